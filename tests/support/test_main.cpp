@@ -6,6 +6,9 @@
 
 int main(int argc, char** argv)
 {
+    // Tests never need a screen; also covers test discovery, which runs without CTest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Qt takes LC_NUMERIC from the environment; numbers are always read and written with ".".
     std::setlocale(LC_NUMERIC, "C");

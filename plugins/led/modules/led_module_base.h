@@ -1,0 +1,88 @@
+#pragma once
+// The base of the LED plug-in's modules: the transfers between the host's trees and the LED
+// engine (spectra to and from SpectraSet columns, clipboard objects to and from LedDB
+// records), the run that keeps one wavelength grid for every spectra set it reads, the range
+// check of the parameters a run reads. The guard that keeps an operation from starting inside
+// another one (the host handles events while it shows progress) is CalcModule's RunGuard.
+#include "core/calc_form.h"
+
+#include <initializer_list>
+#include <string>
+
+class ClipboardObject;
+class LedDB;
+class ParamContainer;
+class SpectraSet;
+
+namespace led {
+
+inline constexpr char kBlanks[] = " \t\r\n";
+// Grids of the modules hold at most this many points.
+inline constexpr double kMaxGridPoints = 1e7;
+
+} // namespace led
+
+class LEDModuleBase : public calc::CalcModule {
+public:
+    // The module's type name is "LED_" + name.
+    explicit LEDModuleBase(const std::string& name);
+    ~LEDModuleBase() override;
+
+    // A run: every spectra set read after the first must lie on the grid the first one set.
+    // BeginRun also makes this module's host the engine's CurrentHost; EndRun clears both.
+    void BeginRun();
+    void EndRun();
+    bool InRun() const { return m_inRun; }
+
+    // The spectra the selection names, on their common grid, into set (the grid becomes
+    // the global one). See the .cpp for the rules and the messages.
+    void ReadSpectraSet(SpectraSet& set, const std::string& selection);
+    // One spectrum per column of set, named group:column name, on the global grid in nm.
+    void WriteSpectraSet(const SpectraSet& set, const std::string& group);
+    // One record per selected clipboard object, appended to db.
+    void ReadLEDList(LedDB& db, const std::string& selection);
+    // The records of db that meet its condition as clipboard objects under group; with two
+    // or more records the group is emptied first.
+    void WriteLEDList(LedDB& db, const std::string& group);
+
+    // The host's log in the error colour (a plain line without host).
+    void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogHint(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // True when every named number parameter holds a finite value within its registered
+    // range; otherwise the first one that does not gets the range line in the log. Names
+    // that are no number parameter pass.
+    bool ParametersInRange(std::initializer_list<const char*> names);
+    // The range line for a value outside min .. max.
+    void LogOutOfRange(const char* name, double min, double max);
+
+    // A record made of every parameter of the object, in the container's (name) order:
+    // name -> value text with ".".
+    static ParamContainer RecordOf(const ClipboardObject& object);
+    // The clipboard object of record number index: named prefix + the record's "Name" (or
+    // "LED<index>"), one string parameter per own pair; with trimmed, names and values lose
+    // blanks, tabs and line ends at both ends.
+    static ClipboardObject* ObjectOf(const ParamContainer& record, const std::string& prefix, int index,
+                                     bool trimmed);
+    // group + ":" unless group is empty.
+    static std::string Prefix(const std::string& group);
+
+protected:
+    // A run from construction to destruction. With onlyIfNone, a run already open is left
+    // as it is (and not ended here).
+    class Run {
+    public:
+        explicit Run(LEDModuleBase& module, bool onlyIfNone = false);
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+    private:
+        LEDModuleBase& m_module;
+        bool m_opened;
+    };
+
+private:
+    bool m_inRun = false;
+    bool m_gridTaken = false;
+};

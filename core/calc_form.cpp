@@ -1,7 +1,7 @@
 #include "core/calc_form.h"
 
-#include "core/calculation_guard.h"
 #include "core/module_interface.h"
+#include "core/run_bracket.h"
 
 #include <paramora/parameter_types.h>
 
@@ -258,7 +258,7 @@ void RunBracketed(CalcModule* module, bool (Module::*operation)())
     // afterwards, only the host, which outlives its modules. The bracket ends on every way
     // out; what is not a standard exception goes on to the caller after it.
     ModuleInterface* host = module->GetModuleInterface();
-    const CalculationGuard calculation(host);
+    const RunBracket run(host);
     try {
         (module->*operation)();
     } catch (const std::exception& e) {

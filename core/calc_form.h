@@ -160,7 +160,7 @@ private:
 };
 
 // Runs the operation between the host's StartCalculation and EndCalculation (a
-// CalculationGuard, so the calculation ends on every way out); nothing while an operation of
+// RunBracket, so the calculation ends on every way out); nothing while an operation of
 // the module runs. A standard exception of the operation is logged as an error; any other
 // goes on to the caller once the calculation has ended.
 void RunBracketed(CalcModule* module, bool (Module::*operation)());

@@ -6,8 +6,8 @@
 #include "messages.h"
 #include "module_support.h"
 
-#include "core/calculation_guard.h"
 #include "core/module_interface.h"
+#include "core/run_bracket.h"
 #include "core/selection_edit.h"
 #include "platform/file_chooser.h"
 
@@ -145,7 +145,7 @@ void LoadForm::OnLoad()
     if (files.isEmpty())
         return;
 
-    const CalculationGuard calculation(host);
+    const RunBracket run(host);
     for (const QString& file : files) {
         const std::string path = file.toStdString();
         const std::string* preName = loader->getParameters().getStringParameter("PreName");

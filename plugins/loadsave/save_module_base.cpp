@@ -4,9 +4,9 @@
 #include "module_support.h"
 #include "save_form.h"
 
-#include "core/calculation_guard.h"
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/run_bracket.h"
 #include "core/spectrum.h"
 
 SaveModuleBase::SaveModuleBase(const std::string& typeText)
@@ -45,7 +45,7 @@ bool SaveModuleBase::SaveObjects(const std::string& fileName, const std::string&
     ModuleInterface* host = GetModuleInterface();
     if (!host)
         return false;
-    const CalculationGuard calculation(host);
+    const RunBracket run(host);
 
     SpectrumList spectra;
     if (SpectrumTree* tree = host->GetSpectrumTree())

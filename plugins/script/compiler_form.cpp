@@ -5,8 +5,8 @@
 #include "script/script_file.h"
 #include "script/syntax_edit.h"
 
-#include "core/calculation_guard.h"
 #include "core/module_interface.h"
+#include "core/run_bracket.h"
 #include "core/widget_names.h"
 #include "platform/file_chooser.h"
 #include "platform/prompter.h"
@@ -123,7 +123,7 @@ void CCompilerForm::OnRun()
     const QPointer<CCompilerForm> alive(this);
     // Both end on every way out: the controls come back first (if the form is still there),
     // then the calculation ends.
-    const CalculationGuard calculation(host);
+    const RunBracket run(host);
     m_run->setEnabled(false);
     m_edit->setEnabled(false);
     const auto controlsBack = qScopeGuard([this, &alive] {

@@ -4,8 +4,8 @@
 #include "app/module_loader.h"
 #include "app/recent_file_list.h"
 #include "app/velmont_app.h"
-#include "core/calculation_guard.h"
 #include "core/module_factory.h"
+#include "core/run_bracket.h"
 #include "platform/file_chooser.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
@@ -369,18 +369,18 @@ TEST_F(DocTest, AThrowingOperationReturnsToIdle)
     };
     const Row rows[] = {
         {"nested guards", [this]() -> bool {
-             CalculationGuard outer(&doc);
-             CalculationGuard inner(&doc);
+             RunBracket outer(&doc);
+             RunBracket inner(&doc);
              throw std::runtime_error("Division durch null");
          },
          "Fehler: Division durch null"},
         {"with the guard", [this]() -> bool {
-             CalculationGuard guard(&doc);
+             RunBracket guard(&doc);
              throw std::out_of_range("Index 7");
          },
          "Fehler: Index 7"},
         {"not a standard exception", [this]() -> bool {
-             CalculationGuard guard(&doc);
+             RunBracket guard(&doc);
              throw 42;
          },
          "Fehler: unbekannte Ausnahme"},
@@ -401,7 +401,7 @@ TEST_F(DocTest, AThrowingOperationReturnsToIdle)
 TEST_F(DocTest, AnExceptionDuringARunAsksItToStopAndItsOwnBracketEndsIt)
 {
     {
-        CalculationGuard run(&doc);
+        RunBracket run(&doc);
         EXPECT_FALSE(DispatchReportingExceptions(&doc, []() -> bool { throw std::runtime_error("Ereignis"); }));
         EXPECT_TRUE(doc.UserWantsAbort());
         EXPECT_EQ(doc.GetCalculationDepth(), 1);

@@ -5,8 +5,8 @@
 
 #include "windows/reconstruction_spec_window_list.h"
 
-#include "core/calculation_guard.h"
 #include "core/module_interface.h"
+#include "core/run_bracket.h"
 #include "core/selection_edit.h"
 
 #include <QGridLayout>
@@ -110,7 +110,7 @@ void CLedSelectionForm::OnStart()
     UpdateData(true);
     m_list->Clear();
     ModuleInterface* host = module->GetModuleInterface();
-    const CalculationGuard calculation(host);
+    const RunBracket run(host);
     try {
         LEDSelectionModule::Forwarding forwarding(*module, this);
         module->do_selection();

@@ -2,7 +2,7 @@
 // order in which the window, the document with its modules and the plug-ins end.
 #include "app/velmont_app.h"
 #include "app/velmont_doc.h"
-#include "core/calculation_guard.h"
+#include "core/run_bracket.h"
 #include "ui/command_ids.h"
 #include "ui/log_window_view.h"
 #include "ui/main_frame.h"
@@ -79,7 +79,7 @@ TEST(ProgramEvents, AnExceptionFromAnEventDuringARunLeavesTheEndToTheRun)
     auto* frame = dynamic_cast<CMainFrame*>(App().GetMainFrame());
     ASSERT_NE(frame, nullptr);
     {
-        CalculationGuard run(document);
+        RunBracket run(document);
         QTimer::singleShot(0, [] { throw std::runtime_error("Ereignis"); });
         const auto start = std::chrono::steady_clock::now();
         for (int point = 0; !document->UserWantsAbort() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);

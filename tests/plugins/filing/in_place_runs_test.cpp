@@ -22,6 +22,7 @@
 #include "plugins/led/modules/led_modules_fixture.h"
 
 #include "core/clipboard_object.h"
+#include "core/run_bracket.h"
 #include "core/spectrum.h"
 #include "platform/random.h"
 
@@ -591,16 +592,12 @@ const std::vector<Case>& Cases()
 bool RunBracketed(RecordingHost& host, Module& module, const char* operation)
 {
     if (auto* script = dynamic_cast<Mervolt*>(&module)) {
-        host.StartCalculation();
-        const bool ok = script->Compile() && script->Interprete();
-        host.EndCalculation();
-        return ok;
+        const RunBracket run(&host);
+        return script->Compile() && script->Interprete();
     }
     platform::SRand(11);
-    host.StartCalculation();
-    const std::optional<bool> ok = module.RunAutomation(operation);
-    host.EndCalculation();
-    return ok.value_or(false);
+    const RunBracket run(&host);
+    return module.RunAutomation(operation).value_or(false);
 }
 
 // The LED modules' fixture puts the engine's grid back after each case.

@@ -6,9 +6,9 @@
 #include "engine/ls_matrix.h"
 #include "engine/spectra_set.h"
 
-#include "core/calculation_guard.h"
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/run_bracket.h"
 #include "core/string_helpers.h"
 
 #include <QEventLoop>
@@ -260,7 +260,7 @@ void LumirefCommModule::SetDeviceValue(int index, double value)
 {
     // An edit in the display waits for the worker with events flowing: inside the host's
     // calculation bracket, so nothing can close the project or remove this module meanwhile.
-    CalculationGuard busy(GetModuleInterface());
+    const RunBracket busy(GetModuleInterface());
     WriteToDevice(index, value);
 }
 

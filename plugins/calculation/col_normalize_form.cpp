@@ -11,6 +11,11 @@
 
 IMPLEMENT_DYNCREATE(CColNormalizeForm, CModuleEditor)
 
+const CRuntimeClass* ColNormalizeModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CColNormalizeForm);
+}
+
 CColNormalizeFormSelectionEdit::CColNormalizeFormSelectionEdit(QWidget* parent)
     : CSelectionEdit(parent)
 {

@@ -1,7 +1,5 @@
 #include "calculation/col_normalize_module.h"
 
-#include "calculation/col_normalize_form.h"
-
 #include "core/module_interface.h"
 
 #include <memory>
@@ -24,11 +22,6 @@ ColNormalizeModule::ColNormalizeModule()
 }
 
 ColNormalizeModule::~ColNormalizeModule() = default;
-
-const CRuntimeClass* ColNormalizeModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CColNormalizeForm);
-}
 
 std::vector<SAutomationPtrList> ColNormalizeModule::GetAutomationPtr()
 {

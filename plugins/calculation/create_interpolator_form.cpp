@@ -16,6 +16,11 @@
 
 IMPLEMENT_DYNCREATE(CreateInterpolatorForm, CModuleEditor)
 
+const CRuntimeClass* CreateInterpolatorModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CreateInterpolatorForm);
+}
+
 namespace {
 
 using calc::Named;

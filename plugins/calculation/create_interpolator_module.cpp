@@ -1,6 +1,5 @@
 #include "calculation/create_interpolator_module.h"
 
-#include "calculation/create_interpolator_form.h"
 #include "calculation/interpolator_common.h"
 
 #include "core/module_interface.h"
@@ -174,11 +173,6 @@ CreateInterpolatorModule::CreateInterpolatorModule()
 }
 
 CreateInterpolatorModule::~CreateInterpolatorModule() = default;
-
-const CRuntimeClass* CreateInterpolatorModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CreateInterpolatorForm);
-}
 
 std::vector<SAutomationPtrList> CreateInterpolatorModule::GetAutomationPtr()
 {

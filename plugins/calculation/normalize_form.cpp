@@ -21,6 +21,11 @@
 
 IMPLEMENT_DYNCREATE(CNormalizeForm, CModuleEditor)
 
+const CRuntimeClass* NormalizeModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CNormalizeForm);
+}
+
 namespace {
 
 constexpr char kSelectLabel[] = "Auswahl von Spektren(namen) mit Zeichenkette(n)\nTrennzeichen <;>, keine Leerzeichen";

@@ -1,7 +1,5 @@
 #include "calculation/normalize_module.h"
 
-#include "calculation/normalize_form.h"
-
 #include "core/module_interface.h"
 #include "core/number_text.h"
 #include "core/string_helpers.h"
@@ -144,11 +142,6 @@ NormalizeModule::NormalizeModule()
 }
 
 NormalizeModule::~NormalizeModule() = default;
-
-const CRuntimeClass* NormalizeModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CNormalizeForm);
-}
 
 std::vector<SAutomationPtrList> NormalizeModule::GetAutomationPtr()
 {

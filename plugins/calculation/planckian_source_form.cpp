@@ -19,6 +19,11 @@
 
 IMPLEMENT_DYNCREATE(CPlanckianSourceForm, CModuleEditor)
 
+const CRuntimeClass* PlanckianSourceModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CPlanckianSourceForm);
+}
+
 namespace {
 
 constexpr char kUnitExitance[] = "Einheit des Wertebereichs:  W / m² / nm / sr";

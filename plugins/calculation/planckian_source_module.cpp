@@ -1,7 +1,5 @@
 #include "calculation/planckian_source_module.h"
 
-#include "calculation/planckian_source_form.h"
-
 #include "core/module_interface.h"
 #include "core/string_helpers.h"
 
@@ -50,11 +48,6 @@ PlanckianSourceModule::PlanckianSourceModule()
 }
 
 PlanckianSourceModule::~PlanckianSourceModule() = default;
-
-const CRuntimeClass* PlanckianSourceModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CPlanckianSourceForm);
-}
 
 std::vector<SAutomationPtrList> PlanckianSourceModule::GetAutomationPtr()
 {

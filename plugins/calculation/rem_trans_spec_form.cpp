@@ -14,6 +14,11 @@
 
 IMPLEMENT_DYNCREATE(CRemTransSpecForm, CModuleEditor)
 
+const CRuntimeClass* RemTransSpecModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CRemTransSpecForm);
+}
+
 CRemTransSpecForm::CRemTransSpecForm()
     : calc::CCalcForm(IDD, 456, 180)
 {

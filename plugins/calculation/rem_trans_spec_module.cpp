@@ -1,7 +1,6 @@
 #include "calculation/rem_trans_spec_module.h"
 
 #include "calculation/point_arithmetic.h"
-#include "calculation/rem_trans_spec_form.h"
 #include "calculation/spectrum_screening.h"
 
 #include "core/module_interface.h"
@@ -131,11 +130,6 @@ RemTransSpecModule::RemTransSpecModule()
 }
 
 RemTransSpecModule::~RemTransSpecModule() = default;
-
-const CRuntimeClass* RemTransSpecModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CRemTransSpecForm);
-}
 
 std::vector<SAutomationPtrList> RemTransSpecModule::GetAutomationPtr()
 {

@@ -15,6 +15,11 @@
 
 IMPLEMENT_DYNCREATE(SpectralFilterForm, CModuleEditor)
 
+const CRuntimeClass* SpectralFilterModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(SpectralFilterForm);
+}
+
 namespace {
 
 constexpr char kSensitivity01[] = "Sensitivity [0, 1]";

@@ -1,6 +1,5 @@
 #include "calculation/spectral_filter_module.h"
 
-#include "calculation/spectral_filter_form.h"
 #include "calculation/spectral_filters.h"
 
 #include "core/module_interface.h"
@@ -46,11 +45,6 @@ SpectralFilterModule::SpectralFilterModule()
 }
 
 SpectralFilterModule::~SpectralFilterModule() = default;
-
-const CRuntimeClass* SpectralFilterModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(SpectralFilterForm);
-}
 
 std::vector<SAutomationPtrList> SpectralFilterModule::GetAutomationPtr()
 {

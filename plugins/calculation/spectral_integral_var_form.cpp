@@ -17,6 +17,11 @@
 
 IMPLEMENT_DYNCREATE(SpectralIntegralVarForm, CModuleEditor)
 
+const CRuntimeClass* SpectralIntegralVarModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(SpectralIntegralVarForm);
+}
+
 namespace {
 
 using calc::Named;

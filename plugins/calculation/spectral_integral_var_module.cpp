@@ -1,6 +1,5 @@
 #include "calculation/spectral_integral_var_module.h"
 
-#include "calculation/spectral_integral_var_form.h"
 #include "calculation/spectrum_screening.h"
 
 #include "core/module_interface.h"
@@ -111,11 +110,6 @@ SpectralIntegralVarModule::SpectralIntegralVarModule()
 }
 
 SpectralIntegralVarModule::~SpectralIntegralVarModule() = default;
-
-const CRuntimeClass* SpectralIntegralVarModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(SpectralIntegralVarForm);
-}
 
 std::vector<SAutomationPtrList> SpectralIntegralVarModule::GetAutomationPtr()
 {

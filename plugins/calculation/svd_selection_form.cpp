@@ -14,6 +14,11 @@
 
 IMPLEMENT_DYNCREATE(SVDSelectionForm, CModuleEditor)
 
+const CRuntimeClass* SVDSelectionModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(SVDSelectionForm);
+}
+
 namespace {
 
 using calc::Named;

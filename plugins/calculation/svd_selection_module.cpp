@@ -2,7 +2,6 @@
 
 #include "calculation/spectrum_screening.h"
 #include "calculation/svd_selection_events.h"
-#include "calculation/svd_selection_form.h"
 
 #include "core/module_interface.h"
 #include "core/string_helpers.h"
@@ -96,11 +95,6 @@ SVDSelectionModule::SVDSelectionModule(const std::string& typeName, svdsel::AtTh
 }
 
 SVDSelectionModule::~SVDSelectionModule() = default;
-
-const CRuntimeClass* SVDSelectionModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(SVDSelectionForm);
-}
 
 std::vector<SAutomationPtrList> SVDSelectionModule::GetAutomationPtr()
 {

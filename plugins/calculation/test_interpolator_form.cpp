@@ -14,6 +14,11 @@
 
 IMPLEMENT_DYNCREATE(TestInterpolatorForm, CModuleEditor)
 
+const CRuntimeClass* TestInterpolatorModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(TestInterpolatorForm);
+}
+
 namespace {
 
 using calc::Named;

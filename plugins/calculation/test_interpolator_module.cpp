@@ -2,7 +2,6 @@
 
 #include "calculation/interpolator_common.h"
 #include "calculation/test_interpolator_core.h"
-#include "calculation/test_interpolator_form.h"
 
 #include "core/module_interface.h"
 #include "core/string_helpers.h"
@@ -225,11 +224,6 @@ TestInterpolatorModule::TestInterpolatorModule()
 }
 
 TestInterpolatorModule::~TestInterpolatorModule() = default;
-
-const CRuntimeClass* TestInterpolatorModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(TestInterpolatorForm);
-}
 
 std::vector<SAutomationPtrList> TestInterpolatorModule::GetAutomationPtr()
 {

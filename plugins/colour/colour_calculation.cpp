@@ -1,7 +1,5 @@
 #include "colour/colour_calculation.h"
 
-#include "colour/colour_calculation_form.h"
-
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 #include "core/spectrum.h"
@@ -71,11 +69,6 @@ ColorCalculationModule::ColorCalculationModule(const char* typeName, bool integr
 }
 
 ColorCalculationModule::~ColorCalculationModule() = default;
-
-const CRuntimeClass* ColorCalculationModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CColorCalculationForm);
-}
 
 std::string ColorCalculationModule::DerivedTargetGroup(const std::string& specDesc, const std::string& observerDesc)
 {

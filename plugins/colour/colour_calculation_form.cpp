@@ -15,6 +15,11 @@
 
 IMPLEMENT_DYNCREATE(CColorCalculationForm, CModuleEditor)
 
+const CRuntimeClass* ColorCalculationModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CColorCalculationForm);
+}
+
 namespace {
 
 using calc::Named;

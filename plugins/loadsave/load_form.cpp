@@ -20,6 +20,8 @@ using namespace loadsave;
 
 IMPLEMENT_DYNCREATE(LoadForm, CModuleEditor)
 
+const CRuntimeClass* LoadModuleBase::GetEditorClass() { return RUNTIME_CLASS(LoadForm); }
+
 LoadForm::LoadForm()
     : CModuleEditor(IDD)
 {

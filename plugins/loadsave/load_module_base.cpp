@@ -1,7 +1,6 @@
 #include "load_module_base.h"
 
 #include "clipboard_values.h"
-#include "load_form.h"
 #include "text_layer.h"
 #include "messages.h"
 #include "module_support.h"
@@ -34,8 +33,6 @@ LoadModuleBase::LoadModuleBase(const std::string& typeText)
 }
 
 LoadModuleBase::~LoadModuleBase() = default;
-
-const CRuntimeClass* LoadModuleBase::GetEditorClass() { return RUNTIME_CLASS(LoadForm); }
 
 std::vector<SAutomationPtrList> LoadModuleBase::GetAutomationPtr()
 {

@@ -6,6 +6,7 @@
 #include "image_dialog.h"
 #include "load_module_base.h"
 #include "module_support.h"
+#include "spec_data_module.h"
 
 #include "platform/file_chooser.h"
 #include "platform/prompter.h"
@@ -24,6 +25,11 @@
 using loadsave::Named;
 
 IMPLEMENT_DYNCREATE(SampleDialog, CModuleEditor)
+
+const CRuntimeClass* SpecDataModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(SampleDialog);
+}
 
 SampleDialogLayout SampleDialogLayoutFor(int width, int height, int widestButton)
 {

@@ -18,6 +18,8 @@ using namespace loadsave;
 
 IMPLEMENT_DYNCREATE(SaveForm, CModuleEditor)
 
+const CRuntimeClass* SaveModuleBase::GetEditorClass() { return RUNTIME_CLASS(SaveForm); }
+
 SaveForm::SaveForm()
     : CModuleEditor(IDD)
 {

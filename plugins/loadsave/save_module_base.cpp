@@ -2,7 +2,6 @@
 
 #include "messages.h"
 #include "module_support.h"
-#include "save_form.h"
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
@@ -22,8 +21,6 @@ SaveModuleBase::SaveModuleBase(const std::string& typeText)
 }
 
 SaveModuleBase::~SaveModuleBase() = default;
-
-const CRuntimeClass* SaveModuleBase::GetEditorClass() { return RUNTIME_CLASS(SaveForm); }
 
 std::vector<SAutomationPtrList> SaveModuleBase::GetAutomationPtr()
 {

@@ -1,18 +1,11 @@
 #include "spec_data_module.h"
 
-#include "sample_dialog.h"
-
 SpecDataModule::SpecDataModule()
     : LoadModuleBase("Spec")
 {
 }
 
 SpecDataModule::~SpecDataModule() = default;
-
-const CRuntimeClass* SpecDataModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(SampleDialog);
-}
 
 void SpecDataModule::GetFileDescription(std::string& extensions, std::string& description, bool*, bool*, bool*)
 {

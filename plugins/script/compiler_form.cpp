@@ -27,6 +27,11 @@
 
 IMPLEMENT_DYNCREATE(CCompilerForm, CModuleEditor)
 
+const CRuntimeClass* Mervolt::GetEditorClass()
+{
+    return RUNTIME_CLASS(CCompilerForm);
+}
+
 namespace {
 
 using calc::Named;

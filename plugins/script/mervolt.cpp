@@ -1,6 +1,5 @@
 #include "script/mervolt.h"
 
-#include "script/compiler_form.h"
 #include "script/host_functions.h"
 #include "script/module_functions.h"
 #include "script/spectrum_functions.h"
@@ -48,11 +47,6 @@ Mervolt::Mervolt()
 }
 
 Mervolt::~Mervolt() = default;
-
-const CRuntimeClass* Mervolt::GetEditorClass()
-{
-    return RUNTIME_CLASS(CCompilerForm);
-}
 
 std::vector<SAutomationPtrList> Mervolt::GetAutomationPtr()
 {

@@ -12,6 +12,11 @@
 
 IMPLEMENT_DYNCREATE(CCreateSourceForm, CModuleEditor)
 
+const CRuntimeClass* CreateSourceModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CCreateSourceForm);
+}
+
 using led::Named;
 
 CCreateSourceForm::CCreateSourceForm()

@@ -1,7 +1,5 @@
 #include "modules/create_source_module.h"
 
-#include "modules/create_source_form.h"
-
 #include "core/module_interface.h"
 #include "core/number_text.h"
 #include <xandril/xandril.h>
@@ -121,11 +119,6 @@ CreateSourceModule::CreateSourceModule()
 }
 
 CreateSourceModule::~CreateSourceModule() = default;
-
-const CRuntimeClass* CreateSourceModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CCreateSourceForm);
-}
 
 std::vector<SAutomationPtrList> CreateSourceModule::GetAutomationPtr()
 {

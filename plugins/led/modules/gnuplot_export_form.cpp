@@ -12,6 +12,11 @@
 
 IMPLEMENT_DYNCREATE(CGnuplotExportForm, CModuleEditor)
 
+const CRuntimeClass* GnuplotExportModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CGnuplotExportForm);
+}
+
 using led::Named;
 
 CGnuplotExportForm::CGnuplotExportForm()

@@ -1,7 +1,5 @@
 #include "modules/gnuplot_export_module.h"
 
-#include "modules/gnuplot_export_form.h"
-
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 #include "core/number_text.h"
@@ -36,11 +34,6 @@ GnuplotExportModule::GnuplotExportModule()
 }
 
 GnuplotExportModule::~GnuplotExportModule() = default;
-
-const CRuntimeClass* GnuplotExportModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CGnuplotExportForm);
-}
 
 std::vector<SAutomationPtrList> GnuplotExportModule::GetAutomationPtr()
 {

@@ -16,6 +16,11 @@
 
 IMPLEMENT_DYNCREATE(CLEDContinuousFittingForm, CModuleEditor)
 
+const CRuntimeClass* LEDContinuousFittingModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CLEDContinuousFittingForm);
+}
+
 using led::Named;
 
 CLEDContinuousFittingForm::CLEDContinuousFittingForm()

@@ -1,7 +1,5 @@
 #include "modules/led_continuous_fitting_module.h"
 
-#include "modules/led_continuous_fitting_form.h"
-
 #include "engine/led_array.h"
 #include "engine/led_db.h"
 #include "engine/led_model.h"
@@ -25,11 +23,6 @@ LEDContinuousFittingModule::LEDContinuousFittingModule()
 }
 
 LEDContinuousFittingModule::~LEDContinuousFittingModule() = default;
-
-const CRuntimeClass* LEDContinuousFittingModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CLEDContinuousFittingForm);
-}
 
 std::vector<SAutomationPtrList> LEDContinuousFittingModule::GetAutomationPtr()
 {

@@ -17,6 +17,11 @@
 
 IMPLEMENT_DYNCREATE(CLEDCreateSpecsForm, CModuleEditor)
 
+const CRuntimeClass* SpecsCreateModuleBase::GetEditorClass()
+{
+    return RUNTIME_CLASS(CLEDCreateSpecsForm);
+}
+
 using led::Named;
 
 CLEDCreateSpecsFormSelectionEdit::CLEDCreateSpecsFormSelectionEdit(QWidget* parent)

@@ -17,6 +17,11 @@
 
 IMPLEMENT_DYNCREATE(CLEDDataEditForm, CModuleEditor)
 
+const CRuntimeClass* LEDDataEditModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CLEDDataEditForm);
+}
+
 using led::Named;
 
 CLEDDataEditForm::CLEDDataEditForm()

@@ -1,7 +1,5 @@
 #include "modules/led_data_edit_module.h"
 
-#include "modules/led_data_edit_form.h"
-
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 
@@ -22,11 +20,6 @@ LEDDataEditModule::LEDDataEditModule()
 }
 
 LEDDataEditModule::~LEDDataEditModule() = default;
-
-const CRuntimeClass* LEDDataEditModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CLEDDataEditForm);
-}
 
 std::vector<SAutomationPtrList> LEDDataEditModule::GetAutomationPtr()
 {

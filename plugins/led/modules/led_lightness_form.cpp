@@ -10,6 +10,11 @@
 
 IMPLEMENT_DYNCREATE(CLEDLightnessCalculationForm, CModuleEditor)
 
+const CRuntimeClass* LedLightnessTessarine::GetEditorClass()
+{
+    return RUNTIME_CLASS(CLEDLightnessCalculationForm);
+}
+
 using led::Named;
 
 CLEDLightnessCalculationForm::CLEDLightnessCalculationForm()

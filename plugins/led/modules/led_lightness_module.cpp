@@ -1,7 +1,5 @@
 #include "modules/led_lightness_module.h"
 
-#include "modules/led_lightness_form.h"
-
 #include "engine/grid.h"
 #include "engine/led_array.h"
 #include "engine/led_db.h"
@@ -27,11 +25,6 @@ LedLightnessTessarine::LedLightnessTessarine()
 }
 
 LedLightnessTessarine::~LedLightnessTessarine() = default;
-
-const CRuntimeClass* LedLightnessTessarine::GetEditorClass()
-{
-    return RUNTIME_CLASS(CLEDLightnessCalculationForm);
-}
 
 std::vector<SAutomationPtrList> LedLightnessTessarine::GetAutomationPtr()
 {

@@ -15,6 +15,11 @@
 
 IMPLEMENT_DYNCREATE(CLEDRandomSpecsForm, CModuleEditor)
 
+const CRuntimeClass* LEDRandomSpecsModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CLEDRandomSpecsForm);
+}
+
 using led::Named;
 
 CLEDRandomSpecsForm::CLEDRandomSpecsForm()

@@ -1,7 +1,5 @@
 #include "modules/led_random_specs_module.h"
 
-#include "modules/led_random_specs_form.h"
-
 #include "engine/grid.h"
 #include "engine/led_array.h"
 #include "engine/led_db.h"
@@ -61,11 +59,6 @@ LEDRandomSpecsModule::LEDRandomSpecsModule()
 }
 
 LEDRandomSpecsModule::~LEDRandomSpecsModule() = default;
-
-const CRuntimeClass* LEDRandomSpecsModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CLEDRandomSpecsForm);
-}
 
 std::vector<SAutomationPtrList> LEDRandomSpecsModule::GetAutomationPtr()
 {

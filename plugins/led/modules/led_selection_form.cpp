@@ -20,6 +20,11 @@
 
 IMPLEMENT_DYNCREATE(CLedSelectionForm, CModuleEditor)
 
+const CRuntimeClass* LEDSelectionModule::GetEditorClass()
+{
+    return RUNTIME_CLASS(CLedSelectionForm);
+}
+
 using led::Named;
 
 CLedSelectionForm::CLedSelectionForm()

@@ -1,7 +1,5 @@
 #include "modules/led_selection_module.h"
 
-#include "modules/led_selection_form.h"
-
 #include "engine/grid.h"
 #include "engine/led_array.h"
 #include "engine/led_db.h"
@@ -41,11 +39,6 @@ void LEDSelectionModule::ReleaseLastRun()
 {
     if (m_release.joinable())
         m_release.join();
-}
-
-const CRuntimeClass* LEDSelectionModule::GetEditorClass()
-{
-    return RUNTIME_CLASS(CLedSelectionForm);
 }
 
 std::vector<SAutomationPtrList> LEDSelectionModule::GetAutomationPtr()

@@ -1,7 +1,5 @@
 #include "modules/led_specs_create_module.h"
 
-#include "modules/led_create_specs_form.h"
-
 #include "engine/grid.h"
 #include "engine/led_db.h"
 #include "engine/led_model.h"
@@ -53,11 +51,6 @@ SpecsCreateModuleBase::SpecsCreateModuleBase(const std::string& name)
 }
 
 SpecsCreateModuleBase::~SpecsCreateModuleBase() = default;
-
-const CRuntimeClass* SpecsCreateModuleBase::GetEditorClass()
-{
-    return RUNTIME_CLASS(CLEDCreateSpecsForm);
-}
 
 bool SpecsCreateModuleBase::Generate()
 {

@@ -18,6 +18,11 @@
 
 IMPLEMENT_DYNCREATE(CMultiLEDCreateForm, CModuleEditor)
 
+const CRuntimeClass* MultiCreateModuleBase::GetEditorClass()
+{
+    return RUNTIME_CLASS(CMultiLEDCreateForm);
+}
+
 using led::Named;
 
 namespace {

@@ -1,7 +1,5 @@
 #include "modules/multi_led_create_module.h"
 
-#include "modules/multi_led_create_form.h"
-
 #include "engine/led_db.h"
 
 #include "core/module_interface.h"
@@ -160,11 +158,6 @@ MultiCreateModuleBase::MultiCreateModuleBase(const std::string& name, bool led)
 }
 
 MultiCreateModuleBase::~MultiCreateModuleBase() = default;
-
-const CRuntimeClass* MultiCreateModuleBase::GetEditorClass()
-{
-    return RUNTIME_CLASS(CMultiLEDCreateForm);
-}
 
 calc::OwnRange MultiCreateModuleBase::OwnRangeOf(const std::string& name)
 {

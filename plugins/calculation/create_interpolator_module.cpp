@@ -78,13 +78,6 @@ bool FlatGroup(const Node* node)
     return true;
 }
 
-void SortIfNeeded(const SpectrumList& list)
-{
-    if (!list.SpecsSorted())
-        for (Spectrum* s : list)
-            s->SortPoints();
-}
-
 } // namespace
 
 CreateInterpolatorStreamBuf::int_type CreateInterpolatorStreamBuf::overflow(int_type ch)
@@ -203,27 +196,151 @@ double CreateInterpolatorModule::TaperFactor(int j, int n)
     return 1.0;
 }
 
+// The selections of a run: the sensor description (sensitivities or response objects, with
+// the texts they were chosen by), the illumination, the targets and the error weight.
+struct CreateInterpolatorModule::Selections {
+    std::string sensText, responseText;
+    SpectrumList sens, illu, targets, weight;
+    std::vector<ClipboardObject*> responses;
+};
+
+CreateInterpolatorModule::Selections CreateInterpolatorModule::ReadSelections(SpectrumTree& tree,
+                                                                              ClipboardTree& clipboard,
+                                                                              ns_param::Paramora& p)
+{
+    Selections in;
+    in.sensText = *p.getStringParameter("SpecDescAsystem");
+    in.responseText = *p.getStringParameter("SpecDescSamples");
+    in.sens = tree.GetInserters(in.sensText, false);
+    in.illu = tree.GetInserters(*p.getStringParameter("SpecDescIllu"), false);
+    in.targets = tree.GetInserters(*p.getStringParameter("SpecDescTargets"), false);
+    in.weight = tree.GetInserters(*p.getStringParameter("SpecMSEWeightTarget"), false);
+    for (ClipboardObject* o : clipboard.GetInserters(in.responseText, false))
+        if (calc::ClpValues(*o))
+            in.responses.push_back(o);
+    return in;
+}
+
+// One group per ";"-entry of the sensitivities' text; each entry must name a group of spectra
+// without subgroups.
+const char* CreateInterpolatorModule::SensitivityGroups(SpectrumTree& tree, const std::string& text,
+                                                        std::vector<Group>& groups)
+{
+    if (text.find(';') == std::string::npos)
+        return kGroupsNeeded;
+    for (const std::string& entry : calc::SplitSelection(text)) {
+        auto* node = tree.GetNodeByName(entry, false, false);
+        if (!node)
+            continue;
+        if (node->GetData())
+            return kNoSingleSpectra;
+        if (!FlatGroup(node))
+            return kTooDeep;
+        Group g;
+        g.sensitivities = tree.GetInserters(entry, false);
+        g.name = calc::ShortName(entry);
+        g.config = g.name;
+        groups.push_back(std::move(g));
+    }
+    return nullptr;
+}
+
+// One group per ";"-entry of the responses' text; each entry must name a group of response
+// objects without subgroups.
+const char* CreateInterpolatorModule::ResponseGroups(ClipboardTree& clipboard, const std::string& text,
+                                                     std::vector<Group>& groups)
+{
+    if (text.find(';') == std::string::npos)
+        return kDataGroupsNeeded;
+    for (const std::string& entry : calc::SplitSelection(text)) {
+        auto* node = clipboard.GetNodeByName(entry, false, false);
+        if (!node)
+            continue;
+        if (node->GetData() || !FlatGroup(node))
+            return kResponseGroupsOnly;
+        Group g;
+        for (ClipboardObject* o : clipboard.GetInserters(entry, false))
+            if (calc::ClpValues(*o))
+                g.responses.push_back(o);
+        g.name = calc::ShortName(entry);
+        g.config = g.name;
+        groups.push_back(std::move(g));
+    }
+    return nullptr;
+}
+
+const char* CreateInterpolatorModule::MakeGroups(SpectrumTree& tree, ClipboardTree& clipboard, const Selections& in,
+                                                 bool grouped, std::vector<Group>& groups)
+{
+    if (grouped && !in.sens.empty())
+        return SensitivityGroups(tree, in.sensText, groups);
+    if (grouped && !in.responses.empty() && in.sens.empty())
+        return ResponseGroups(clipboard, in.responseText, groups);
+    Group g;
+    g.sensitivities = in.sens;
+    g.responses = in.responses;
+    g.config = in.sens.empty() ? in.responseText : in.sensText;
+    groups.push_back(std::move(g));
+    return nullptr;
+}
+
+const char* CreateInterpolatorModule::SelectionError(const Selections& in, bool grouped)
+{
+    if (!trim(in.responseText, calc::kBlanks).empty() && in.responses.empty())
+        return kResponsesNotSpectral;
+    if (!trim(in.sensText, calc::kBlanks).empty() && in.sens.empty())
+        return kSensNotClipboard;
+    if (in.sens.empty() && in.responses.empty())
+        return kNoSensor;
+    if (in.sens.empty() && !grouped && in.responses.size() != in.targets.size())
+        return kResponseCount;
+    if (!in.sens.empty() && !in.responses.empty())
+        return kEitherOr;
+    if (!in.illu.empty() && !in.targets.empty() && in.illu[0]->GetPointCount() != in.targets[0]->GetPointCount())
+        return kIlluTargets;
+    if (in.illu.size() >= 2)
+        return kIlluGroup;
+    if (in.targets.empty())
+        return kNoTargets;
+    if (in.weight.size() >= 2)
+        return kWeightGroup;
+    return nullptr;
+}
+
+const char* CreateInterpolatorModule::GridError(const Selections& in)
+{
+    if (!in.sens.empty() && !in.sens.SpecsSameEquiDistant(nullptr, nullptr, nullptr))
+        return kSensNotEqui;
+    if (!in.targets.SpecsSameEquiDistant(nullptr, nullptr, nullptr))
+        return kTargetsNotEqui;
+    return nullptr;
+}
+
+namespace {
+
+// The result group of a run: "TargetGroup", else "sCALIB", marked with the run's random
+// number unless "RandomSign" is off.
+std::string ResultPrefix(ns_param::Paramora& p, int runMark)
+{
+    std::string prefix = *p.getStringParameter("TargetGroup");
+    if (prefix.empty()) {
+        prefix = "sCALIB";
+        if (*p.getBoolParameter("RandomSign"))
+            prefix += calc::FormatText("_%i", runMark);
+    }
+    return prefix;
+}
+
+} // namespace
+
 bool CreateInterpolatorModule::createinterpolator()
 {
     RunScope run(*this, Numbers::Read, kSpectra | kClipboard);
     if (!run)
         return false;
-    SpectrumTree* tree = run.spectra;
     ModuleInterface* host = run.host;
-    ClipboardTree& clipboard = *run.clipboard;
     ns_param::Paramora& p = run.p;
-
-    const std::string sensText = *p.getStringParameter("SpecDescAsystem");
-    const std::string responseText = *p.getStringParameter("SpecDescSamples");
-    SpectrumList sens, illu, targets, weight;
-    sens = tree->GetInserters(sensText, false);
-    illu = tree->GetInserters(*p.getStringParameter("SpecDescIllu"), false);
-    targets = tree->GetInserters(*p.getStringParameter("SpecDescTargets"), false);
-    weight = tree->GetInserters(*p.getStringParameter("SpecMSEWeightTarget"), false);
-    std::vector<ClipboardObject*> responses;
-    for (ClipboardObject* o : clipboard.GetInserters(responseText, false))
-        if (calc::ClpValues(*o))
-            responses.push_back(o);
+    const Selections in = ReadSelections(*run.spectra, *run.clipboard, p);
 
     if (*p.getBoolParameter("UseGradEstimation")) {
         const platform::PromptAnswer answer =
@@ -235,118 +352,26 @@ bool CreateInterpolatorModule::createinterpolator()
         }
     }
 
-    // Groups: in grouped processing one per ";"-entry of the sensor description, which must
-    // name a group holding spectra (or response objects) and no subgroups.
     std::vector<Group> groups;
     const bool grouped = *p.getBoolParameter("GroupedProcessing");
-    if (grouped && !sens.empty()) {
-        if (sensText.find(';') == std::string::npos) {
-            calc::LogError(host, kGroupsNeeded);
-            return false;
-        }
-        for (const std::string& entry : calc::SplitSelection(sensText)) {
-            auto* node = tree->GetNodeByName(entry, false, false);
-            if (!node)
-                continue;
-            if (node->GetData()) {
-                calc::LogError(host, kNoSingleSpectra);
-                return false;
-            }
-            if (!FlatGroup(node)) {
-                calc::LogError(host, kTooDeep);
-                return false;
-            }
-            Group g;
-            g.sensitivities = tree->GetInserters(entry, false);
-            g.name = calc::ShortName(entry);
-            g.config = g.name;
-            groups.push_back(std::move(g));
-        }
-    } else if (grouped && !responses.empty() && sens.empty()) {
-        if (responseText.find(';') == std::string::npos) {
-            calc::LogError(host, kDataGroupsNeeded);
-            return false;
-        }
-        for (const std::string& entry : calc::SplitSelection(responseText)) {
-            auto* node = clipboard.GetNodeByName(entry, false, false);
-            if (!node)
-                continue;
-            if (node->GetData() || !FlatGroup(node)) {
-                calc::LogError(host, kResponseGroupsOnly);
-                return false;
-            }
-            Group g;
-            for (ClipboardObject* o : clipboard.GetInserters(entry, false))
-                if (calc::ClpValues(*o))
-                    g.responses.push_back(o);
-            g.name = calc::ShortName(entry);
-            g.config = g.name;
-            groups.push_back(std::move(g));
-        }
-    } else {
-        Group g;
-        g.sensitivities = sens;
-        g.responses = responses;
-        g.config = sens.empty() ? responseText : sensText;
-        groups.push_back(std::move(g));
-    }
-
-    if (!trim(responseText, calc::kBlanks).empty() && responses.empty()) {
-        calc::LogError(host, kResponsesNotSpectral);
+    if (const char* error = MakeGroups(*run.spectra, *run.clipboard, in, grouped, groups)) {
+        calc::LogError(host, error);
         return false;
     }
-    if (!trim(sensText, calc::kBlanks).empty() && sens.empty()) {
-        calc::LogError(host, kSensNotClipboard);
+    if (const char* error = SelectionError(in, grouped)) {
+        calc::LogError(host, error);
         return false;
     }
-    if (sens.empty() && responses.empty()) {
-        calc::LogError(host, kNoSensor);
-        return false;
-    }
-    if (sens.empty() && !grouped && responses.size() != targets.size()) {
-        calc::LogError(host, kResponseCount);
-        return false;
-    }
-    if (!sens.empty() && !responses.empty()) {
-        calc::LogError(host, kEitherOr);
-        return false;
-    }
-    if (!illu.empty() && !targets.empty() && illu[0]->GetPointCount() != targets[0]->GetPointCount()) {
-        calc::LogError(host, kIlluTargets);
-        return false;
-    }
-    if (illu.size() >= 2) {
-        calc::LogError(host, kIlluGroup);
-        return false;
-    }
-    if (targets.empty()) {
-        calc::LogError(host, kNoTargets);
-        return false;
-    }
-    if (weight.size() >= 2) {
-        calc::LogError(host, kWeightGroup);
-        return false;
-    }
-    for (const SpectrumList* list : {&sens, &targets, &illu, &weight})
-        SortIfNeeded(*list);
-    if (!sens.empty() && !sens.SpecsSameEquiDistant(nullptr, nullptr, nullptr)) {
-        calc::LogError(host, kSensNotEqui);
-        return false;
-    }
-    if (!targets.SpecsSameEquiDistant(nullptr, nullptr, nullptr)) {
-        calc::LogError(host, kTargetsNotEqui);
+    for (const SpectrumList* list : {&in.sens, &in.targets, &in.illu, &in.weight})
+        calc::SortIfNeeded(*list);
+    if (const char* error = GridError(in)) {
+        calc::LogError(host, error);
         return false;
     }
 
     platform::SRand(m_seedSource());
     const int runMark = platform::Rand();
-    std::string prefix = *p.getStringParameter("TargetGroup");
-    if (prefix.empty()) {
-        prefix = "sCALIB";
-        if (*p.getBoolParameter("RandomSign"))
-            prefix += calc::FormatText("_%i", runMark);
-    }
-
+    const std::string prefix = ResultPrefix(p, runMark);
     bool ok = true;
     for (const Group& g : groups) {
         std::string groupPrefix = grouped ? prefix + "_" + g.name : prefix;
@@ -359,115 +384,27 @@ bool CreateInterpolatorModule::createinterpolator()
     return ok;
 }
 
-bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& prefix, int)
+namespace {
+
+// The numbers of a training.
+struct TrainSettings {
+    int iterations = 1, adBits = 0;
+    bool quantChan = false, normed = false, taper = false, autoSave = false;
+    double channelNoise = 0, mseStop = 0;
+    double reg[7] = {}; // in the order the library takes them
+};
+
+TrainSettings ReadTrainSettings(ns_param::Paramora& p)
 {
-    ModuleInterface* host = GetModuleInterface();
-    SpectrumTree& tree = *Spectra();
-    ClipboardTree& clipboard = *host->GetClipboardTree();
-    ns_param::Paramora& p = getParameters();
-    SpectrumList illu, targets, weight;
-    illu = tree.GetInserters(*p.getStringParameter("SpecDescIllu"), false);
-    targets = tree.GetInserters(*p.getStringParameter("SpecDescTargets"), false);
-    weight = tree.GetInserters(*p.getStringParameter("SpecMSEWeightTarget"), false);
-    const bool normed = *p.getBoolParameter("NormedProcessing");
-    const bool bySens = !g.sensitivities.empty();
-    auto fail = [&](tyMBStatus status) {
-        calc::LogError(host, std::string(kStatusPrefix) + MBStatusText(status));
-        return false;
-    };
-    if (!bySens && g.responses.empty())
-        return fail(MB_EMPTY_INPUT);
-
-    const int iterations = std::max(1, *p.getIntParameter("IterCount"));
-    const int adBits = *p.getIntParameter("ADMode");
-    if (adBits < 0 || adBits > 24) {
-        calc::LogError(host, calc::kParameterError);
-        return false;
-    }
-    const bool quantChan = *p.getBoolParameter("QuantChan");
-
-    // Quantisation factors: full scale over the largest response a channel can give.
-    const int channels = bySens ? static_cast<int>(g.sensitivities.size())
-                                : static_cast<int>(calc::ClpValues(*g.responses.front())->size());
-    std::vector<double> factors;
-    if (adBits != 0) {
-        std::vector<double> largest(static_cast<std::size_t>(channels), 0.0);
-        for (int c = 0; c < channels; ++c) {
-            if (bySens) {
-                for (double y : Ys(*g.sensitivities[static_cast<std::size_t>(c)]))
-                    largest[static_cast<std::size_t>(c)] += y;
-            } else {
-                double m = -HUGE_VAL;
-                for (ClipboardObject* o : g.responses) {
-                    const auto values = calc::ClpValues(*o);
-                    if (static_cast<int>(values->size()) > c)
-                        m = std::max(m, (*values)[static_cast<std::size_t>(c)]);
-                }
-                largest[static_cast<std::size_t>(c)] = m;
-            }
-        }
-        if (!quantChan)
-            largest.assign(1, *std::max_element(largest.begin(), largest.end()));
-        const double full = std::ldexp(1.0, adBits) - 1;
-        for (std::size_t c = 0; c < largest.size(); ++c) {
-            const double f = full / largest[c];
-            if (!(largest[c] > 0) || !std::isfinite(f)) {
-                calc::LogHint(host, calc::FormatText("Hinweis: Kanal %d wird nicht quantisiert (Maximalwert <= 0).",
-                                                     quantChan ? static_cast<int>(c) + 1 : 0));
-                factors.push_back(0.0);
-            } else {
-                factors.push_back(f);
-            }
-        }
-    }
-
-    // The library's inputs.
-    const CSpekContainer::SpekInfo targetAxis = Axis(*targets[0]);
-    CSpekContainer targetSet, sensorSet, prior;
-    targetSet.SetSpekInfo(&targetAxis);
-    for (Spectrum* t : targets)
-        targetSet.AddSpek(CMBTarget(Ys(*t)), t->GetName());
-    CMBTarget illumination = illu.empty() ? CMBTarget() : CMBTarget(Ys(*illu[0]));
-    CMBTarget errorWeight = weight.empty() ? CMBTarget() : CMBTarget(Ys(*weight[0]));
-    if (bySens) {
-        const CSpekContainer::SpekInfo sensAxis = Axis(*g.sensitivities[0]);
-        sensorSet.SetSpekInfo(&sensAxis);
-        for (Spectrum* s : g.sensitivities)
-            if (!sensorSet.AddSpek(CMBTarget(Ys(*s)), s->GetName()))
-                return fail(MB_TARGET_POINTS);
-        if (!illu.empty()) {
-            const Spectrum& l = *illu[0];
-            const Spectrum& s = *g.sensitivities[0];
-            if (l.GetPointCount() > 0 && s.GetPointCount() > 0
-                && (l[0].x != s[0].x || l[l.GetPointCount() - 1].x != s[s.GetPointCount() - 1].x))
-                return fail(MB_ILLU_RANGE);
-        }
-        if (normed) {
-            const int d = sensorSet.GetSpekDim();
-            sensorSet.AddSpek(CMBTarget(d, 1.0 / d), "Mean");
-        }
-    } else {
-        for (ClipboardObject* o : g.responses)
-            if (!sensorSet.AddSpek(CMBTarget(*calc::ClpValues(*o)), o->GetName()))
-                return fail(MB_TARGET_MISMATCH);
-    }
-
-    std::unique_ptr<CAprioriInterpolator> ip =
-        bySens ? std::make_unique<CAprioriInterpolator>(sensorSet, targetSet, illumination, errorWeight, prior,
-                                                        CMBTarget(), 1, 0)
-               : std::make_unique<CAprioriInterpolator>(sensorSet, targetSet, prior, illumination, errorWeight, 1, 0);
-    if (!bySens)
-        ip->SetNormedResponses(normed);
-    CreateInterpolatorEventHandler handler(host);
-    ip->SetEventHandler(&handler);
-    CreateInterpolatorStreamBuf buffer;
-    buffer.module = this;
-    buffer.host = host;
-    const double noise = *p.getDoubleParameter("SimChannelNoise");
-    if (ip->SetRealSensorParams(factors.empty() ? nullptr : factors.data(), static_cast<int>(factors.size()),
-                                adBits, std::fabs(noise))
-        != MB_OK)
-        return fail(MB_BAD_ARGUMENT);
+    TrainSettings s;
+    s.iterations = std::max(1, *p.getIntParameter("IterCount"));
+    s.adBits = *p.getIntParameter("ADMode");
+    s.quantChan = *p.getBoolParameter("QuantChan");
+    s.normed = *p.getBoolParameter("NormedProcessing");
+    s.taper = *p.getBoolParameter("InterpolPP");
+    s.autoSave = *p.getBoolParameter("AutoSave");
+    s.channelNoise = std::fabs(*p.getDoubleParameter("SimChannelNoise"));
+    s.mseStop = *p.getDoubleParameter("MSEStop");
     const double reg[7] = {std::fabs(*p.getDoubleParameter("RegTV")),
                            std::fabs(*p.getDoubleParameter("RegI2max")),
                            std::fabs(*p.getDoubleParameter("RegPositivity")),
@@ -475,85 +412,281 @@ bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& pre
                            std::fabs(*p.getDoubleParameter("RegGauss")),
                            *p.getDoubleParameter("RegWiener1"),
                            *p.getDoubleParameter("RegWiener2")};
-    calc::LogHint(host, kRunning);
-    const tyMBStatus status = ip->CalcInterpolSystem(iterations, reg, 0, 0xFFFFFFFF, true, false,
-                                                     *p.getDoubleParameter("MSEStop"), nullptr, false);
-    if (status != MB_OK)
-        return fail(status);
-    const CSpekContainer& system = ip->GetInterpolSystem();
-    calc::LogHint(host, kDone);
+    std::copy(std::begin(reg), std::end(reg), std::begin(s.reg));
+    return s;
+}
 
+// The largest response each channel can give: the sum of its sensitivity, or the largest of
+// its given responses.
+std::vector<double> LargestResponses(const SpectrumList& sensitivities, const std::vector<ClipboardObject*>& responses)
+{
+    const bool bySens = !sensitivities.empty();
+    const std::size_t channels = bySens ? sensitivities.size() : calc::ClpValues(*responses.front())->size();
+    std::vector<double> largest(channels, 0.0);
+    for (std::size_t c = 0; c < channels; ++c) {
+        if (bySens) {
+            for (double y : Ys(*sensitivities[c]))
+                largest[c] += y;
+        } else {
+            double m = -HUGE_VAL;
+            for (ClipboardObject* o : responses) {
+                const auto values = calc::ClpValues(*o);
+                if (values->size() > c)
+                    m = std::max(m, (*values)[c]);
+            }
+            largest[c] = m;
+        }
+    }
+    return largest;
+}
+
+// Quantisation factors: full scale over the largest response, per channel or one for all.
+// A channel without a positive largest response gets 0 (not quantised) and its number (0 for
+// the one factor of all) goes to unquantised.
+std::vector<double> QuantisationFactors(std::vector<double> largest, int adBits, bool quantChan,
+                                        std::vector<int>& unquantised)
+{
+    if (!quantChan)
+        largest.assign(1, *std::max_element(largest.begin(), largest.end()));
+    const double full = std::ldexp(1.0, adBits) - 1;
+    std::vector<double> factors;
+    for (std::size_t c = 0; c < largest.size(); ++c) {
+        const double f = full / largest[c];
+        if (!(largest[c] > 0) || !std::isfinite(f)) {
+            unquantised.push_back(quantChan ? static_cast<int>(c) + 1 : 0);
+            factors.push_back(0.0);
+        } else {
+            factors.push_back(f);
+        }
+    }
+    return factors;
+}
+
+// The library's inputs.
+struct TrainingSets {
+    CSpekContainer targets, sensors, prior;
+    CMBTarget illumination, errorWeight;
+};
+
+// The training sets of the sensitivities (with the "Mean" channel when normed) or of the
+// given responses; a status other than MB_OK when they do not fit.
+tyMBStatus BuildSets(const SpectrumList& sensitivities, const std::vector<ClipboardObject*>& responses,
+                     const SpectrumList& illu, const SpectrumList& targets, const SpectrumList& weight, bool normed,
+                     TrainingSets& sets)
+{
+    const CSpekContainer::SpekInfo targetAxis = Axis(*targets[0]);
+    sets.targets.SetSpekInfo(&targetAxis);
+    for (Spectrum* t : targets)
+        sets.targets.AddSpek(CMBTarget(Ys(*t)), t->GetName());
+    sets.illumination = illu.empty() ? CMBTarget() : CMBTarget(Ys(*illu[0]));
+    sets.errorWeight = weight.empty() ? CMBTarget() : CMBTarget(Ys(*weight[0]));
+    if (sensitivities.empty()) {
+        for (ClipboardObject* o : responses)
+            if (!sets.sensors.AddSpek(CMBTarget(*calc::ClpValues(*o)), o->GetName()))
+                return MB_TARGET_MISMATCH;
+        return MB_OK;
+    }
+    const CSpekContainer::SpekInfo sensAxis = Axis(*sensitivities[0]);
+    sets.sensors.SetSpekInfo(&sensAxis);
+    for (Spectrum* s : sensitivities)
+        if (!sets.sensors.AddSpek(CMBTarget(Ys(*s)), s->GetName()))
+            return MB_TARGET_POINTS;
+    if (!illu.empty()) {
+        const Spectrum& l = *illu[0];
+        const Spectrum& s = *sensitivities[0];
+        if (l.GetPointCount() > 0 && s.GetPointCount() > 0
+            && (l[0].x != s[0].x || l[l.GetPointCount() - 1].x != s[s.GetPointCount() - 1].x))
+            return MB_ILLU_RANGE;
+    }
+    if (normed) {
+        const int d = sets.sensors.GetSpekDim();
+        sets.sensors.AddSpek(CMBTarget(d, 1.0 / d), "Mean");
+    }
+    return MB_OK;
+}
+
+std::unique_ptr<CAprioriInterpolator> MakeInterpolator(const TrainingSets& sets, bool bySens, bool normed)
+{
+    if (bySens)
+        return std::make_unique<CAprioriInterpolator>(sets.sensors, sets.targets, sets.illumination,
+                                                      sets.errorWeight, sets.prior, CMBTarget(), 1, 0);
+    auto ip = std::make_unique<CAprioriInterpolator>(sets.sensors, sets.targets, sets.prior, sets.illumination,
+                                                     sets.errorWeight, 1, 0);
+    ip->SetNormedResponses(normed);
+    return ip;
+}
+
+// Trains the rule with the host's progress, status and abort; the running and done hints
+// frame the training itself.
+tyMBStatus RunTraining(CAprioriInterpolator& ip, const TrainSettings& s, const std::vector<double>& factors,
+                       Module* module, ModuleInterface* host)
+{
+    CreateInterpolatorEventHandler handler(host);
+    ip.SetEventHandler(&handler);
+    CreateInterpolatorStreamBuf buffer;
+    buffer.module = module;
+    buffer.host = host;
+    tyMBStatus status = ip.SetRealSensorParams(factors.empty() ? nullptr : factors.data(),
+                                               static_cast<int>(factors.size()), s.adBits, s.channelNoise);
+    if (status != MB_OK) {
+        status = MB_BAD_ARGUMENT;
+    } else {
+        calc::LogHint(host, kRunning);
+        status = ip.CalcInterpolSystem(s.iterations, s.reg, 0, 0xFFFFFFFF, true, false, s.mseStop, nullptr, false);
+        if (status == MB_OK)
+            calc::LogHint(host, kDone);
+    }
+    ip.SetEventHandler(nullptr);
+    return status;
+}
+
+} // namespace
+
+namespace {
+
+// The name and colour of rule spectrum r of rules: those of its sensitivity, or "qSPEC_<r+1>"
+// in a random light colour for given responses; the normalisation spectrum is NORMCALIB.
+std::pair<std::string, COLORREF> RuleNameAndColour(const SpectrumList& sensitivities, int r, int rules, bool normed)
+{
+    std::string name;
+    COLORREF colour = 0;
+    if (!sensitivities.empty()) {
+        if (r < static_cast<int>(sensitivities.size())) {
+            name = calc::ShortName(sensitivities[static_cast<std::size_t>(r)]->GetName());
+            colour = sensitivities[static_cast<std::size_t>(r)]->GetColor();
+        } else {
+            name = kNormName;
+        }
+    } else {
+        name = normed && r == rules - 1 ? std::string(kNormName) : calc::FormatText("qSPEC_%d", r + 1);
+        for (int byte = 0; byte < 3; ++byte) {
+            const auto value = static_cast<COLORREF>(platform::Rand() * (1.0 / 32768.0) * 191 + 64 + 0.5);
+            colour |= value << (8 * byte);
+        }
+    }
+    return {name, colour};
+}
+
+// Files the rule spectra under prefix:qSPECs on the grid's x values, tapered at the ends when
+// asked.
+void FileRules(SpectrumTree& tree, const SpectrumList& sensitivities, const std::string& prefix,
+               const CSpekContainer& system, const Spectrum& grid, bool normed, bool taper)
+{
     const int rules = system.GetSpekCount();
     const int points = system.GetSpekDim();
-    m_matrix.CreateMatArray(rules, points);
-    for (int r = 0; r < rules; ++r)
-        for (int j = 0; j < points; ++j)
-            m_matrix[r][j] = system[r][j];
-
-    // File the rule spectra, then the sensor descriptions.
-    const Spectrum& grid = bySens ? *g.sensitivities[0] : *targets[0];
-    const bool taper = *p.getBoolParameter("InterpolPP");
     for (int r = 0; r < rules; ++r) {
-        std::string name;
-        COLORREF colour = 0;
-        if (bySens) {
-            if (r < static_cast<int>(g.sensitivities.size())) {
-                name = calc::ShortName(g.sensitivities[static_cast<std::size_t>(r)]->GetName());
-                colour = g.sensitivities[static_cast<std::size_t>(r)]->GetColor();
-            } else {
-                name = kNormName;
-            }
-        } else {
-            name = normed && r == rules - 1 ? std::string(kNormName) : calc::FormatText("qSPEC_%d", r + 1);
-            for (int byte = 0; byte < 3; ++byte) {
-                const auto value = static_cast<COLORREF>(platform::Rand() * (1.0 / 32768.0) * 191 + 64 + 0.5);
-                colour |= value << (8 * byte);
-            }
-        }
+        const auto [name, colour] = RuleNameAndColour(sensitivities, r, rules, normed);
         auto spectrum = std::make_unique<Spectrum>();
         std::string full = prefix + ":qSPECs:" + name;
         calc::CleanGroupPath(full);
         spectrum->SetName(full);
         spectrum->SetColor(colour);
         for (int j = 0; j < points && j < grid.GetPointCount(); ++j)
-            spectrum->AddPoint(calc::ClampedPoint(grid[j].x, system[r][j] * (taper ? TaperFactor(j, points) : 1.0)));
+            spectrum->AddPoint(calc::ClampedPoint(
+                grid[j].x, system[r][j] * (taper ? CreateInterpolatorModule::TaperFactor(j, points) : 1.0)));
         calc::ReplaceSpectrum(tree, std::move(spectrum));
     }
-    if (bySens) {
-        for (std::size_t c = 0; c < g.sensitivities.size(); ++c) {
-            const Spectrum& s = *g.sensitivities[c];
-            auto spectrum = std::make_unique<Spectrum>();
-            std::string full = prefix + ":qSens:" + calc::ShortName(s.GetName());
-            calc::CleanGroupPath(full);
-            spectrum->SetName(full);
-            spectrum->SetColor(s.GetColor());
-            const CMBTarget& used = sensorSet[static_cast<int>(c)];
-            for (int j = 0; j < s.GetPointCount() && j < used.GetDim(); ++j)
-                spectrum->AddPoint(calc::ClampedPoint(s[j].x, used[j]));
-            calc::ReplaceSpectrum(tree, std::move(spectrum));
-        }
-    } else {
-        for (ClipboardObject* o : g.responses) {
-            auto copy = std::make_unique<ClipboardObject>();
-            copy->GetParameters() = o->GetParameters();
-            std::string full = prefix + ":qSens:" + calc::ShortName(o->GetName());
-            calc::CleanGroupPath(full);
-            copy->SetName(full);
-            calc::ReplaceClipboardObject(clipboard, std::move(copy));
-        }
-    }
-    host->RepaintSpecView();
+}
 
-    if (*p.getBoolParameter("AutoSave")) {
-        std::string file = prefix;
-        for (char& ch : file)
-            if (ch == '/')
-                ch = '_';
-        const std::string folder =
-            m_autoSaveFolder.empty() ? std::filesystem::current_path().string() : m_autoSaveFolder;
-        SaveAsText(folder + "/" + file + ".txt", g.config);
+// Files the sensor description under prefix:qSens: the sensitivities as the training used
+// them, or copies of the response objects.
+void FileSensors(SpectrumTree& tree, ClipboardTree& clipboard, const SpectrumList& sensitivities,
+                 const std::vector<ClipboardObject*>& responses, const std::string& prefix,
+                 const CSpekContainer& sensorSet)
+{
+    for (std::size_t c = 0; c < sensitivities.size(); ++c) {
+        const Spectrum& s = *sensitivities[c];
+        auto spectrum = std::make_unique<Spectrum>();
+        std::string full = prefix + ":qSens:" + calc::ShortName(s.GetName());
+        calc::CleanGroupPath(full);
+        spectrum->SetName(full);
+        spectrum->SetColor(s.GetColor());
+        const CMBTarget& used = sensorSet[static_cast<int>(c)];
+        for (int j = 0; j < s.GetPointCount() && j < used.GetDim(); ++j)
+            spectrum->AddPoint(calc::ClampedPoint(s[j].x, used[j]));
+        calc::ReplaceSpectrum(tree, std::move(spectrum));
     }
+    if (!sensitivities.empty())
+        return;
+    for (ClipboardObject* o : responses) {
+        auto copy = std::make_unique<ClipboardObject>();
+        copy->GetParameters() = o->GetParameters();
+        std::string full = prefix + ":qSens:" + calc::ShortName(o->GetName());
+        calc::CleanGroupPath(full);
+        copy->SetName(full);
+        calc::ReplaceClipboardObject(clipboard, std::move(copy));
+    }
+}
+
+} // namespace
+
+bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& prefix, int)
+{
+    ModuleInterface* host = GetModuleInterface();
+    SpectrumTree& tree = *Spectra();
+    ns_param::Paramora& p = getParameters();
+    SpectrumList illu, targets, weight;
+    illu = tree.GetInserters(*p.getStringParameter("SpecDescIllu"), false);
+    targets = tree.GetInserters(*p.getStringParameter("SpecDescTargets"), false);
+    weight = tree.GetInserters(*p.getStringParameter("SpecMSEWeightTarget"), false);
+    const TrainSettings s = ReadTrainSettings(p);
+    const bool bySens = !g.sensitivities.empty();
+    auto fail = [&](tyMBStatus status) {
+        calc::LogError(host, std::string(kStatusPrefix) + MBStatusText(status));
+        return false;
+    };
+    if (!bySens && g.responses.empty())
+        return fail(MB_EMPTY_INPUT);
+    if (s.adBits < 0 || s.adBits > 24) {
+        calc::LogError(host, calc::kParameterError);
+        return false;
+    }
+    std::vector<double> factors;
+    if (s.adBits != 0) {
+        std::vector<int> unquantised;
+        factors = QuantisationFactors(LargestResponses(g.sensitivities, g.responses), s.adBits, s.quantChan,
+                                      unquantised);
+        for (int c : unquantised)
+            calc::LogHint(host, calc::FormatText("Hinweis: Kanal %d wird nicht quantisiert (Maximalwert <= 0).", c));
+    }
+
+    TrainingSets sets;
+    if (const tyMBStatus status =
+            BuildSets(g.sensitivities, g.responses, illu, targets, weight, s.normed, sets);
+        status != MB_OK)
+        return fail(status);
+    const std::unique_ptr<CAprioriInterpolator> ip = MakeInterpolator(sets, bySens, s.normed);
+    if (const tyMBStatus status = RunTraining(*ip, s, factors, this, host); status != MB_OK)
+        return fail(status);
+    const CSpekContainer& system = ip->GetInterpolSystem();
+    KeepMatrix(system);
+
+    FileRules(tree, g.sensitivities, prefix, system, bySens ? *g.sensitivities[0] : *targets[0], s.normed, s.taper);
+    FileSensors(tree, *host->GetClipboardTree(), g.sensitivities, g.responses, prefix, sets.sensors);
+    host->RepaintSpecView();
+    if (s.autoSave)
+        AutoSave(prefix, g.config);
     return true;
+}
+
+void CreateInterpolatorModule::KeepMatrix(const CSpekContainer& system)
+{
+    const int rules = system.GetSpekCount();
+    const int points = system.GetSpekDim();
+    m_matrix.CreateMatArray(rules, points);
+    for (int r = 0; r < rules; ++r)
+        for (int j = 0; j < points; ++j)
+            m_matrix[r][j] = system[r][j];
+}
+
+void CreateInterpolatorModule::AutoSave(const std::string& prefix, const std::string& config)
+{
+    std::string file = prefix;
+    for (char& ch : file)
+        if (ch == '/')
+            ch = '_';
+    const std::string folder = m_autoSaveFolder.empty() ? std::filesystem::current_path().string() : m_autoSaveFolder;
+    SaveAsText(folder + "/" + file + ".txt", config);
 }
 
 bool CreateInterpolatorModule::SaveAsText(const std::string& givenPath, const std::string& configText,

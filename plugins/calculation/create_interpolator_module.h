@@ -10,6 +10,7 @@
 #include <functional>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 // Collects characters into a line and logs each finished line as "QSpec: <line>".
 class CreateInterpolatorStreamBuf : public std::basic_streambuf<char> {
@@ -69,7 +70,26 @@ public:
 
 private:
     struct Group;
+    struct Selections;
+    // The selections of the run as they stand in the trees.
+    static Selections ReadSelections(SpectrumTree& tree, ClipboardTree& clipboard, ns_param::Paramora& p);
+    // The groups to train, one per ";"-entry in grouped processing, else one; the error line
+    // of an entry that does not fit, or null.
+    static const char* MakeGroups(SpectrumTree& tree, ClipboardTree& clipboard, const Selections& in, bool grouped,
+                                  std::vector<Group>& groups);
+    static const char* SensitivityGroups(SpectrumTree& tree, const std::string& text, std::vector<Group>& groups);
+    static const char* ResponseGroups(ClipboardTree& clipboard, const std::string& text, std::vector<Group>& groups);
+    // The first error line of the selections, or null: before sorting, the kinds and counts;
+    // after it, the grids.
+    static const char* SelectionError(const Selections& in, bool grouped);
+    static const char* GridError(const Selections& in);
+    // Trains one group's rule and files it under prefix; false, with the line logged, when it
+    // fails.
     bool TrainGroup(const Group& group, const std::string& prefix, int runMark);
+    // The trained system as the matrix the text file is written from.
+    void KeepMatrix(const CSpekContainer& system);
+    // Writes the rule as prefix.txt ("/" replaced) into the AutoSave folder.
+    void AutoSave(const std::string& prefix, const std::string& config);
 
     TMatrix m_matrix;
     std::string m_text;

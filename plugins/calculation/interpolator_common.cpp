@@ -33,6 +33,13 @@ bool ReplaceClipboardObject(ClipboardTree& tree, std::unique_ptr<ClipboardObject
     return true;
 }
 
+void SortIfNeeded(const SpectrumList& list)
+{
+    if (!list.SpecsSorted())
+        for (Spectrum* s : list)
+            s->SortPoints();
+}
+
 std::vector<std::string> SplitSelection(const std::string& text)
 {
     std::vector<std::string> entries;

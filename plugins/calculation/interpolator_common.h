@@ -1,6 +1,6 @@
 #pragma once
 // What the interpolator training and test modules share: the values of sensor-response
-// objects and filing results in place of same-named ones.
+// objects, sorting the selected spectra and filing results in place of same-named ones.
 #include "core/clipboard_object.h"
 #include "core/spectrum.h"
 
@@ -20,6 +20,9 @@ std::optional<std::vector<double>> ClpValues(ClipboardObject& object);
 bool ReplaceSpectrum(SpectrumTree& tree, std::unique_ptr<Spectrum> spectrum);
 // The same for a clipboard object.
 bool ReplaceClipboardObject(ClipboardTree& tree, std::unique_ptr<ClipboardObject> object);
+
+// Sorts the points of every spectrum of the list unless all are sorted already.
+void SortIfNeeded(const SpectrumList& list);
 
 // Splits a ";"-list into its non-empty entries, trimmed of blanks.
 std::vector<std::string> SplitSelection(const std::string& text);

@@ -595,10 +595,8 @@ bool TestInterpolatorModule::ReadRun(const tinterp::Settings& s, Run& run, Spect
     if (!ParametersInRange())
         return false;
     // The inputs are sorted in place only after the checks above have passed.
-    for (SpectrumList* list : {&run.calibTargets, &run.targets, &run.sensors, &run.illuList, &allRules})
-        if (!list->SpecsSorted())
-            for (Spectrum* spectrum : *list)
-                spectrum->SortPoints();
+    for (const SpectrumList* list : {&run.calibTargets, &run.targets, &run.sensors, &run.illuList, &allRules})
+        calc::SortIfNeeded(*list);
     // Channel count: the sensitivities, or the values of the first response object; a pass
     // takes that of its matched items.
     run.allChannels = static_cast<int>(run.sensors.size());

@@ -446,6 +446,8 @@ std::vector<double> LargestResponses(const SpectrumList& sensitivities, const st
 std::vector<double> QuantisationFactors(std::vector<double> largest, int adBits, bool quantChan,
                                         std::vector<int>& unquantised)
 {
+    if (largest.empty())
+        return {}; // responses without values: nothing to quantise, the training refuses them
     if (!quantChan)
         largest.assign(1, *std::max_element(largest.begin(), largest.end()));
     const double full = std::ldexp(1.0, adBits) - 1;

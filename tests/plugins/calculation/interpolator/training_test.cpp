@@ -288,6 +288,22 @@ TEST_F(Interp, QuantisationWithoutSignalIsLeftOutWithAHint)
         EXPECT_TRUE(std::isfinite(train.GetMatrix()[0][j]));
 }
 
+// Response objects without values give no channel to quantise: the training refuses them
+// with a status line instead of reading a largest response that does not exist.
+TEST_F(Interp, QuantisationOfResponsesWithoutValuesIsRefusedWithAStatusLine)
+{
+    P().setStringParameter("SpecDescAsystem", "");
+    for (int k = 1; k <= 8; ++k)
+        AddObject(host, "resp:t" + std::to_string(k), {});
+    P().setStringParameter("SpecDescSamples", "resp");
+    P().setIntParameter("ADMode", 12);
+    EXPECT_FALSE(train.createinterpolator());
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.back().text.rfind("Fehler: Verrechnungsvorschrift:", 0), 0u) << host.log.back().text;
+    EXPECT_EQ(host.log.back().colour, calc::kErrorColour);
+    EXPECT_EQ(host.spectra.GetNodeByName("rule", false, false), nullptr);
+}
+
 TEST_F(Interp, GradientQuestionRefusedEndsWithTheHint)
 {
     FakePrompter prompter;

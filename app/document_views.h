@@ -1,9 +1,11 @@
 #pragma once
-// What the document needs of the window that shows it: the panes it fills, enables and
-// repaints, the status bar, the abort request and the project description. The main frame
-// (ui/main_frame.h) implements it, so the document never names a view class and app/ does
-// not depend on ui/. A null DocumentViews (tests of the trees) shows nothing.
+// What the document needs of the window that shows it, said as what it wants done: fill,
+// enable and repaint the panes, show progress and status, ask the user, keep the abort request.
+// The main frame (ui/main_frame.h) implements it with its widgets, so the document never holds
+// a widget, app/ does not depend on ui/, and questions and messages stay modal on the window.
+// A null DocumentViews (tests of the trees, scripts) shows nothing.
 #include "platform/colorref.h"
+#include "platform/prompter.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,27 +14,37 @@
 
 class CVelmontDoc;
 class SpectrumTree;
-class QProgressBar;
-class QWidget;
 
 class DocumentViews {
 public:
-    // The window itself: parent of the document's questions and messages, carrier of the title.
-    virtual QWidget* MainWindow() = 0;
+    // --- The window -----------------------------------------------------------------------
+    virtual void ShowTitle(const QString& title) = 0;
+    // Messages, questions and file choices, modal on the window.
+    virtual void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon) = 0;
+    virtual platform::PromptAnswer Ask(const QString& caption, const QString& text, platform::PromptIcon icon,
+                                       platform::PromptButtons buttons) = 0;
+    // The chosen file; empty when the user cancelled.
+    virtual QString AskOpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString AskSaveFileName(const QString& caption, const QString& fileName, const QString& filter) = 0;
 
     // --- Editor pane --------------------------------------------------------------------
-    // The main panel or the module's editor form in the editor pane.
-    virtual QWidget* GetEditorPane() const = 0;
     // Puts a new main panel on document into the editor pane and ends the previous form at
     // once, while the module it edits still exists.
     virtual void ShowMainPanel(CVelmontDoc* document) = 0;
     // Gives every pane the document and lets it fill itself (after a new or opened project).
     virtual void InitialUpdateAllViews(CVelmontDoc* document) = 0;
+    // The form in the editor pane stores what the user sees into its module (nothing without
+    // a form).
+    virtual void StoreEditorForm() = 0;
+    // While an operation runs and lets events through, clicks and keys on the editor pane are
+    // dropped: they must not start a second operation or change the running module.
+    virtual void BlockEditorInput(bool block) = 0;
 
-    // --- Tree panes (null: no such pane) ------------------------------------------------
-    virtual QWidget* ModulePane() const = 0;
-    virtual QWidget* SpectrumPane() const = 0;
-    virtual QWidget* ClipboardPane() const = 0;
+    // --- Tree panes (each intent does nothing without its pane) -------------------------
+    enum class Pane { Modules, Spectra, Clipboard };
+    virtual void EnablePane(Pane pane, bool enabled) = 0;
+    // Paints the pane at once, before the operation goes on.
+    virtual void RepaintPane(Pane pane) = 0;
     // The module view selects name when it fills itself next; false: there is no module view.
     virtual bool ReselectModule(const QString& name) = 0;
     // Appends the names selected in the spectrum pane (nothing without the pane).
@@ -53,7 +65,9 @@ public:
     // Pane 0 the state, any other value pane 1 (the module status line).
     virtual void SetStatusPaneText(const QString& text, int pane) = 0;
     virtual void SetRemainingTimeText(const QString& text) = 0;
-    virtual QProgressBar* GetProgressBar() const = 0;
+    // The progress shown, 0..10000.
+    virtual void ShowProgress(int position) = 0;
+    virtual int GetProgress() const = 0;
     virtual void SetBusy(bool busy) = 0;
     // The abort request of the running operation, as the abort command sets it (with its log
     // line); read from any thread.
@@ -62,8 +76,6 @@ public:
     virtual void ClearAbortRequest() = 0;
 
     // --- Project ------------------------------------------------------------------------
-    virtual const std::string& GetProjectDescription() const = 0;
-    virtual void SetProjectDescription(const std::string& text) = 0;
     virtual void SetRecentFiles(const QStringList& displayNames) = 0;
 
 protected:

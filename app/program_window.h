@@ -19,4 +19,6 @@ public:
     // The file commands, the recent files and the close question go to document; "about"
     // runs about.
     virtual void ConnectDocument(CVelmontDoc* document, std::function<void()> about) = 0;
+    // Shows the window on the screen.
+    virtual void Show() = 0;
 };

@@ -357,8 +357,7 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
                              "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!", target.c_str());
         wait.End();
         document.SetStatusState(QStringLiteral("Bereit"));
-        platform::ShowMessage(document.MessageParent(), QStringLiteral("Fehler"), QString::fromStdString(message),
-                              platform::PromptIcon::Error);
+        document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Error);
         return std::nullopt;
     }
     Log(document, ProjectDocument::kGreen, "Orvanta-Projekt-Datei '%s' gespeichert", target.c_str());
@@ -401,8 +400,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
             "Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.", path.c_str());
         host.AddLogColorMessage(ProjectDocument::kRed, "%s", message.c_str());
         wait.End();
-        platform::ShowMessage(document.MessageParent(), QStringLiteral("Fehler"), QString::fromStdString(message),
-                              platform::PromptIcon::Warning);
+        document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Warning);
     }
 
     if (!readable || !reader.enterGroup("VelmontEnvironment")) {

@@ -14,6 +14,7 @@
 // object lists. Saving and opening report through the log, the status pane and the wait cursor
 // of the program around them, reached through ProjectDocument.
 #include "platform/colorref.h"
+#include "platform/prompter.h"
 
 #include <QString>
 
@@ -22,7 +23,6 @@
 #include <vector>
 
 class ModuleInterface;
-class QWidget;
 
 namespace ns_param {
 class Paramora;
@@ -69,8 +69,8 @@ public:
     virtual void SetStatusState(const QString& text) = 0;
     // One line straight into the log window: the printf format it was made from, and the text.
     virtual void LogToWindow(COLORREF colour, const std::string& format, const std::string& line) = 0;
-    // Owner of message boxes (may be null).
-    virtual QWidget* MessageParent() = 0;
+    // A message box, modal on the program's window when there is one.
+    virtual void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon) = 0;
     // The framework's open step: false (after telling the user) when the file cannot be read.
     virtual bool OpenFileStep(const std::string& path) = 0;
     // The reset of a new project: main panel in the editor pane, module tree rebuilt, plot

@@ -65,7 +65,7 @@ bool CVelmontApp::InitInstance()
 
     if (!ProcessShellCommand(*m_document, m_arguments))
         return false;
-    m_frame->MainWindow()->show();
+    m_frame->Show();
     return true;
 }
 

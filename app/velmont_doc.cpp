@@ -6,7 +6,6 @@
 #include "app/yes_no_dialog.h"
 #include "core/module_factory.h"
 #include "core/plugin_entry.h"
-#include "platform/data_exchange.h"
 #include "platform/file_chooser.h"
 #include "platform/file_names.h"
 #include "platform/prompter.h"
@@ -15,10 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QThread>
-#include <QPointer>
-#include <QEvent>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -79,42 +75,6 @@ std::string CalculationTimesText(std::int64_t start, std::int64_t end)
     return text;
 }
 
-// While an operation runs on the GUI thread and the host lets events through, a click or a key
-// on the editor pane must not start a second operation or change the running module's
-// parameters: such input is dropped. The frame's abort command and the diagram stay live.
-class CVelmontDoc::InputBlocker : public QObject {
-public:
-    explicit InputBlocker(DocumentViews* views) : m_views(views), m_window(views->MainWindow()) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::Drop:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-            break;
-        default:
-            return false;
-        }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* pane = m_window ? m_views->GetEditorPane() : nullptr;
-        return widget && pane && (widget == pane || pane->isAncestorOf(widget));
-    }
-
-private:
-    DocumentViews* m_views;
-    // The views' window: once it is gone, nothing is blocked.
-    QPointer<QWidget> m_window;
-};
-
 CVelmontDoc::CVelmontDoc(QObject* parent)
     : QObject(parent), m_clock(SystemSeconds), m_timeCalculator([this] { return m_clock(); }),
       m_guiThread(std::this_thread::get_id())
@@ -123,8 +83,9 @@ CVelmontDoc::CVelmontDoc(QObject* parent)
 
 CVelmontDoc::~CVelmontDoc()
 {
-    if (m_inputBlocker)
-        qApp->removeEventFilter(m_inputBlocker.get());
+    // An operation that never ended leaves no blocked editor pane behind.
+    if (m_editorInputBlocked && m_frame)
+        m_frame->BlockEditorInput(false);
     // The trees end while the whole document still stands: a module or spectrum may call its
     // host as it goes (a last log line).
     m_clipboardTree.ClearTree();
@@ -140,8 +101,7 @@ bool CVelmontDoc::OnNewDocument()
     ResetProject();
     // The last module stays: the new project's main panel still names it.
     m_moduleToSelect.clear();
-    if (m_frame)
-        m_frame->SetProjectDescription({});
+    m_projectDescription.clear();
     return true;
 }
 
@@ -174,9 +134,16 @@ bool CVelmontDoc::CanReadProjectFile(const std::string& pathBytes)
                              ? QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: Sie ist keine gewöhnliche "
                                               "Datei, sondern ein Ordner, eine Pipe oder ein Gerät.")
                              : QStringLiteral("Die Datei '%1' kann nicht geöffnet werden.");
-    platform::ShowMessage(m_frame ? m_frame->MainWindow() : nullptr, QStringLiteral("Fehler"),
-                          text.arg(platform::ShownFileName(pathBytes)), platform::PromptIcon::Error);
+    ShowMessage(QStringLiteral("Fehler"), text.arg(platform::ShownFileName(pathBytes)), platform::PromptIcon::Error);
     return false;
+}
+
+void CVelmontDoc::ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon)
+{
+    if (m_frame)
+        m_frame->ShowMessage(caption, text, icon);
+    else
+        platform::ShowMessage(nullptr, caption, text, icon);
 }
 
 // The document, its frame and its views as saving and opening the project file see them.
@@ -187,15 +154,8 @@ public:
     ModuleInterface& Host() override { return m_doc; }
     ns_param::Paramora& WorkspaceParams() override { return m_doc.m_workspaceParams; }
     std::string& LastModule() override { return m_doc.m_lastModule; }
-    std::string GetProjectDescription() override
-    {
-        return m_doc.m_frame ? m_doc.m_frame->GetProjectDescription() : std::string();
-    }
-    void SetProjectDescription(const std::string& text) override
-    {
-        if (m_doc.m_frame)
-            m_doc.m_frame->SetProjectDescription(text);
-    }
+    std::string GetProjectDescription() override { return m_doc.GetProjectDescription(); }
+    void SetProjectDescription(const std::string& text) override { m_doc.SetProjectDescription(text); }
     void SetStatusState(const QString& text) override
     {
         if (m_doc.m_frame)
@@ -205,7 +165,10 @@ public:
     {
         m_doc.AppendLog(colour, format, line);
     }
-    QWidget* MessageParent() override { return m_doc.m_frame ? m_doc.m_frame->MainWindow() : nullptr; }
+    void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon) override
+    {
+        m_doc.ShowMessage(caption, text, icon);
+    }
     bool OpenFileStep(const std::string& path) override
     {
         return m_doc.CanReadProjectFile(path);
@@ -220,9 +183,8 @@ public:
     void StoreOpenForm() override
     {
         // As the module view does before it replaces a form: what the user sees is saved.
-        QWidget* pane = m_doc.m_frame ? m_doc.m_frame->GetEditorPane() : nullptr;
-        if (auto* form = dynamic_cast<platform::DataExchanger*>(pane))
-            form->UpdateData(true);
+        if (m_doc.m_frame)
+            m_doc.m_frame->StoreEditorForm();
     }
 
 private:
@@ -315,7 +277,7 @@ QString CVelmontDoc::GetTitle() const
 void CVelmontDoc::UpdateTitle()
 {
     if (m_frame)
-        m_frame->MainWindow()->setWindowTitle(GetTitle() + QStringLiteral(" - OrvantaGUI"));
+        m_frame->ShowTitle(GetTitle() + QStringLiteral(" - OrvantaGUI"));
 }
 
 void CVelmontDoc::SetPathName(const std::string& pathBytes, bool addToRecentFiles)
@@ -354,9 +316,11 @@ void CVelmontDoc::OnFileOpen()
 {
     if (!SaveModified())
         return;
-    const QString path = platform::GetFileChooser().GetOpenFileName(
-        m_frame ? m_frame->MainWindow() : nullptr, QStringLiteral("Öffnen"), QFileInfo(m_pathName).absolutePath(),
-        QStringLiteral("Orvanta-Projekte (*.pxml);;Alle Dateien (*)"));
+    const QString caption = QStringLiteral("Öffnen");
+    const QString folder = QFileInfo(m_pathName).absolutePath();
+    const QString filter = QStringLiteral("Orvanta-Projekte (*.pxml);;Alle Dateien (*)");
+    const QString path = m_frame ? m_frame->AskOpenFileName(caption, folder, filter)
+                                 : platform::GetFileChooser().GetOpenFileName(nullptr, caption, folder, filter);
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
@@ -395,9 +359,10 @@ bool CVelmontDoc::DoSave(const std::string& pathBytes)
     std::string target = pathBytes;
     if (target.empty()) {
         const QString proposal = m_pathName.isEmpty() ? GetTitle() : m_pathName;
-        const QString chosen = platform::GetFileChooser().GetSaveFileName(
-            m_frame ? m_frame->MainWindow() : nullptr, QStringLiteral("Speichern unter"), proposal,
-            QStringLiteral("Orvanta-Projekte (*.pxml);;Alle Dateien (*)"));
+        const QString caption = QStringLiteral("Speichern unter");
+        const QString filter = QStringLiteral("Orvanta-Projekte (*.pxml);;Alle Dateien (*)");
+        const QString chosen = m_frame ? m_frame->AskSaveFileName(caption, proposal, filter)
+                                       : platform::GetFileChooser().GetSaveFileName(nullptr, caption, proposal, filter);
         if (chosen.isEmpty())
             return false;
         target = platform::FileNameBytes(chosen);
@@ -424,9 +389,12 @@ bool CVelmontDoc::SaveModified()
 {
     if (!m_modified)
         return true;
-    switch (platform::GetPrompter().Prompt(m_frame ? m_frame->MainWindow() : nullptr, QStringLiteral("OrvantaGUI"),
-                                           QStringLiteral("Änderungen in %1 speichern?").arg(GetTitle()),
-                                           platform::PromptIcon::Warning, platform::PromptButtons::YesNoCancel)) {
+    const QString caption = QStringLiteral("OrvantaGUI");
+    const QString text = QStringLiteral("Änderungen in %1 speichern?").arg(GetTitle());
+    const auto icon = platform::PromptIcon::Warning;
+    const auto buttons = platform::PromptButtons::YesNoCancel;
+    switch (m_frame ? m_frame->Ask(caption, text, icon, buttons)
+                    : platform::GetPrompter().Prompt(nullptr, caption, text, icon, buttons)) {
     case platform::PromptAnswer::Yes: return OnFileSave();
     case platform::PromptAnswer::No: return true;
     default: return false;
@@ -452,28 +420,21 @@ void CVelmontDoc::StartCalculation()
     m_noToAll = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_frame) {
-        if (QWidget* modules = m_frame->ModulePane()) {
-            modules->setEnabled(false);
-            modules->repaint();
-        }
+        m_frame->EnablePane(DocumentViews::Pane::Modules, false);
+        m_frame->RepaintPane(DocumentViews::Pane::Modules);
         m_storedSelection.clear();
         m_frame->BuildSpectrumSelection(m_storedSelection);
         ShowSpectraInDiagram(m_storedSelection);
-        if (QWidget* spectra = m_frame->SpectrumPane())
-            spectra->repaint();
-        if (QWidget* clipboard = m_frame->ClipboardPane())
-            clipboard->repaint();
-        if (QWidget* spectra = m_frame->SpectrumPane())
-            spectra->setEnabled(false);
-        if (QWidget* clipboard = m_frame->ClipboardPane()) {
-            clipboard->setEnabled(false);
-            m_frame->ClearClipboardOverwriteAnswers();
-        }
-        m_frame->GetProgressBar()->setValue(0);
+        m_frame->RepaintPane(DocumentViews::Pane::Spectra);
+        m_frame->RepaintPane(DocumentViews::Pane::Clipboard);
+        m_frame->EnablePane(DocumentViews::Pane::Spectra, false);
+        m_frame->EnablePane(DocumentViews::Pane::Clipboard, false);
+        m_frame->ClearClipboardOverwriteAnswers();
+        m_frame->ShowProgress(0);
         m_frame->SetStatusPaneText(QStringLiteral("Arbeite"), 0);
         m_frame->SetBusy(true);
-        m_inputBlocker = std::make_unique<InputBlocker>(m_frame);
-        qApp->installEventFilter(m_inputBlocker.get());
+        m_frame->BlockEditorInput(true);
+        m_editorInputBlocked = true;
     }
     m_progressShown = 0;
     m_remainingShown = kNotShown;
@@ -488,15 +449,14 @@ void CVelmontDoc::EndCalculation()
         return;
     if (--m_calculationDepth > 0)
         return;
-    if (m_inputBlocker) {
-        qApp->removeEventFilter(m_inputBlocker.get());
-        m_inputBlocker.reset();
-    }
+    if (m_editorInputBlocked && m_frame)
+        m_frame->BlockEditorInput(false);
+    m_editorInputBlocked = false;
     if (m_frame) {
         // The selection of the start, resolved again: replaced spectra show in their new form.
         ShowSpectraInDiagram(m_storedSelection);
         m_frame->SetStatusPaneText(QString(), 1);
-        m_frame->GetProgressBar()->setValue(0);
+        m_frame->ShowProgress(0);
         m_frame->SetBusy(false);
         m_frame->ClearAbortRequest();
     }
@@ -504,17 +464,12 @@ void CVelmontDoc::EndCalculation()
     m_remainingShown = kNotShown;
     if (m_frame) {
         m_frame->SetRemainingTimeText(QString());
-        if (QWidget* modules = m_frame->ModulePane())
-            modules->setEnabled(true);
-        if (QWidget* spectra = m_frame->SpectrumPane()) {
-            spectra->setEnabled(true);
-            spectra->repaint();
-        }
-        if (QWidget* clipboard = m_frame->ClipboardPane()) {
-            clipboard->setEnabled(true);
-            clipboard->repaint();
-            m_frame->ClearClipboardOverwriteAnswers();
-        }
+        m_frame->EnablePane(DocumentViews::Pane::Modules, true);
+        m_frame->EnablePane(DocumentViews::Pane::Spectra, true);
+        m_frame->RepaintPane(DocumentViews::Pane::Spectra);
+        m_frame->EnablePane(DocumentViews::Pane::Clipboard, true);
+        m_frame->RepaintPane(DocumentViews::Pane::Clipboard);
+        m_frame->ClearClipboardOverwriteAnswers();
         m_frame->SetStatusPaneText(QStringLiteral("Bereit"), 0);
     }
     QApplication::restoreOverrideCursor();
@@ -548,8 +503,7 @@ void CVelmontDoc::InitLive()
 {
     if (!m_frame)
         return;
-    if (QWidget* modules = m_frame->ModulePane())
-        modules->setEnabled(false);
+    m_frame->EnablePane(DocumentViews::Pane::Modules, false);
     m_frame->SetSpectrumLiveMode(true);
     m_frame->SetStatusPaneText(QStringLiteral("Livemessung"), 1);
 }
@@ -558,8 +512,7 @@ void CVelmontDoc::ResetLive()
 {
     if (!m_frame)
         return;
-    if (QWidget* modules = m_frame->ModulePane())
-        modules->setEnabled(true);
+    m_frame->EnablePane(DocumentViews::Pane::Modules, true);
     m_frame->SetSpectrumLiveMode(false);
     m_frame->SetStatusPaneText(QString(), 1);
 }
@@ -605,7 +558,7 @@ void CVelmontDoc::SetProgressBarPercentage(double percent)
     if (position != m_progressShown) {
         m_progressShown = position;
         if (m_frame)
-            m_frame->GetProgressBar()->setValue(position);
+            m_frame->ShowProgress(position);
     }
     // Every report feeds the estimate, also one that stands or goes back: the time left grows
     // while the progress does not.
@@ -636,7 +589,7 @@ void CVelmontDoc::PumpEvents()
 
 double CVelmontDoc::GetProgressBarPercentage()
 {
-    return m_frame ? m_frame->GetProgressBar()->value() / 100.0 : 0.0;
+    return m_frame ? m_frame->GetProgress() / 100.0 : 0.0;
 }
 
 void CVelmontDoc::SetStatusText(const std::string& text)

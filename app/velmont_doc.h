@@ -87,6 +87,11 @@ public:
     // Asks "Ja/Nein/Abbrechen" before a modified project is dropped; false: keep it.
     bool SaveModified();
 
+    // The project description, saved with the project; a new project empties it. It belongs
+    // to the project, so a document without a window keeps it too.
+    const std::string& GetProjectDescription() const { return m_projectDescription; }
+    void SetProjectDescription(const std::string& text) { m_projectDescription = text; }
+
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     // The project's file as shown (invalid bytes replaced) and its real name.
@@ -139,6 +144,8 @@ private:
     OpenResult OpenProjectFile(const std::string& pathBytes);
     // Reading step of the framework: the file must exist and be readable; else the message.
     bool CanReadProjectFile(const std::string& pathBytes);
+    // A message box, modal on the window when there is one.
+    void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon);
     // Steps shared by a new and an opened project: fresh modules, empty trees.
     void ResetProject();
     void AfterProjectChange(const std::string& pathBytes);
@@ -187,13 +194,13 @@ private:
     EventPump m_eventPump;
     bool m_pumping = false;
     std::thread::id m_guiThread;
-    // Drops user input to the editor pane while an operation runs and events flow.
-    class InputBlocker;
-    std::unique_ptr<InputBlocker> m_inputBlocker;
+    // The views drop user input to the editor pane while an operation runs and events flow.
+    bool m_editorInputBlocked = false;
 
     bool m_modified = false;
     QString m_pathName;
     std::string m_pathBytes;
+    std::string m_projectDescription;
     DocumentViews* m_frame = nullptr;
     const std::vector<ModuleLibrary>* m_libraries = nullptr;
     CMyRecentFileList* m_recentFiles = nullptr;

@@ -22,7 +22,8 @@ int main(int argc, char** argv)
     const QString screenshot = qEnvironmentVariable("VELMONT_SCREENSHOT");
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(1500, &app, [&app, screenshot] {
-            const bool saved = app.GetMainFrame()->MainWindow()->grab().toImage().save(screenshot, "PNG");
+            auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
+            const bool saved = frame && frame->grab().toImage().save(screenshot, "PNG");
             app.exit(saved ? 0 : 2);
         });
     }

@@ -4,7 +4,9 @@
 
 #include "controls/spectrum_plot.h"
 #include "platform/colorref_qt.h"
+#include "platform/data_exchange.h"
 #include "platform/document_opener.h"
+#include "platform/file_chooser.h"
 #include "platform/prompter.h"
 #include "ui/clipboard_tree_view.h"
 #include "ui/command_ids.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,6 +125,40 @@ void CStatusStatePane::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
+// While an operation runs on the GUI thread and the host lets events through, a click or a key
+// on the editor pane must not start a second operation or change the running module's
+// parameters: such input is dropped. The frame's abort command and the diagram stay live.
+class CMainFrame::EditorInputBlocker : public QObject {
+public:
+    explicit EditorInputBlocker(const CMainFrame& frame) : m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* pane = m_frame.GetEditorPane();
+        return widget && pane && (widget == pane || pane->isAncestorOf(widget));
+    }
+
+private:
+    const CMainFrame& m_frame;
+};
+
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("OrvantaGUI"));
@@ -138,6 +175,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // Input goes through again before the panes end.
+    BlockEditorInput(false);
     DeleteLeftPanes();
 }
 
@@ -430,19 +469,74 @@ void CMainFrame::ShowMainPanel(CVelmontDoc* document)
     ReplaceEditorPane(panel, PaneEnd::Now);
 }
 
-QWidget* CMainFrame::ModulePane() const
+void CMainFrame::Show()
 {
-    return m_moduleView;
+    show();
 }
 
-QWidget* CMainFrame::SpectrumPane() const
+void CMainFrame::ShowTitle(const QString& title)
 {
-    return m_specListView;
+    setWindowTitle(title);
 }
 
-QWidget* CMainFrame::ClipboardPane() const
+void CMainFrame::ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon)
 {
-    return m_clipboardView;
+    platform::ShowMessage(this, caption, text, icon);
+}
+
+platform::PromptAnswer CMainFrame::Ask(const QString& caption, const QString& text, platform::PromptIcon icon,
+                                       platform::PromptButtons buttons)
+{
+    return platform::GetPrompter().Prompt(this, caption, text, icon, buttons);
+}
+
+QString CMainFrame::AskOpenFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return platform::GetFileChooser().GetOpenFileName(this, caption, folder, filter);
+}
+
+QString CMainFrame::AskSaveFileName(const QString& caption, const QString& fileName, const QString& filter)
+{
+    return platform::GetFileChooser().GetSaveFileName(this, caption, fileName, filter);
+}
+
+void CMainFrame::StoreEditorForm()
+{
+    if (auto* form = dynamic_cast<platform::DataExchanger*>(GetEditorPane()))
+        form->UpdateData(true);
+}
+
+void CMainFrame::BlockEditorInput(bool block)
+{
+    if (block && !m_editorInputBlocker) {
+        m_editorInputBlocker = std::make_unique<EditorInputBlocker>(*this);
+        qApp->installEventFilter(m_editorInputBlocker.get());
+    } else if (!block && m_editorInputBlocker) {
+        qApp->removeEventFilter(m_editorInputBlocker.get());
+        m_editorInputBlocker.reset();
+    }
+}
+
+QWidget* CMainFrame::PaneWidget(Pane pane) const
+{
+    switch (pane) {
+    case Pane::Modules: return m_moduleView;
+    case Pane::Spectra: return m_specListView;
+    case Pane::Clipboard: return m_clipboardView;
+    }
+    return nullptr;
+}
+
+void CMainFrame::EnablePane(Pane pane, bool enabled)
+{
+    if (QWidget* widget = PaneWidget(pane))
+        widget->setEnabled(enabled);
+}
+
+void CMainFrame::RepaintPane(Pane pane)
+{
+    if (QWidget* widget = PaneWidget(pane))
+        widget->repaint();
 }
 
 bool CMainFrame::ReselectModule(const QString& name)
@@ -524,6 +618,16 @@ void CMainFrame::SetRemainingTimeText(const QString& text)
     // Painted with the next events the running operation lets through.
     if (m_remainingTime->text() != text)
         m_remainingTime->setText(text);
+}
+
+void CMainFrame::ShowProgress(int position)
+{
+    m_progressBar->setValue(position);
+}
+
+int CMainFrame::GetProgress() const
+{
+    return m_progressBar->value();
 }
 
 QString CMainFrame::GetStatusPaneText(int pane) const

@@ -119,7 +119,9 @@ public:
     // Applies every command's state rule to the menu and the toolbar.
     void UpdateActions();
 
-    QProgressBar* GetProgressBar() const override { return m_progressBar; }
+    QProgressBar* GetProgressBar() const { return m_progressBar; }
+    void ShowProgress(int position) override;
+    int GetProgress() const override;
 
     // The abort request of "Abbrechen" (also made by the document when an exception escapes an
     // event handler during a run); read from any thread, cleared when a calculation ends.
@@ -133,7 +135,7 @@ public:
     CLogWindowView* GetLogView() const { return m_logView; }
     CClipboardTreeView* GetClipboardView() const { return m_clipboardView; }
     // The editor pane (upper centre): the main panel or a module's editor form.
-    QWidget* GetEditorPane() const override;
+    QWidget* GetEditorPane() const;
     // When the view that leaves the editor pane is deleted: once the event loop gets back
     // (its own handler may still be running), or at once (the document ends the project:
     // a form must go while the module it edits still exists), together with every earlier
@@ -153,10 +155,6 @@ public:
     CPaneSplitter* GetCentreSplitter() const { return m_centreSplitter; }
     CPaneSplitter* GetRightSplitter() const { return m_rightSplitter; }
     bool IsLogShown() const { return m_logShown; }
-
-    // The project description, saved with the project; a new project empties it.
-    const std::string& GetProjectDescription() const override { return m_projectDescription; }
-    void SetProjectDescription(const std::string& text) override { m_projectDescription = text; }
 
     // Picture-export size of the diagram (set by the display options).
     int GetExportWidth() const { return m_exportWidth; }
@@ -204,11 +202,18 @@ public:
     // --- The window as the application and the document see it (ProgramWindow) ----------
     bool Build() override;
     void ConnectDocument(CVelmontDoc* document, std::function<void()> about) override;
-    QWidget* MainWindow() override { return this; }
+    void Show() override;
+    void ShowTitle(const QString& title) override;
+    void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon) override;
+    platform::PromptAnswer Ask(const QString& caption, const QString& text, platform::PromptIcon icon,
+                               platform::PromptButtons buttons) override;
+    QString AskOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString AskSaveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
     void ShowMainPanel(CVelmontDoc* document) override;
-    QWidget* ModulePane() const override;
-    QWidget* SpectrumPane() const override;
-    QWidget* ClipboardPane() const override;
+    void StoreEditorForm() override;
+    void BlockEditorInput(bool block) override;
+    void EnablePane(Pane pane, bool enabled) override;
+    void RepaintPane(Pane pane) override;
     bool ReselectModule(const QString& name) override;
     void BuildSpectrumSelection(std::string& selection) override;
     void SetSpectrumLiveMode(bool live) override;
@@ -266,7 +271,6 @@ private:
     std::string m_dragClipboardGroup;
     std::string m_dragClipboardSelection;
     std::string m_dragModulePath;
-    std::string m_projectDescription;
     QLabel* m_dragPicture = nullptr;
     SpecPlotLink* m_specPlotOverride = nullptr;
     // Views that left the editor pane and wait for their deferred deletion.
@@ -274,6 +278,11 @@ private:
     void DeleteLeftPanes();
     std::unique_ptr<SpecPlotLink> m_specPlot;
     QPointer<CSpecDisplay> m_specPlotDisplay;
+    // The tree pane of a DocumentViews pane (null: none).
+    QWidget* PaneWidget(Pane pane) const;
+    // Installed on the application while the document blocks input to the editor pane.
+    class EditorInputBlocker;
+    std::unique_ptr<EditorInputBlocker> m_editorInputBlocker;
 
     bool m_layoutBuilt = false;
     bool m_laidOutOnce = false;

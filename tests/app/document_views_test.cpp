@@ -3,9 +3,9 @@
 #include "app/document_views.h"
 #include "app/log_model.h"
 #include "app/velmont_doc.h"
+#include "support/fake_prompter.h"
 
-#include <QProgressBar>
-#include <QWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ public:
 // A window without tree panes, diagram or log that writes down what the document asks of it.
 class RecordingViews final : public DocumentViews {
 public:
-    explicit RecordingViews(CVelmontDoc& doc) : m_doc(doc) { progress.setRange(0, 10000); }
+    explicit RecordingViews(CVelmontDoc& doc) : m_doc(doc) {}
 
     std::vector<std::string> calls;
     std::size_t modulesAtMainPanel = 0;
@@ -34,21 +34,31 @@ public:
     std::vector<std::string> logLines;
     bool busy = false;
     bool abortRequested = false;
-    std::string description = "alt";
-    QWidget window;
-    QProgressBar progress;
+    QString title;
+    int progress = 0;
+    bool editorInputBlocked = false;
 
-    QWidget* MainWindow() override { return &window; }
-    QWidget* GetEditorPane() const override { return nullptr; }
+    void ShowTitle(const QString& text) override { title = text; }
+    void ShowMessage(const QString&, const QString& text, platform::PromptIcon) override
+    {
+        calls.push_back("ShowMessage(" + text.toStdString() + ")");
+    }
+    platform::PromptAnswer Ask(const QString&, const QString&, platform::PromptIcon, platform::PromptButtons) override
+    {
+        return platform::PromptAnswer::Cancel;
+    }
+    QString AskOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString AskSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
     void ShowMainPanel(CVelmontDoc*) override
     {
         calls.push_back("ShowMainPanel");
         modulesAtMainPanel = m_doc.GetModuleTree()->GetInserters().size();
     }
     void InitialUpdateAllViews(CVelmontDoc*) override { calls.push_back("InitialUpdateAllViews"); }
-    QWidget* ModulePane() const override { return nullptr; }
-    QWidget* SpectrumPane() const override { return nullptr; }
-    QWidget* ClipboardPane() const override { return nullptr; }
+    void StoreEditorForm() override {}
+    void BlockEditorInput(bool block) override { editorInputBlocked = block; }
+    void EnablePane(Pane, bool) override {}
+    void RepaintPane(Pane) override {}
     bool ReselectModule(const QString&) override { return false; }
     void BuildSpectrumSelection(std::string& selection) override { selection += "A;"; }
     void SetSpectrumLiveMode(bool) override {}
@@ -68,17 +78,12 @@ public:
         statusTexts.push_back(std::to_string(pane) + ":" + text.toStdString());
     }
     void SetRemainingTimeText(const QString&) override {}
-    QProgressBar* GetProgressBar() const override { return const_cast<QProgressBar*>(&progress); }
+    void ShowProgress(int position) override { progress = position; }
+    int GetProgress() const override { return progress; }
     void SetBusy(bool on) override { busy = on; }
     void RequestAbort() override { abortRequested = true; }
     bool IsAbortRequested() const override { return abortRequested; }
     void ClearAbortRequest() override { abortRequested = false; }
-    const std::string& GetProjectDescription() const override { return description; }
-    void SetProjectDescription(const std::string& text) override
-    {
-        calls.push_back("SetProjectDescription");
-        description = text;
-    }
     void SetRecentFiles(const QStringList&) override { calls.push_back("SetRecentFiles"); }
 
 private:
@@ -101,22 +106,24 @@ TEST_F(DocumentViewsTest, ANewProjectEndsTheFormWhileItsModulesStillExist)
         module->SetName(name);
         ASSERT_TRUE(doc.GetModuleTree()->AddInserter(module));
     }
+    doc.SetProjectDescription("alt");
     doc.OnFileNew();
 
     EXPECT_EQ(views.modulesAtMainPanel, 2u);
     EXPECT_TRUE(doc.GetModuleTree()->GetInserters().empty());
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowMainPanel", "ShowSpectraInDiagram()", "SetProjectDescription",
-                                                      "InitialUpdateAllViews"}));
-    EXPECT_EQ(views.description, "");
-    EXPECT_EQ(views.window.windowTitle(), QStringLiteral("Unbenannt - OrvantaGUI"));
+    EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowMainPanel", "ShowSpectraInDiagram()", "InitialUpdateAllViews"}));
+    EXPECT_EQ(doc.GetProjectDescription(), "");
+    EXPECT_EQ(views.title, QStringLiteral("Unbenannt - OrvantaGUI"));
 }
 
 TEST_F(DocumentViewsTest, ACalculationRunsInAWindowWithoutPanes)
 {
     doc.StartCalculation();
     EXPECT_TRUE(views.busy);
+    EXPECT_TRUE(views.editorInputBlocked);
     doc.SetProgressBarPercentage(40.0);
-    EXPECT_EQ(views.progress.value(), 4000);
+    EXPECT_EQ(views.progress, 4000);
+    EXPECT_DOUBLE_EQ(doc.GetProgressBarPercentage(), 40.0);
     doc.AddLogColorMessage(CVelmontDoc::kErrorColour, "Fehler: %s", "kaputt");
     doc.AddLogMessage("Zeile %d", 2);
     views.abortRequested = true;
@@ -124,14 +131,48 @@ TEST_F(DocumentViewsTest, ACalculationRunsInAWindowWithoutPanes)
     doc.EndCalculation();
 
     EXPECT_FALSE(views.busy);
+    EXPECT_FALSE(views.editorInputBlocked);
     EXPECT_FALSE(views.abortRequested);
-    EXPECT_EQ(views.progress.value(), 0);
+    EXPECT_EQ(views.progress, 0);
     // The selection of the start is shown at the start and again at the end.
     EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowSpectraInDiagram(A;)", "ShowSpectraInDiagram(A;)"}));
     EXPECT_EQ(views.statusTexts.front(), "0:Arbeite");
     EXPECT_EQ(views.statusTexts.back(), "0:Bereit");
     EXPECT_EQ(views.logLines, (std::vector<std::string>{std::to_string(CVelmontDoc::kErrorColour) + " Fehler: kaputt",
                                                          std::to_string(LogModel::kDefaultColour) + " Zeile 2"}));
+}
+
+// The document's messages go to its window, which shows them modal on itself.
+TEST_F(DocumentViewsTest, AFileThatCannotBeOpenedIsReportedThroughTheWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("fehlt.pxml"));
+    EXPECT_FALSE(doc.OpenDocumentFile(missing));
+    EXPECT_EQ(views.calls,
+              (std::vector<std::string>{"ShowMessage(Die Datei '" + missing.toStdString() +
+                                        "' kann nicht geöffnet werden.)"}));
+}
+
+// The description belongs to the project: a document without a window (a script, a test of the
+// trees) writes it with the project and reads it back.
+TEST(DocumentWithoutViews, KeepsTheProjectDescriptionThroughSaveAndOpen)
+{
+    FakePrompter prompter;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("beschreibung.pxml"));
+    const std::string description = "Zeile 1\r\nZeile \"2\"";
+    CVelmontDoc doc;
+    ASSERT_EQ(doc.GetMainFrame(), nullptr);
+    doc.SetProjectDescription(description);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetProjectDescription(), "");
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.GetProjectDescription(), description);
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 // The document and the application know the window only through app/'s interfaces: no file of

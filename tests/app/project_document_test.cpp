@@ -96,7 +96,7 @@ TEST_F(ProjectDocumentTest, SavedProjectComesBackWithModulesSpectraDescriptionAn
     auto* object = new ClipboardObject;
     object->SetName("Ergebnis:Tabelle");
     ASSERT_TRUE(doc.GetClipboardTree()->AddInserter(object));
-    frame.SetProjectDescription("Zeile 1\r\nZeile \"2\"");
+    doc.SetProjectDescription("Zeile 1\r\nZeile \"2\"");
     doc.m_lastModule = "Testplugin:Quelle";
     PlotSettings& plot = Plot()->settings();
     double* const minX = plot.MinX;
@@ -108,6 +108,7 @@ TEST_F(ProjectDocumentTest, SavedProjectComesBackWithModulesSpectraDescriptionAn
 
     chooser.answer = File("projekt");
     ASSERT_TRUE(doc.OnFileSaveAs());
+    EXPECT_EQ(chooser.lastParent, static_cast<QWidget*>(&frame));
     const QString path = File("projekt.pxml");
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(doc.GetPathName(), path);
@@ -135,7 +136,7 @@ TEST_F(ProjectDocumentTest, SavedProjectComesBackWithModulesSpectraDescriptionAn
         names.push_back(spectrum->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"Messung:Lampe B", "Messung:Lampe A", "Referenz"}));
     EXPECT_NE(doc.GetClipboardTree()->GetInserter("Ergebnis:Tabelle"), nullptr);
-    EXPECT_EQ(frame.GetProjectDescription(), "Zeile 1\r\nZeile \"2\"");
+    EXPECT_EQ(doc.GetProjectDescription(), "Zeile 1\r\nZeile \"2\"");
     // The module view selects the last module once the event loop runs.
     EXPECT_EQ(frame.GetModuleView()->GetReselectName(), QStringLiteral("Quelle"));
     QCoreApplication::processEvents();
@@ -189,6 +190,7 @@ TEST_F(ProjectDocumentTest, FailedSaveKeepsPathTitleRecentFilesAndModifiedFlag)
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, QStringLiteral("Fehler"));
     EXPECT_EQ(prompter.shown[0].text.toStdString(), message);
+    EXPECT_EQ(prompter.shown[0].parent, static_cast<QWidget*>(&frame));
     EXPECT_TRUE(Logged(message));
     EXPECT_FALSE(Logged("Orvanta-Projekt-Datei '" + File("datei.txt/neu.pxml").toStdString() + "' gespeichert"));
     EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Bereit"));
@@ -237,6 +239,7 @@ TEST_F(ProjectDocumentTest, NamesThatAreNotUtf8OpenAndSaveUnderTheirOwnBytes)
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text,
               QStringLiteral("Die Datei '%1/fehlt\uFFFD.pxml' kann nicht geöffnet werden.").arg(dir.path()));
+    EXPECT_EQ(prompter.shown[0].parent, static_cast<QWidget*>(&frame));
 }
 
 TEST_F(ProjectDocumentTest, DamagedFileLeavesAnEmptyProjectWithoutAName)
@@ -255,6 +258,7 @@ TEST_F(ProjectDocumentTest, DamagedFileLeavesAnEmptyProjectWithoutAName)
     EXPECT_TRUE(Logged("Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '" + damaged.toStdString() + "'"));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text.toStdString(), xmlLine);
+    EXPECT_EQ(prompter.shown[0].parent, static_cast<QWidget*>(&frame));
 
     // Saving asks for a name instead of writing over the damaged file.
     chooser.answer.clear();

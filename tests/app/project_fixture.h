@@ -54,7 +54,10 @@ public:
     {
         window.emplace_back(colour, line);
     }
-    QWidget* MessageParent() override { return nullptr; }
+    void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon) override
+    {
+        platform::ShowMessage(nullptr, caption, text, icon);
+    }
     bool OpenFileStep(const std::string& path) override;
     void ResetProject() override;
     void SelectModule(const std::string& name) override { selected.push_back(name); }

@@ -558,12 +558,12 @@ TEST_F(DocTest, NewAndOpenedProjectsStartEmptyAndJoinTheRecentFiles)
     auto* entry = new ClipboardObject;
     entry->SetName("Daten:K");
     ASSERT_TRUE(doc.GetClipboardTree()->AddInserter(entry));
-    frame.SetProjectDescription("alt");
+    doc.SetProjectDescription("alt");
 
     doc.OnFileNew();
     EXPECT_TRUE(doc.GetSpectrumTree()->GetInserters().empty());
     EXPECT_TRUE(doc.GetClipboardTree()->GetInserters().empty());
-    EXPECT_EQ(frame.GetProjectDescription(), "");
+    EXPECT_EQ(doc.GetProjectDescription(), "");
     EXPECT_NE(dynamic_cast<CVelmontView*>(frame.GetEditorPane()), nullptr);
     EXPECT_EQ(frame.GetSpecListView()->GetDocument(), &doc);
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Unbenannt - OrvantaGUI"));
@@ -576,7 +576,9 @@ TEST_F(DocTest, NewAndOpenedProjectsStartEmptyAndJoinTheRecentFiles)
     doc.OnFileNew();
 
     chooser.answer = project;
+    chooser.lastParent = nullptr;
     doc.OnFileOpen();
+    EXPECT_EQ(chooser.lastParent, static_cast<QWidget*>(&frame));
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("lampe.pxml - OrvantaGUI"));
     ASSERT_EQ(recent.GetSize(), 1);
     EXPECT_EQ(recent.GetPath(0), QFileInfo(project).absoluteFilePath());
@@ -667,6 +669,7 @@ TEST_F(DocTest, AModifiedProjectIsOnlyDroppedAfterTheQuestion)
     ASSERT_EQ(prompter.shown.size(), 3u);
     EXPECT_EQ(prompter.shown[0].buttons, platform::PromptButtons::YesNoCancel);
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("Änderungen in Unbenannt speichern?"));
+    EXPECT_EQ(prompter.shown[0].parent, static_cast<QWidget*>(&frame));
 }
 
 TEST(DocumentTeardown, ARealPluginServesANewProjectAndGoesLast)

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int kAttempts = 5;
-constexpr int kPingsPerAttempt = 3;
-// Slack on every bound the GUI thread waits for the worker.
-constexpr std::chrono::milliseconds kSlack{3000};
-
 const char kNoConnection[] = "Fehler: Keine Verbindung zur Beleuchtungsquelle!";
 const char kNoValues[] = "Fehler: Die Beleuchtungsquelle hat keine Messwerte geliefert!";
 
@@ -87,12 +82,6 @@ bool LumirefCommModule::WaitUntil(const std::function<bool()>& done, std::chrono
     return true;
 }
 
-std::chrono::milliseconds LumirefCommModule::CycleBound() const
-{
-    const DeviceTimings& t = m_timings;
-    return t.pollPause + 2 * (t.patientTries + 1) * t.readTimeout + kSlack;
-}
-
 bool LumirefCommModule::connect()
 {
     RunGuard guard(*this, Numbers::Unread);
@@ -118,10 +107,7 @@ bool LumirefCommModule::connect()
         m_thread->start();
         QMetaObject::invokeMethod(worker, &LumirefWorker::Start, Qt::QueuedConnection);
     }
-    // Opening and five attempts of three pings and a pause each, and the parameter list.
-    const DeviceTimings& t = m_timings;
-    const auto bound = kAttempts * (kPingsPerAttempt * t.readTimeout + t.attemptPause) + 10 * t.readTimeout + kSlack;
-    WaitUntil([this] { return m_connected || !m_starting; }, bound);
+    WaitUntil([this] { return m_connected || !m_starting; }, m_timings.ConnectBound());
     emit m_events.LinkChanged();
     return m_connected;
 }
@@ -136,10 +122,7 @@ bool LumirefCommModule::disconnect()
         return true;
     }
     m_worker->RequestStop();
-    // One cycle: a pending write and a value request, each with its patient wait and one
-    // reply time-out.
-    const DeviceTimings& t = m_timings;
-    WaitUntil([this] { return !m_starting; }, 2 * (t.patientTries + 1) * t.readTimeout + kSlack);
+    WaitUntil([this] { return !m_starting; }, m_timings.StopBound());
     // Every exchange of the worker is bounded by its time-outs: the join ends.
     StopWorker();
     emit m_events.LinkChanged();
@@ -245,7 +228,7 @@ bool LumirefCommModule::WriteToDevice(int index, double value)
     LumirefWorker* worker = m_worker.get();
     QMetaObject::invokeMethod(worker, [worker, index, value] { worker->Write(index, value); }, Qt::QueuedConnection);
     const auto written = [this, ticket] { return m_writesDone >= ticket; };
-    const bool answered = WaitUntil([this, &written] { return written() || !m_starting; }, CycleBound());
+    const bool answered = WaitUntil([this, &written] { return written() || !m_starting; }, m_timings.CycleBound());
     m_writeWaiting = false;
     if (written())
         return true;
@@ -353,7 +336,7 @@ bool LumirefCommModule::create_values()
 
     // Right after connecting the first poll may still be under way. Without values the
     // device delivered whole there is nothing to record: the table's zeros were never measured.
-    WaitUntil([this] { return m_polls > 0 || !m_connected; }, CycleBound());
+    WaitUntil([this] { return m_polls > 0 || !m_connected; }, m_timings.CycleBound());
     std::vector<double> values;
     const bool delivered = DeliveredValues(values);
     if (!m_connected) {

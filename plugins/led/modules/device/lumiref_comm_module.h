@@ -15,7 +15,7 @@
 //
 // The editor form is named beside the form (GetEditorClass in lumiref_comm_form.cpp): this
 // module's code knows nothing of it.
-#include "modules/device/serial_link.h"
+#include "modules/device/device_timings.h"
 #include "modules/led_module_base.h"
 
 #include "windows/device_value_sink.h"
@@ -110,8 +110,6 @@ private:
     void StopWorker();
     // The write hand-over; false when no polling worker took it.
     bool WriteToDevice(int index, double value);
-    // The bound of a wait for one poll cycle (a pause, a pending write and a value request).
-    std::chrono::milliseconds CycleBound() const;
 
     LumirefCommEvents m_events;
     DeviceTimings m_timings;

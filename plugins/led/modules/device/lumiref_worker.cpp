@@ -13,8 +13,6 @@ namespace {
 
 constexpr COLORREF kFoundColour = 0x007000;
 constexpr COLORREF kNoticeColour = 0x000700; // nearly black
-constexpr int kAttempts = 5;
-constexpr int kPingsPerAttempt = 3;
 
 } // namespace
 
@@ -88,6 +86,8 @@ bool LumirefWorker::Handshake()
     m_comm = std::make_unique<LumirefPICComm>(*m_link, m_timings.patientTries);
     LumirefPICComm& comm = *m_comm;
 
+    constexpr int kAttempts = DeviceTimings::kAttempts;
+    constexpr int kPingsPerAttempt = DeviceTimings::kPingsPerAttempt;
     bool found = false;
     for (int attempt = 1; attempt <= kAttempts && !found && !m_stop && !m_link->IsGone(); ++attempt) {
         Log("Verbindungsversuch %d von %d", attempt, kAttempts);

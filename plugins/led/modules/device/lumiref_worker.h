@@ -1,10 +1,11 @@
 #pragma once
 // The device link's worker: a QObject that lives in its own QThread and alone talks to the
-// device. Start opens the port, finds the controller (up to five attempts of three pings),
+// device. Start opens the port, finds the controller (the handshake counts of DeviceTimings),
 // reads its parameter list and then polls every value once per poll period; between two
 // polls its thread's event loop runs, so queued requests (a value write, a stop) arrive
 // there. What it learns leaves as signals, which reach the module on the GUI thread queued.
 // The worker logs through the module's host, which takes lines from any thread.
+#include "modules/device/device_timings.h"
 #include "modules/device/serial_link.h"
 
 #include "platform/colorref.h"

@@ -11,14 +11,6 @@
 
 class QSerialPort;
 
-// The waits of the device link. Only tests shorten them.
-struct DeviceTimings {
-    std::chrono::milliseconds readTimeout{1000};  // total time of one read request
-    int patientTries = 5;                          // acknowledge reads of a patient wait
-    std::chrono::milliseconds pollPause{1000};     // between two polls of the values
-    std::chrono::milliseconds attemptPause{1000};  // between two connection attempts
-};
-
 // The device path of a port name: "COMn" is /dev/ttyS(n-1); a name with "/" stays as it is;
 // any other name is left to the serial port class as typed ("ttyUSB0").
 std::string DevicePortPath(const std::string& name);

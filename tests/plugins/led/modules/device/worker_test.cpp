@@ -101,4 +101,43 @@ TEST_P(WorkerEndTest, TellsTheLinkInOrderAndEndsOnce)
 INSTANTIATE_TEST_SUITE_P(Ends, WorkerEndTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LineVanishes" : "Stop"; });
 
+// The module's waits for the worker cover the worker's longest way through them, whatever
+// the timings: connect its handshake (every ping of every attempt at its read time-out, the
+// pauses between attempts, then the count's acknowledge and reply), a write or a poll the
+// pause and both exchanges of a cycle (two patient acknowledges and the values' reply), a
+// stop those exchanges.
+TEST(DeviceTimingsTest, TheModulesBoundsCoverTheWorkersLongestWays)
+{
+    const struct {
+        const char* name;
+        DeviceTimings timings;
+    } cases[] = {
+        {"designed", DeviceTimings{}},
+        {"short", ShortTimings()},
+        {"slow reads, no pauses", [] {
+             DeviceTimings t;
+             t.readTimeout = 20s;
+             t.pollPause = t.attemptPause = 0ms;
+             return t;
+         }()},
+        {"long pauses, many tries", [] {
+             DeviceTimings t;
+             t.attemptPause = t.pollPause = 60s;
+             t.patientTries = 50;
+             return t;
+         }()},
+    };
+    constexpr int kAttempts = DeviceTimings::kAttempts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeviceTimings& t = c.timings;
+        const auto handshake = kAttempts * DeviceTimings::kPingsPerAttempt * t.readTimeout +
+                               (kAttempts - 1) * t.attemptPause + 2 * t.readTimeout;
+        EXPECT_GE(t.ConnectBound(), handshake);
+        const auto exchanges = t.patientTries * t.readTimeout + (t.patientTries + 1) * t.readTimeout;
+        EXPECT_GE(t.CycleBound(), t.pollPause + exchanges);
+        EXPECT_GE(t.StopBound(), exchanges);
+    }
+}
+
 } // namespace

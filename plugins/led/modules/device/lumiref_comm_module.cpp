@@ -16,11 +16,27 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace {
 
 const char kNoConnection[] = "Fehler: Keine Verbindung zur Beleuchtungsquelle!";
 const char kNoValues[] = "Fehler: Die Beleuchtungsquelle hat keine Messwerte geliefert!";
+
+// A clipboard object group:leaf holding values as the double array parameter.
+template <std::size_t N>
+void FileValues(ClipboardTree& clipboard, const std::string& group, const std::string& leaf, const char* parameter,
+                const std::array<double, N>& values)
+{
+    auto object = std::make_unique<ClipboardObject>();
+    std::string name = group + ":" + leaf;
+    NormColons(name);
+    object->SetName(name);
+    object->GetParameters().addDouble1DArrayParameter(parameter, "", static_cast<int>(N), values.data(), 0.0);
+    if (clipboard.AddInserter(object.get()))
+        object.release();
+}
 
 } // namespace
 
@@ -249,8 +265,7 @@ void LumirefCommModule::SetDeviceValue(int index, double value)
 
 int LumirefCommModule::FindParam(const std::string& name) const
 {
-    const auto it = std::find(m_names.begin(), m_names.end(), name);
-    return it == m_names.end() ? -1 : static_cast<int>(it - m_names.begin());
+    return lumiref::FindRow(m_names, name);
 }
 
 bool LumirefCommModule::DeliveredValues(std::vector<double>& values) const
@@ -284,60 +299,68 @@ bool LumirefCommModule::create_values()
     if (!host)
         return false;
     Run run(*this);
-    ns_param::Paramora& p = getParameters();
-    const std::string targetGroup = *p.getStringParameter("TargetGroup");
-    const std::string lightnessGroup = *p.getStringParameter("LightnessesTargetGroup");
-    const std::string measuresGroup = *p.getStringParameter("MeasuresTargetGroup");
-
-    SpectraSet interpolator;
-    const bool spectra = !targetGroup.empty();
-    if (spectra) {
-        ReadSpectraSet(interpolator, *p.getStringParameter("InterpolatorSpecs"));
-        if (interpolator.GetCount() != 7) {
-            LogError("Fehler: Interpolator muss genau 7 Spektren umfassen!");
-            return false;
-        }
-    }
-    const bool lightnessObjects = !lightnessGroup.empty();
-    const bool sensorObjects = !measuresGroup.empty();
-    const bool sweep = *p.getBoolParameter("LightnessSeries");
-    const int led = std::clamp(*p.getIntParameter("LEDIndex") - 1, 0, 5);
-
+    const lumiref::RecordSettings settings = ReadRecordSettings();
+    lumiref::Interpolator interpolator;
+    if (settings.Spectra() && !ReadInterpolator(settings.interpolator, interpolator))
+        return false;
     // The positions belong to the table the worker read; a new table (a new connection)
     // has another size, which every sample checks.
-    const std::size_t tableSize = ParameterNames().size();
-    int sensor[7];
-    int lightness[6];
-    for (int i = 0; i < 7; ++i)
-        sensor[i] = FindParam("Sensor" + std::to_string(i + 1));
-    for (int i = 0; i < 6; ++i)
-        lightness[i] = FindParam("Lightness" + std::to_string(i + 1));
-    if (spectra || sensorObjects)
-        for (int i = 0; i < 7; ++i)
-            if (sensor[i] < 0) {
-                LogError("Fehler: Parameter 'Sensor%d' nicht gefunden!", i + 1);
-                return false;
-            }
-    if (lightnessObjects)
-        for (int i = 0; i < 6; ++i)
-            if (lightness[i] < 0) {
-                LogError("Fehler: Parameter 'Lightness%d' nicht gefunden!", i + 1);
-                return false;
-            }
-    // The sweep writes to the swept LED's row, which must exist whatever else is produced.
-    if (sweep && lightness[led] < 0) {
-        LogError("Fehler: Parameter 'Lightness%d' nicht gefunden!", led + 1);
+    const std::size_t tableSize = m_names.size();
+    lumiref::Rows rows;
+    const std::string missing = lumiref::FindRows(settings, m_names, rows);
+    if (!missing.empty()) {
+        LogError("Fehler: Parameter '%s' nicht gefunden!", missing.c_str());
         return false;
     }
-    if (FindParam("SensorDiv") < 0) {
-        LogError("Fehler: Parameter 'SensorDiv' nicht gefunden!");
+    if (!AwaitFirstValues(tableSize))
         return false;
-    }
+    return RecordSamples(*host, settings, rows, interpolator, tableSize);
+}
 
+lumiref::RecordSettings LumirefCommModule::ReadRecordSettings()
+{
+    ns_param::Paramora& p = getParameters();
+    lumiref::RecordSettings s;
+    s.interpolator = *p.getStringParameter("InterpolatorSpecs");
+    s.spectraGroup = *p.getStringParameter("TargetGroup");
+    s.measuresGroup = *p.getStringParameter("MeasuresTargetGroup");
+    s.lightnessGroup = *p.getStringParameter("LightnessesTargetGroup");
+    s.sweep = *p.getBoolParameter("LightnessSeries");
+    s.led = std::clamp(*p.getIntParameter("LEDIndex") - 1, 0, lumiref::kLeds - 1);
+    s.count = *p.getIntParameter("SpecCount");
+    s.interval = std::chrono::milliseconds(*p.getIntParameter("MeasureInterval"));
+    return s;
+}
+
+bool LumirefCommModule::ReadInterpolator(const std::string& selection, lumiref::Interpolator& interpolator)
+{
+    SpectraSet set;
+    ReadSpectraSet(set, selection);
+    if (set.GetCount() != lumiref::kSensors) {
+        LogError("Fehler: Interpolator muss genau 7 Spektren umfassen!");
+        return false;
+    }
+    // A sample spectrum has the grid's points; an interpolator spectrum adds to its first ones.
+    interpolator.rows = GridPointCount();
+    const int copied = std::max(0, std::min(interpolator.rows, set.PointCount));
+    for (int i = 0; i < lumiref::kSensors; ++i) {
+        const LSMatrix column = set.GetSpectrum(i);
+        interpolator.columns.emplace_back(column, column + copied);
+    }
+    return true;
+}
+
+bool LumirefCommModule::AwaitFirstValues(std::size_t tableSize)
+{
     // Right after connecting the first poll may still be under way. Without values the
     // device delivered whole there is nothing to record: the table's zeros were never measured.
     WaitUntil([this] { return m_polls > 0 || !m_connected; }, m_timings.CycleBound());
     std::vector<double> values;
+    return SampleValues(values, tableSize);
+}
+
+bool LumirefCommModule::SampleValues(std::vector<double>& values, std::size_t tableSize)
+{
     const bool delivered = DeliveredValues(values);
     if (!m_connected) {
         LogError("%s", kNoConnection);
@@ -347,76 +370,55 @@ bool LumirefCommModule::create_values()
         LogError("%s", kNoValues);
         return false;
     }
-
-    const int rows = GridPointCount();
-    LSMatrixHandle sum(rows, 1);
-    if (spectra && !sum)
+    if (values.size() != tableSize) {
+        LogError("%s", kNoConnection);
         return false;
-    const int copied = std::min(rows, interpolator.PointCount);
-    ClipboardTree* clipboard = host->GetClipboardTree();
+    }
+    return true;
+}
 
-    const int count = *p.getIntParameter("SpecCount");
+bool LumirefCommModule::RecordSamples(ModuleInterface& host, const lumiref::RecordSettings& settings,
+                                      const lumiref::Rows& rows, const lumiref::Interpolator& interpolator,
+                                      std::size_t tableSize)
+{
+    LSMatrixHandle spectrum(interpolator.rows, 1);
+    if (settings.Spectra() && !spectrum)
+        return false;
+    ClipboardTree* clipboard = host.GetClipboardTree();
+    const int count = settings.count;
+    const int swept = rows.lightness[static_cast<std::size_t>(settings.led)];
+    std::vector<double> values;
     for (int k = 0; k < count; ++k) {
-        host->SetStatusText("Bearbeite Wert " + std::to_string(k + 1) + " von " + std::to_string(count));
-        if (sweep && !WriteToDevice(lightness[led], static_cast<double>(k) / static_cast<double>(count)))
+        host.SetStatusText("Bearbeite Wert " + std::to_string(k + 1) + " von " + std::to_string(count));
+        if (settings.sweep && !WriteToDevice(swept, lumiref::SweepLevel(k, count)))
             return false;
-        const bool deliveredNow = DeliveredValues(values);
-        if (!m_connected || values.size() != tableSize) {
-            LogError("%s", kNoConnection);
+        if (!SampleValues(values, tableSize))
             return false;
-        }
-        if (!deliveredNow) {
-            LogError("%s", kNoValues);
-            return false;
-        }
-        auto at = [&values](int position) { return values[static_cast<std::size_t>(position)]; };
-
-        if (spectra) {
-            for (int j = 0; j < rows; ++j)
-                sum[j] = 0.0;
-            for (int i = 0; i < 7; ++i) {
-                const LSMatrix column = interpolator.GetSpectrum(i);
-                const double factor = at(sensor[i]);
-                for (int j = 0; j < copied; ++j)
-                    sum[j] += column[j] * factor;
-            }
-            SpectraSet sample;
-            sample.AddSpectrum("LRSpec" + std::to_string(k), sum);
-            WriteSpectraSet(sample, targetGroup);
-        }
-        if (sensorObjects && clipboard) {
-            double measures[7];
-            for (int i = 0; i < 7; ++i)
-                measures[i] = at(sensor[i]);
-            auto object = std::make_unique<ClipboardObject>();
-            std::string name = measuresGroup + ":Measure" + std::to_string(k);
-            NormColons(name);
-            object->SetName(name);
-            object->GetParameters().addDouble1DArrayParameter("Measures", "", 7, measures, 0.0);
-            if (clipboard->AddInserter(object.get()))
-                object.release();
-        }
-        if (lightnessObjects && clipboard) {
-            double levels[6];
-            for (int i = 0; i < 6; ++i)
-                levels[i] = at(lightness[i]);
-            auto object = std::make_unique<ClipboardObject>();
-            std::string name = lightnessGroup + ":Lightnesses" + std::to_string(k);
-            NormColons(name);
-            object->SetName(name);
-            object->GetParameters().addDouble1DArrayParameter("Lightnesses", "", 6, levels, 0.0);
-            if (clipboard->AddInserter(object.get()))
-                object.release();
-        }
-        host->SetProgressBarPercentage(static_cast<double>(k) * 100.0 / static_cast<double>(count));
-        if (host->UserWantsAbort())
+        FileSample(clipboard, settings, k, lumiref::TakeSample(settings, rows, interpolator, values), spectrum);
+        host.SetProgressBarPercentage(static_cast<double>(k) * 100.0 / static_cast<double>(count));
+        if (host.UserWantsAbort())
             break;
         // The pause handles events, so the abort button and the display stay alive; it ends
         // early when the worker ends.
-        const int interval = *p.getIntParameter("MeasureInterval");
-        WaitUntil([this] { return !m_starting; }, std::chrono::milliseconds(interval));
-        if (host->UserWantsAbort())
+        WaitUntil([this] { return !m_starting; }, settings.interval);
+        if (host.UserWantsAbort())
             break;
     }
     return true;
+}
+
+void LumirefCommModule::FileSample(ClipboardTree* clipboard, const lumiref::RecordSettings& settings, int k,
+                                   const lumiref::Sample& sample, LSMatrix spectrum)
+{
+    const std::string number = std::to_string(k);
+    if (settings.Spectra()) {
+        std::copy(sample.spectrum.begin(), sample.spectrum.end(), spectrum);
+        SpectraSet set;
+        set.AddSpectrum("LRSpec" + number, spectrum);
+        WriteSpectraSet(set, settings.spectraGroup);
+    }
+    if (settings.Measures() && clipboard)
+        FileValues(*clipboard, settings.measuresGroup, "Measure" + number, "Measures", sample.measures);
+    if (settings.Lightnesses() && clipboard)
+        FileValues(*clipboard, settings.lightnessGroup, "Lightnesses" + number, "Lightnesses", sample.levels);
 }

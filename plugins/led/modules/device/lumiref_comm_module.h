@@ -16,7 +16,10 @@
 // The editor form is named beside the form (GetEditorClass in lumiref_comm_form.cpp): this
 // module's code knows nothing of it.
 #include "modules/device/device_timings.h"
+#include "modules/device/lumiref_recording.h"
 #include "modules/led_module_base.h"
+
+#include "engine/ls_matrix.h"
 
 #include "windows/device_value_sink.h"
 
@@ -110,6 +113,25 @@ private:
     void StopWorker();
     // The write hand-over; false when no polling worker took it.
     bool WriteToDevice(int index, double value);
+
+    // The recording's steps (create_values).
+    lumiref::RecordSettings ReadRecordSettings();
+    // The seven interpolator spectra on the run's grid; false, with its line, otherwise.
+    bool ReadInterpolator(const std::string& selection, lumiref::Interpolator& interpolator);
+    // Waits for the first poll of the connection; false, with its line, when it brought no
+    // values.
+    bool AwaitFirstValues(std::size_t tableSize);
+    // The values of the last whole poll of the table the recording began with; false, with
+    // its line, when the link or the values are gone.
+    bool SampleValues(std::vector<double>& values, std::size_t tableSize);
+    // Takes, files and paces the samples until all are taken or the user aborts; false,
+    // with its line, when the device failed.
+    bool RecordSamples(ModuleInterface& host, const lumiref::RecordSettings& settings, const lumiref::Rows& rows,
+                       const lumiref::Interpolator& interpolator, std::size_t tableSize);
+    // Files sample k as the settings ask: a spectrum into spectra (a buffer of the grid's
+    // points), sensor and lightness values as clipboard objects.
+    void FileSample(ClipboardTree* clipboard, const lumiref::RecordSettings& settings, int k,
+                    const lumiref::Sample& sample, LSMatrix spectrum);
 
     LumirefCommEvents m_events;
     DeviceTimings m_timings;

@@ -17,13 +17,6 @@ constexpr char kNoSpectra[] = "Fehler: Es wurden keine Spektren ausgewählt!";
 constexpr char kDifferentX[] = "Fehler: Spektrensammlung mit unterschiedlichen Wellenlängen-Werten!";
 constexpr char kTooShort[] = "Fehler: Zu wenige Spektralpunkte für diesen Filter!";
 
-// An input as it stood before the first result was filed.
-struct Input {
-    std::string name;
-    COLORREF colour = 0;
-    std::vector<double> x, y;
-};
-
 } // namespace
 
 SpectralFilterModule::SpectralFilterModule()
@@ -60,58 +53,53 @@ calc::OwnRange SpectralFilterModule::OwnRangeOf(const std::string& name)
     return calc::OwnRange::None;
 }
 
-bool SpectralFilterModule::SpectralFilter()
+bool SpectralFilterModule::ReadSettings(ModuleInterface* host, ns_param::Paramora& p, Settings& settings)
 {
-    // The selection has its own lines before the range rule.
-    RunScope run(*this, Numbers::AfterOwnChecks);
-    if (!run)
-        return false;
-    SpectrumTree* tree = run.spectra;
-    ModuleInterface* host = run.host;
-    ns_param::Paramora& p = run.p;
-
-    const std::list<Spectrum*> found = tree->GetInserters(*p.getStringParameter("SpecDesc"), false);
-    if (found.empty()) {
-        calc::LogError(host, kNoSpectra);
-        return false;
-    }
-    SpectrumList spectra;
-    spectra = found;
-    if (!spectra.SpecsSameXVals()) {
-        calc::LogError(host, kDifferentX);
-        return false;
-    }
-    if (!ParametersInRange())
-        return false;
-
-    const int filter = calc::SyncEnumFromSel(p, "Filter");
-    const bool keepSign = *p.getBoolParameter("FilterPostProc_Abs");
-    const bool adaptive = *p.getBoolParameter("FilterAdaptiv");
-    const bool autoDetect = *p.getBoolParameter("AutoDetect");
+    spectral_filter::Settings& f = settings.filter;
+    f.filter = calc::SyncEnumFromSel(p, "Filter");
+    f.keepSign = *p.getBoolParameter("FilterPostProc_Abs");
+    f.adaptive = *p.getBoolParameter("FilterAdaptiv");
+    settings.autoDetect = *p.getBoolParameter("AutoDetect");
     const std::string specGroup = *p.getStringParameter("SpecGroup");
-    const int steps = *p.getIntParameter("AMISteps");
+    f.steps = *p.getIntParameter("AMISteps");
     const double value = *p.getDoubleParameter("AMIVal");
     std::string selection = *p.getStringParameter("SpecDesc");
     GroupedStringProc(selection, 16);
     SingleStringProc(selection, 16);
 
-    if (filter < 0 || ((filter == spectral_filter::kMedian || (filter == spectral_filter::kMean2 && adaptive))
-                       && steps < 1)) {
+    if (f.filter < 0 || ((f.filter == spectral_filter::kMedian || (f.filter == spectral_filter::kMean2 && f.adaptive))
+                         && f.steps < 1)) {
         calc::LogError(host, calc::kParameterError);
         return false;
     }
-    const std::string group = !specGroup.empty()
-                                  ? specGroup + ":"
-                                  : "FilteredSpecs:" + selection + "_"
-                                        + spectral_filter::GroupWord(filter, adaptive) + ":";
-    const double threshold = filter == spectral_filter::kContinuity ? 1 - value + 1e-05 : value;
+    settings.group = !specGroup.empty()
+                         ? specGroup + ":"
+                         : "FilteredSpecs:" + selection + "_" + spectral_filter::GroupWord(f.filter, f.adaptive) + ":";
+    f.threshold = f.filter == spectral_filter::kContinuity ? 1 - value + 1e-05 : value;
+    return true;
+}
+
+bool SpectralFilterModule::ReadRun(RunScope& run, Settings& settings, std::vector<Input>& inputs)
+{
+    const std::list<Spectrum*> found = run.spectra->GetInserters(*run.p.getStringParameter("SpecDesc"), false);
+    if (found.empty()) {
+        calc::LogError(run.host, kNoSpectra);
+        return false;
+    }
+    SpectrumList spectra;
+    spectra = found;
+    if (!spectra.SpecsSameXVals()) {
+        calc::LogError(run.host, kDifferentX);
+        return false;
+    }
+    if (!ParametersInRange() || !ReadSettings(run.host, run.p, settings))
+        return false;
     // Sorted in place, as the inputs are shown from then on.
     if (!spectra.SpecsSorted())
         for (Spectrum* s : spectra)
             s->SortPoints();
 
     // Every input is read before the first result is filed: a result may replace an input.
-    std::vector<Input> inputs;
     inputs.reserve(spectra.size());
     for (const Spectrum* s : spectra) {
         Input in{s->GetName(), s->GetColor(), {}, {}};
@@ -122,45 +110,53 @@ bool SpectralFilterModule::SpectralFilter()
         inputs.push_back(std::move(in));
     }
     const Input& first = inputs.front();
-    const int w = static_cast<int>(first.y.size());
-    if (w < spectral_filter::MinimumPoints(filter, adaptive, steps)) {
-        calc::LogError(host, kTooShort);
+    spectral_filter::Settings& f = settings.filter;
+    if (static_cast<int>(first.y.size()) < spectral_filter::MinimumPoints(f.filter, f.adaptive, f.steps)) {
+        calc::LogError(run.host, kTooShort);
         return false;
     }
-
-    spectral_filter::Settings settings;
-    settings.filter = filter;
-    settings.adaptive = adaptive;
-    settings.steps = steps;
-    settings.threshold = threshold;
-    settings.keepSign = keepSign;
-    if (w >= 2) {
+    if (first.x.size() >= 2) {
         const auto [lo, hi] = std::minmax_element(first.x.begin(), first.x.end());
-        settings.margin = spectral_filter::Margin(*lo, *hi, first.x[0], first.x[1]);
+        f.margin = spectral_filter::Margin(*lo, *hi, first.x[0], first.x[1]);
     }
+    return true;
+}
 
-    std::vector<int> stepList;
-    if (filter == spectral_filter::kContinuity && autoDetect && inputs.size() > 1) {
-        std::vector<std::span<const double>> ys;
-        for (const Input& in : inputs)
-            ys.emplace_back(in.y);
-        stepList = spectral_filter::StepList(ys, steps);
-    }
+void SpectralFilterModule::File(SpectrumTree& tree, const Settings& settings, const Input& input,
+                                std::span<const double> result)
+{
+    std::string name = settings.group + calc::ShortName(input.name);
+    calc::CleanGroupPath(name);
+    auto filed = std::make_unique<Spectrum>();
+    filed->SetName(name);
+    filed->SetColor(input.colour);
+    filed->ReservePoints(static_cast<int>(result.size()));
+    for (std::size_t i = 0; i < result.size(); ++i)
+        filed->AddPoint(calc::ClampedPoint(input.x[i], result[i]));
+    calc::FileSpectrum(tree, std::move(filed));
+}
 
-    std::vector<double> out(static_cast<std::size_t>(w));
+bool SpectralFilterModule::SpectralFilter()
+{
+    // The selection has its own lines before the range rule.
+    RunScope run(*this, Numbers::AfterOwnChecks);
+    if (!run)
+        return false;
+    Settings settings;
+    std::vector<Input> inputs;
+    if (!ReadRun(run, settings, inputs))
+        return false;
+    std::vector<std::span<const double>> curves;
+    curves.reserve(inputs.size());
+    for (const Input& in : inputs)
+        curves.emplace_back(in.y);
+    const std::vector<int> stepList = spectral_filter::RunStepList(settings.filter, settings.autoDetect, curves);
+
+    std::vector<double> out(inputs.front().y.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        const Input& in = inputs[k];
-        host->SetStatusText(calc::FormatText("Filtere Spektrum %zu von %zu", k + 1, inputs.size()));
-        spectral_filter::Apply(settings, in.y, stepList, out);
-        std::string name = group + calc::ShortName(in.name);
-        calc::CleanGroupPath(name);
-        auto result = std::make_unique<Spectrum>();
-        result->SetName(name);
-        result->SetColor(in.colour);
-        result->ReservePoints(w);
-        for (int i = 0; i < w; ++i)
-            result->AddPoint(calc::ClampedPoint(in.x[i], out[i]));
-        calc::FileSpectrum(*tree, std::move(result));
+        run.host->SetStatusText(calc::FormatText("Filtere Spektrum %zu von %zu", k + 1, inputs.size()));
+        spectral_filter::Apply(settings.filter, inputs[k].y, stepList, out);
+        File(*run.spectra, settings, inputs[k], out);
     }
     return true;
 }

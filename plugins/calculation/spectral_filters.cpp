@@ -394,4 +394,12 @@ bool Apply(const Settings& s, std::span<const double> y, std::span<const int> st
     return true;
 }
 
+std::vector<int> RunStepList(const Settings& settings, bool autoDetect,
+                             std::span<const std::span<const double>> curves)
+{
+    if (settings.filter == kContinuity && autoDetect && curves.size() > 1)
+        return StepList(curves, settings.steps);
+    return {};
+}
+
 } // namespace spectral_filter

@@ -68,4 +68,10 @@ struct Settings {
 // Runs the filter and Finish. False (out untouched) for an unknown filter.
 bool Apply(const Settings& settings, std::span<const double> y, std::span<const int> stepList, std::span<double> out);
 
+// The step list a run over curves of one length gives Apply for each of them: with
+// autoDetect, filter 6 over more than one curve removes steps only at their joint StepList;
+// otherwise empty (each curve its own steps).
+std::vector<int> RunStepList(const Settings& settings, bool autoDetect,
+                             std::span<const std::span<const double>> curves);
+
 } // namespace spectral_filter

@@ -1,5 +1,6 @@
 // The filters alone: inner points against Octave, the ends and the continuity filter against
-// hand-worked fixtures, lines, the step list and the mended faults.
+// hand-worked fixtures, lines, the step list, a run over several curves and the mended
+// faults.
 #include "calculation/spectral_filters.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,39 @@ TEST(SpectralFilters, StepListTakesTheLargestSecondDifferences)
     const std::vector<std::span<const double>> withNaN = {nan, b};
     const std::vector<int> list = StepList(withNaN, 2);
     EXPECT_FALSE(list.empty());
+}
+
+TEST(SpectralFilters, RunStepListDetectsStepsJointlyOnlyOverSeveralCurves)
+{
+    // a steps by 10 between points 4 and 5, b by 2 between 6 and 7: their joint step lies in
+    // a, so with detection b keeps its step unless it is filtered alone.
+    const std::vector<double> a = {0, 0, 0, 0, 0, 10, 10, 10, 10, 10};
+    const std::vector<double> b = {0, 0, 0, 0, 0, 0, 0, 2, 2, 2};
+    const std::vector<double> flat(10, 0.0);
+    struct Row {
+        const char* name;
+        int filter;
+        bool autoDetect;
+        std::vector<std::span<const double>> curves;
+        std::vector<std::vector<double>> results;
+    };
+    const Row rows[] = {
+        {"each curve its own step", kContinuity, false, {a, b}, {flat, flat}},
+        {"the joint step of both", kContinuity, true, {a, b}, {flat, b}},
+        {"one curve detects its own", kContinuity, true, {b}, {flat}},
+        {"another filter ignores the detection", kCopy, true, {a, b}, {a, b}},
+        {"no curves", kContinuity, true, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Settings s = Filter(row.filter, 1);
+        s.threshold = 1 - 0.1 + 1e-5;
+        const std::vector<int> stepList = RunStepList(s, row.autoDetect, row.curves);
+        std::vector<std::vector<double>> results;
+        for (const std::span<const double> y : row.curves)
+            results.push_back(Filtered(s, {y.begin(), y.end()}, stepList));
+        EXPECT_EQ(results, row.results);
+    }
 }
 
 TEST(SpectralFilters, MarginAndNonFiniteValues)

@@ -319,6 +319,55 @@ void SortByFitness(std::vector<EvoMember>& population)
                      [](const EvoMember& a, const EvoMember& b) { return a.fitness > b.fitness; });
 }
 
+// The pool of a recombining cycle: the channels of order that overlap the best member by
+// more than a threshold rising from the lower to the upper bound over the recombining
+// cycles. While fewer than three times the wanted channels pass, the threshold drops by a
+// tenth of that span, at most five times and not below the lower bound; order itself when
+// fewer than the wanted channels pass even so.
+std::vector<int> NeighbourhoodPool(const std::vector<int>& order, const std::vector<int>& bestChosen,
+                                   const EvoSettings& settings, int cycle, int recombStart, OverlapRows& overlaps)
+{
+    const int span = std::max(1, settings.cycles - recombStart);
+    double threshold =
+        settings.lowOverlap + (settings.highOverlap - settings.lowOverlap) * (cycle - recombStart) / span;
+    std::vector<int> excluded;
+    FilterByRows(order, overlaps, bestChosen, excluded, threshold);
+    for (int tries = 0;
+         tries < 5 && static_cast<int>(excluded.size()) < 3 * settings.wanted && threshold > settings.lowOverlap;
+         ++tries) {
+        threshold = std::max(settings.lowOverlap, threshold - (settings.highOverlap - settings.lowOverlap) / 10);
+        FilterByRows(order, overlaps, bestChosen, excluded, threshold);
+    }
+    return ValidCount(excluded) >= settings.wanted ? excluded : order;
+}
+
+// A recombined member: the better rated half of the best member's channels, the rest drawn
+// anew from the other channels of order (up to 50 draws until all are distinct), sorted.
+std::vector<int> Recombined(const std::vector<int>& order, const std::vector<int>& bestChosen,
+                            const EvoSettings& settings, const std::vector<double>& rating, SeedStream& seeds)
+{
+    std::vector<int> kept = bestChosen;
+    OrderCandidates(kept, rating, settings.startCount);
+    kept.resize(kept.size() / 2);
+    const int rest = settings.wanted - static_cast<int>(kept.size());
+    std::vector<int> drawn;
+    for (int redraw = 0; redraw < 50; ++redraw) {
+        std::vector<int> others = order;
+        for (int& c : others)
+            if (std::find(kept.begin(), kept.end(), c) != kept.end())
+                c = -1;
+        RandomSubset(others, rest, drawn, seeds.Next());
+        std::vector<int> joined = kept;
+        joined.insert(joined.end(), drawn.begin(), drawn.end());
+        if (IsDistinct(joined))
+            break;
+    }
+    std::vector<int> chosen = kept;
+    chosen.insert(chosen.end(), drawn.begin(), drawn.end());
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
 } // namespace
 
 std::vector<EvoMember> EvolutionarySearch(const std::vector<int>& candidates, const EvoSettings& settings,
@@ -348,55 +397,22 @@ std::vector<EvoMember> EvolutionarySearch(const std::vector<int>& candidates, co
                      << settings.cycles;
                 shared.status = text.str();
             }
-            // Past the start of recombination the pool is the neighbourhood of the best
-            // member: the channels that overlap it by more than a threshold rising from the
-            // lower to the upper bound.
+            // Past the start of recombination the pool is the neighbourhood of the best member.
             std::vector<int> pool = order;
             const bool recombining = cycle >= recombStart && !population.empty();
             if (recombining && callbacks.spectra) {
-                const int span = std::max(1, settings.cycles - recombStart);
-                double threshold = settings.lowOverlap
-                                   + (settings.highOverlap - settings.lowOverlap) * (cycle - recombStart) / span;
-                std::vector<int> excluded;
                 if (!overlaps)
                     overlaps.emplace(*callbacks.spectra);
-                FilterByRows(order, *overlaps, population.front().chosen, excluded, threshold);
-                for (int tries = 0; tries < 5 && static_cast<int>(excluded.size()) < 3 * settings.wanted
-                                    && threshold > settings.lowOverlap;
-                     ++tries) {
-                    threshold = std::max(settings.lowOverlap,
-                                         threshold - (settings.highOverlap - settings.lowOverlap) / 10);
-                    FilterByRows(order, *overlaps, population.front().chosen, excluded, threshold);
-                }
-                if (ValidCount(excluded) >= settings.wanted)
-                    pool = excluded;
+                pool = NeighbourhoodPool(order, population.front().chosen, settings, cycle, recombStart, *overlaps);
             }
             for (int step = 0; step < settings.population; ++step) {
                 EvoMember member;
                 for (int attempt = 0; attempt < 50; ++attempt) {
-                    if (recombining && cycle % 500 == 0 && callbacks.rating) {
-                        std::vector<int> kept = population.front().chosen;
-                        OrderCandidates(kept, *callbacks.rating, settings.startCount);
-                        kept.resize(kept.size() / 2);
-                        const int rest = settings.wanted - static_cast<int>(kept.size());
-                        std::vector<int> drawn;
-                        for (int redraw = 0; redraw < 50; ++redraw) {
-                            std::vector<int> others = order;
-                            for (int& c : others)
-                                if (std::find(kept.begin(), kept.end(), c) != kept.end())
-                                    c = -1;
-                            RandomSubset(others, rest, drawn, seeds.Next());
-                            std::vector<int> joined = kept;
-                            joined.insert(joined.end(), drawn.begin(), drawn.end());
-                            if (IsDistinct(joined))
-                                break;
-                        }
-                        member.chosen = kept;
-                        member.chosen.insert(member.chosen.end(), drawn.begin(), drawn.end());
-                        std::sort(member.chosen.begin(), member.chosen.end());
-                    } else {
+                    if (recombining && cycle % 500 == 0 && callbacks.rating)
+                        member.chosen =
+                            Recombined(order, population.front().chosen, settings, *callbacks.rating, seeds);
+                    else
                         RandomSubset(pool, settings.wanted, member.chosen, seeds.Next());
-                    }
                     const bool repeated = std::any_of(population.begin(), population.end(),
                                                       [&](const EvoMember& m) { return m.chosen == member.chosen; });
                     if (!repeated)

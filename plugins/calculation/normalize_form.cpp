@@ -67,7 +67,29 @@ CNormalizeForm::CNormalizeForm()
 {
     QWidget* c = Content();
     auto* layout = new QVBoxLayout(c);
+    layout->addWidget(MakeSelectionBox(c));
+    layout->addWidget(MakeRangeBox(c));
+    layout->addWidget(MakeValuesBox(c));
+    layout->addWidget(MakeOutputBox(c));
 
+    m_start = calc::Named(new QPushButton("STARTEN", c), IDC_START);
+    layout->addWidget(m_start);
+    layout->addStretch(1);
+
+    connect(m_start, &QPushButton::clicked, this, &CNormalizeForm::OnBnClickedStart);
+    connect(m_useTargetGroup, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedUseTargetGroup);
+    connect(m_cleanFolder, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedCleanFolder);
+    connect(m_autoMaxNorm, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedAutoMaxNorm);
+    connect(m_searchMode, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedSearchMode);
+    connect(m_searchText, &QLineEdit::textChanged, this, &CNormalizeForm::OnEnChangeSearchText);
+    connect(m_xShift, &QLineEdit::textChanged, this, &CNormalizeForm::OnEnChangeShift);
+    OnEnter(m_refSpec, static_cast<bool (Module::*)()>(&NormalizeModule::setrefspec));
+}
+
+CNormalizeForm::~CNormalizeForm() = default;
+
+QGroupBox* CNormalizeForm::MakeSelectionBox(QWidget* c)
+{
     auto* selection = calc::Named(new QGroupBox("Spektrenauswahl", c), IDC_SELECTIONBOX);
     auto* selectionGrid = new QGridLayout(selection);
     m_specDesc = calc::Named(new CSelectionEdit(selection), IDC_SPECDESC);
@@ -84,8 +106,11 @@ CNormalizeForm::CNormalizeForm()
     randomRow->addWidget(new QLabel("zufällige Auswahlmenge (>0)", selection));
     randomRow->addWidget(m_randomCount, 1);
     selectionGrid->addLayout(randomRow, 3, 0, 1, 3);
-    layout->addWidget(selection);
+    return selection;
+}
 
+QGroupBox* CNormalizeForm::MakeRangeBox(QWidget* c)
+{
     auto* range = calc::Named(new QGroupBox("Definitionsbereich /  Spektren-Normalisierung", c), IDC_RANGEBOX);
     auto* rangeGrid = new QGridLayout(range);
     m_xStart = calc::Named(new QLineEdit(range), IDC_XSTART);
@@ -107,8 +132,11 @@ CNormalizeForm::CNormalizeForm()
         rangeGrid->addWidget(new QLabel(label, range), row, 0);
         rangeGrid->addWidget(field, row++, 1);
     }
-    layout->addWidget(range);
+    return range;
+}
 
+QGroupBox* CNormalizeForm::MakeValuesBox(QWidget* c)
+{
     auto* values = calc::Named(new QGroupBox("Wertebereich", c), IDC_VALUESBOX);
     auto* valuesGrid = new QGridLayout(values);
     m_scale = calc::Named(new QLineEdit(values), IDC_SCALE);
@@ -121,8 +149,11 @@ CNormalizeForm::CNormalizeForm()
     valuesGrid->addWidget(m_offset, 1, 1);
     valuesGrid->addWidget(m_autoMaxNorm, 2, 0, 1, 2);
     valuesGrid->addWidget(m_noNegValues, 3, 0, 1, 2);
-    layout->addWidget(values);
+    return values;
+}
 
+QGroupBox* CNormalizeForm::MakeOutputBox(QWidget* c)
+{
     auto* output = calc::Named(new QGroupBox("Ergebnisablage", c), IDC_OUTPUTBOX);
     auto* outputGrid = new QGridLayout(output);
     m_useTargetGroup = calc::Named(new QCheckBox("Separate Ausgabegruppe verwenden", output), IDC_USETARGETGROUP);
@@ -141,7 +172,7 @@ CNormalizeForm::CNormalizeForm()
     outputGrid->addWidget(m_cleanFolder, 2, 0, 1, 2);
     outputGrid->addWidget(m_sortSpecs, 3, 0, 1, 2);
     // Each switch with its label, which shows and hides with it.
-    row = 4;
+    int row = 4;
     for (auto [box, label] : {std::pair<QCheckBox*, QLabel*>{m_autoName, m_autoNameLabel},
                               {m_autoNameSearch, m_autoNameSearchLabel},
                               {m_autoNameShift, m_autoNameShiftLabel}}) {
@@ -150,23 +181,8 @@ CNormalizeForm::CNormalizeForm()
         line->addWidget(label, 1);
         outputGrid->addLayout(line, row++, 0, 1, 2);
     }
-    layout->addWidget(output);
-
-    m_start = calc::Named(new QPushButton("STARTEN", c), IDC_START);
-    layout->addWidget(m_start);
-    layout->addStretch(1);
-
-    connect(m_start, &QPushButton::clicked, this, &CNormalizeForm::OnBnClickedStart);
-    connect(m_useTargetGroup, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedUseTargetGroup);
-    connect(m_cleanFolder, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedCleanFolder);
-    connect(m_autoMaxNorm, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedAutoMaxNorm);
-    connect(m_searchMode, &QCheckBox::clicked, this, &CNormalizeForm::OnBnClickedSearchMode);
-    connect(m_searchText, &QLineEdit::textChanged, this, &CNormalizeForm::OnEnChangeSearchText);
-    connect(m_xShift, &QLineEdit::textChanged, this, &CNormalizeForm::OnEnChangeShift);
-    OnEnter(m_refSpec, static_cast<bool (Module::*)()>(&NormalizeModule::setrefspec));
+    return output;
 }
-
-CNormalizeForm::~CNormalizeForm() = default;
 
 void CNormalizeForm::InitModuleEditor()
 {

@@ -6,6 +6,7 @@
 class NormalizeModule;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +93,12 @@ protected:
     void ExchangeFields(CDataExchange* pDX) override;
 
 private:
+    // The group boxes of the form, top to bottom, each with its controls.
+    QGroupBox* MakeSelectionBox(QWidget* c); // "Spektrenauswahl"
+    QGroupBox* MakeRangeBox(QWidget* c);     // the grid and the reference spectrum
+    QGroupBox* MakeValuesBox(QWidget* c);    // "Wertebereich"
+    QGroupBox* MakeOutputBox(QWidget* c);    // "Ergebnisablage"
+
     CSelectionEdit* m_specDesc;
     CSelectionEdit* m_targetGroup;
     CNormalizeFormSelectionEdit* m_refSpec;

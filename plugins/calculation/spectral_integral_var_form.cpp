@@ -31,6 +31,12 @@ constexpr char kTargetLabelKeys[] = "Spektrale Gewichtung(en) (Anwendungsklasse)
 constexpr char kTargetLabelPlain[] = "\nSpektrale Gewichtung(en) (Anwendungsklasse)";
 constexpr char kTargetLabelStart[] = "\nSpektrale Gewichtung(en) (Anwendungsklasse) - Namen";
 
+// A widget over the four columns of the next row.
+void FullRow(QGridLayout* grid, int& row, QWidget* widget)
+{
+    grid->addWidget(widget, row++, 0, 1, 4);
+}
+
 } // namespace
 
 SpectralIntegralVarForm::SpectralIntegralVarForm()
@@ -42,7 +48,54 @@ SpectralIntegralVarForm::SpectralIntegralVarForm()
     outer->addWidget(box);
     outer->addStretch(1);
     auto* grid = new QGridLayout(box);
+    CreateControls(box);
 
+    // The rows of the one group box, top to bottom.
+    int row = 0;
+    LayOutSensors(grid, row);
+    LayOutWeightings(grid, row);
+    LayOutStart(grid, row);
+    LayOutLimits(grid, row);
+    LayOutMethod(grid, row);
+    LayOutPreparation(grid, row);
+    LayOutResult(grid, row);
+
+    connect(m_run, &QPushButton::clicked, this, &SpectralIntegralVarForm::Run);
+    connect(m_overlap, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnOverlap);
+    connect(m_checkTolerances, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnTolerances);
+    connect(m_normSpecs, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnNormSpecs);
+    connect(m_integral, &QRadioButton::clicked, this, [this](bool on) {
+        if (on)
+            m_maximum->setChecked(false);
+        OnNormType();
+    });
+    connect(m_maximum, &QRadioButton::clicked, this, [this](bool on) {
+        if (on)
+            m_integral->setChecked(false);
+        OnNormType();
+    });
+    connect(m_searchAfter, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnSearchAfter);
+    connect(m_keyFront, &QRadioButton::clicked, this, [this] {
+        m_keyBack->setChecked(!m_keyFront->isChecked());
+        OnSearchAfter();
+    });
+    connect(m_keyBack, &QRadioButton::clicked, this, [this] {
+        m_keyFront->setChecked(!m_keyBack->isChecked());
+        OnSearchAfter();
+    });
+    connect(m_secondary, &QLineEdit::textChanged, this, &SpectralIntegralVarForm::OnSecondary);
+    connect(m_start, &QLineEdit::textChanged, this, &SpectralIntegralVarForm::OnStart);
+    connect(m_checkSpecs, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnCheckSpecs);
+    connect(m_discSel, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnDiscSel);
+    connect(m_evolution, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnEvolution);
+    connect(m_evoCount, &QAbstractSpinBox::editingFinished, this, [this] { Take(); });
+}
+
+SpectralIntegralVarForm::~SpectralIntegralVarForm() = default;
+
+void SpectralIntegralVarForm::CreateControls(QGroupBox* box)
+{
+    // Made in the order of the tab stops.
     m_specDesc = Named(new CSelectionEdit(box), IDC_SPECDESC);
     m_specCount = Named(new calc::SpinEdit(box), IDC_SPECCOUNT);
     m_specGroup = Named(new CSelectionEdit(box), IDC_SPECGROUP);
@@ -86,38 +139,63 @@ SpectralIntegralVarForm::SpectralIntegralVarForm()
     // The packed range of the generation spin: lower word 50, upper word 0xA120 read unsigned.
     m_evoCount->setRange(50, 0xA120);
     m_evoCount->setAccelerated(true);
+}
 
-    int row = 0;
-    auto full = [&](QWidget* w) { grid->addWidget(w, row++, 0, 1, 4); };
-    full(Named(new QLabel("Auswahl-Spektrensammlung (Sensorik)", box), 15005));
-    full(m_specDesc);
+void SpectralIntegralVarForm::LayOutSensors(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    FullRow(grid, row, Named(new QLabel("Auswahl-Spektrensammlung (Sensorik)", box), 15005));
+    FullRow(grid, row, m_specDesc);
     grid->addWidget(m_checkTolerances, row, 0);
     grid->addWidget(m_tolerances, row++, 1, 1, 3);
-    full(m_targetLabel);
-    full(m_targets);
-    full(Named(new QLabel("Ergänzende spektrale Gewichtung(en) (Anwendungsvariabilität)", box), 15014));
-    full(m_secondary);
-    full(m_secondaryName);
+}
+
+void SpectralIntegralVarForm::LayOutWeightings(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    FullRow(grid, row, m_targetLabel);
+    FullRow(grid, row, m_targets);
+    FullRow(grid, row, Named(new QLabel("Ergänzende spektrale Gewichtung(en) (Anwendungsvariabilität)", box), 15014));
+    FullRow(grid, row, m_secondary);
+    FullRow(grid, row, m_secondaryName);
     grid->addWidget(m_searchAfter, row, 0);
     grid->addWidget(m_keyFront, row, 1);
     grid->addWidget(m_keyBack, row++, 2);
-    full(Named(new QLabel("Startauswahl (Spektrensammlung)", box), 20006));
-    full(m_start);
-    full(m_startSameSens);
+}
+
+void SpectralIntegralVarForm::LayOutStart(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    FullRow(grid, row, Named(new QLabel("Startauswahl (Spektrensammlung)", box), 20006));
+    FullRow(grid, row, m_start);
+    FullRow(grid, row, m_startSameSens);
+}
+
+void SpectralIntegralVarForm::LayOutLimits(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
     grid->addWidget(Named(new QLabel("Auswahlmenge", box), 15006), row, 0);
     grid->addWidget(m_specCount, row++, 1);
-    full(m_overlap);
+    FullRow(grid, row, m_overlap);
     grid->addWidget(m_maxOverlapLabel, row, 0);
     grid->addWidget(m_maxOverlap, row++, 1);
     grid->addWidget(m_minDistLabel, row, 0);
     grid->addWidget(m_minDist, row++, 1);
-    full(m_discSel);
-    full(m_evolution);
+}
+
+void SpectralIntegralVarForm::LayOutMethod(QGridLayout* grid, int& row)
+{
+    FullRow(grid, row, m_discSel);
+    FullRow(grid, row, m_evolution);
     grid->addWidget(m_evoGroupLabel, row, 0);
     grid->addWidget(m_evoCountLabel, row, 1);
     grid->addWidget(m_evoCount, row, 2);
     grid->addWidget(m_evoSpzLabel, row, 3);
     grid->addWidget(m_evoSpz, row++, 4);
+}
+
+void SpectralIntegralVarForm::LayOutPreparation(QGridLayout* grid, int& row)
+{
     grid->addWidget(m_normSpecs, row, 0);
     grid->addWidget(m_normVal, row, 1);
     grid->addWidget(m_integral, row, 2);
@@ -125,42 +203,15 @@ SpectralIntegralVarForm::SpectralIntegralVarForm()
     grid->addWidget(m_checkSpecs, row, 0);
     grid->addWidget(m_keywordLabel, row, 1);
     grid->addWidget(m_keywords, row++, 2, 1, 2);
-    full(Named(new QLabel("Ergebnis(se) speichern in Gruppe", box), 15007));
-    full(m_specGroup);
-    full(m_run);
-
-    connect(m_run, &QPushButton::clicked, this, &SpectralIntegralVarForm::Run);
-    connect(m_overlap, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnOverlap);
-    connect(m_checkTolerances, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnTolerances);
-    connect(m_normSpecs, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnNormSpecs);
-    connect(m_integral, &QRadioButton::clicked, this, [this](bool on) {
-        if (on)
-            m_maximum->setChecked(false);
-        OnNormType();
-    });
-    connect(m_maximum, &QRadioButton::clicked, this, [this](bool on) {
-        if (on)
-            m_integral->setChecked(false);
-        OnNormType();
-    });
-    connect(m_searchAfter, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnSearchAfter);
-    connect(m_keyFront, &QRadioButton::clicked, this, [this] {
-        m_keyBack->setChecked(!m_keyFront->isChecked());
-        OnSearchAfter();
-    });
-    connect(m_keyBack, &QRadioButton::clicked, this, [this] {
-        m_keyFront->setChecked(!m_keyBack->isChecked());
-        OnSearchAfter();
-    });
-    connect(m_secondary, &QLineEdit::textChanged, this, &SpectralIntegralVarForm::OnSecondary);
-    connect(m_start, &QLineEdit::textChanged, this, &SpectralIntegralVarForm::OnStart);
-    connect(m_checkSpecs, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnCheckSpecs);
-    connect(m_discSel, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnDiscSel);
-    connect(m_evolution, &QCheckBox::clicked, this, &SpectralIntegralVarForm::OnEvolution);
-    connect(m_evoCount, &QAbstractSpinBox::editingFinished, this, [this] { Take(); });
 }
 
-SpectralIntegralVarForm::~SpectralIntegralVarForm() = default;
+void SpectralIntegralVarForm::LayOutResult(QGridLayout* grid, int& row)
+{
+    QWidget* box = grid->parentWidget();
+    FullRow(grid, row, Named(new QLabel("Ergebnis(se) speichern in Gruppe", box), 15007));
+    FullRow(grid, row, m_specGroup);
+    FullRow(grid, row, m_run);
+}
 
 void SpectralIntegralVarForm::Take()
 {

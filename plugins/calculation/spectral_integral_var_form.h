@@ -7,6 +7,8 @@
 #include "core/selection_edit.h"
 
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,6 +68,17 @@ protected:
     void ExchangeFields(CDataExchange* pDX) override;
 
 private:
+    // The controls, made in the order of their tab stops.
+    void CreateControls(QGroupBox* box);
+    // The rows of the group box, each from the given row on; row ends after the last.
+    void LayOutSensors(QGridLayout* grid, int& row);      // the sensor collection and its tolerances
+    void LayOutWeightings(QGridLayout* grid, int& row);   // the weightings and the keys of the secondary one
+    void LayOutStart(QGridLayout* grid, int& row);        // the start selection
+    void LayOutLimits(QGridLayout* grid, int& row);       // the selection count and the technology limits
+    void LayOutMethod(QGridLayout* grid, int& row);       // the search methods and the evolution's settings
+    void LayOutPreparation(QGridLayout* grid, int& row);  // normalising and cleaning the spectra
+    void LayOutResult(QGridLayout* grid, int& row);       // the result group and the run button
+
     void Take();
     void OnOverlap();
     void OnTolerances();

@@ -30,6 +30,22 @@ bool HasText(const QLineEdit* edit)
     return !edit->text().trimmed().isEmpty();
 }
 
+// A group box of the title below the ones before on the layout's widget; returns its grid.
+QGridLayout* AddBox(QVBoxLayout* layout, const char* title)
+{
+    auto* group = new QGroupBox(QString::fromUtf8(title), layout->parentWidget());
+    layout->addWidget(group);
+    return new QGridLayout(group);
+}
+
+// A label and its field in the next row of the grid.
+void AddRow(QGridLayout* grid, const char* label, QWidget* field)
+{
+    const int r = grid->rowCount();
+    grid->addWidget(new QLabel(QString::fromUtf8(label)), r, 0);
+    grid->addWidget(field, r, 1);
+}
+
 } // namespace
 
 CreateInterpolatorForm::CreateInterpolatorForm()
@@ -37,17 +53,28 @@ CreateInterpolatorForm::CreateInterpolatorForm()
 {
     QWidget* c = Content();
     auto* layout = new QVBoxLayout(c);
-    auto box = [&](const char* title) {
-        auto* group = new QGroupBox(QString::fromUtf8(title), c);
-        layout->addWidget(group);
-        return new QGridLayout(group);
-    };
-    auto row = [](QGridLayout* grid, const char* label, QWidget* field) {
-        const int r = grid->rowCount();
-        grid->addWidget(new QLabel(QString::fromUtf8(label)), r, 0);
-        grid->addWidget(field, r, 1);
-    };
+    CreateControls(c);
+    LayOutPrimary(AddBox(layout, "Primärdaten"));
+    LayOutSystem(AddBox(layout, "reale Systemeigenschaften"));
+    LayOutCalibration(AddBox(layout, "Spektrale Kalibrierung (SSR)"));
+    AddBox(layout, "Multispektrale Messung")->addWidget(m_grouped, 0, 0, 1, 2);
+    LayOutResult(AddBox(layout, "Lösungseigenschaften"));
+    layout->addWidget(m_run);
+    layout->addWidget(m_save);
+    layout->addStretch(1);
 
+    connect(m_run, &QPushButton::clicked, this, [this] {
+        RunOperation(static_cast<bool (Module::*)()>(&CreateInterpolatorModule::createinterpolator));
+    });
+    connect(m_save, &QPushButton::clicked, this, &CreateInterpolatorForm::OnSave);
+    connect(m_sensitivities, &QLineEdit::textChanged, this, &CreateInterpolatorForm::OnSensitivitiesChanged);
+    connect(m_responses, &QLineEdit::textChanged, this, &CreateInterpolatorForm::OnResponsesChanged);
+}
+
+CreateInterpolatorForm::~CreateInterpolatorForm() = default;
+
+void CreateInterpolatorForm::CreateControls(QWidget* c)
+{
     m_sensitivities = Named(new CSelectionEdit(c), IDC_SENSITIVITIES);
     m_illumination = Named(new CSelectionEdit(c), IDC_ILLUMINATION);
     m_targets = Named(new CSelectionEdit(c), IDC_TARGETS);
@@ -76,53 +103,50 @@ CreateInterpolatorForm::CreateInterpolatorForm()
     m_outFolder = Named(new QLabel(c), IDC_OUTFOLDER);
     m_run = Named(new QPushButton("KALIBRIERUNG ERSTELLEN", c), IDC_RUN);
     m_save = Named(new QPushButton("KALIBRIERUNG SPEICHERN", c), IDC_SAVE);
+}
 
-    QGridLayout* primary = box("Primärdaten");
-    row(primary, "Sensorbeschreibung:\nSensor(en) + opt. Beleuchtung", m_sensitivities);
-    row(primary, "spektrales Gewicht (Beleuchtung, optional)", m_illumination);
-    primary->addWidget(new QLabel("ODER", c), primary->rowCount(), 0);
-    row(primary, "Sensorantwort(en)", m_responses);
-    row(primary, "spektrale Messaufgabe:\nSpektralreize (Objekte + opt. Beleuchtung)", m_targets);
-    QGridLayout* real = box("reale Systemeigenschaften");
-    row(real, "Wertequantisierung [Bit]", m_adMode);
+void CreateInterpolatorForm::LayOutPrimary(QGridLayout* primary)
+{
+    AddRow(primary, "Sensorbeschreibung:\nSensor(en) + opt. Beleuchtung", m_sensitivities);
+    AddRow(primary, "spektrales Gewicht (Beleuchtung, optional)", m_illumination);
+    primary->addWidget(new QLabel("ODER", Content()), primary->rowCount(), 0);
+    AddRow(primary, "Sensorantwort(en)", m_responses);
+    AddRow(primary, "spektrale Messaufgabe:\nSpektralreize (Objekte + opt. Beleuchtung)", m_targets);
+}
+
+void CreateInterpolatorForm::LayOutSystem(QGridLayout* real)
+{
+    AddRow(real, "Wertequantisierung [Bit]", m_adMode);
     real->addWidget(m_quantChan, real->rowCount(), 0, 1, 2);
-    row(real, "Simulierte kanalweise Messunsicher-\nheit [Streuung in %-Kanalantwort]", m_channelNoise);
-    QGridLayout* ssr = box("Spektrale Kalibrierung (SSR)");
-    row(ssr, "Maximale Anzahl der Iterationen", m_iterCount);
-    row(ssr, "TV  (>=0)", m_regTV);
-    row(ssr, "Stabilität (>0)", m_regI2min);
-    row(ssr, "", m_regI2max);
-    row(ssr, "Positivity\nspektrale Schätzung (>0]", m_regPositivity);
-    row(ssr, "Prior-Stetigkeit \nspektrale Schätzung (>0, <=1)", m_regGauss);
-    row(ssr, "Abbruchschwellwert Güte", m_mseStop);
+    AddRow(real, "Simulierte kanalweise Messunsicher-\nheit [Streuung in %-Kanalantwort]", m_channelNoise);
+}
+
+void CreateInterpolatorForm::LayOutCalibration(QGridLayout* ssr)
+{
+    AddRow(ssr, "Maximale Anzahl der Iterationen", m_iterCount);
+    AddRow(ssr, "TV  (>=0)", m_regTV);
+    AddRow(ssr, "Stabilität (>0)", m_regI2min);
+    AddRow(ssr, "", m_regI2max);
+    AddRow(ssr, "Positivity\nspektrale Schätzung (>0]", m_regPositivity);
+    AddRow(ssr, "Prior-Stetigkeit \nspektrale Schätzung (>0, <=1)", m_regGauss);
+    AddRow(ssr, "Abbruchschwellwert Güte", m_mseStop);
     auto* wiener = new QHBoxLayout;
     wiener->addWidget(m_wiener1);
     wiener->addWidget(m_wiener2);
     const int wr = ssr->rowCount();
-    ssr->addWidget(new QLabel("Wiener (Value <=1, Noise > 0)", c), wr, 0);
+    ssr->addWidget(new QLabel("Wiener (Value <=1, Noise > 0)", Content()), wr, 0);
     ssr->addLayout(wiener, wr, 1);
-    row(ssr, "Spektrale Fehlergewichtung", m_errorWeight);
+    AddRow(ssr, "Spektrale Fehlergewichtung", m_errorWeight);
     ssr->addWidget(m_evolutionary, ssr->rowCount(), 0, 1, 2);
-    QGridLayout* measuring = box("Multispektrale Messung");
-    measuring->addWidget(m_grouped, 0, 0, 1, 2);
-    QGridLayout* result = box("Lösungseigenschaften");
-    row(result, "SSR-Ergebnis(se) speichern in Gruppe", m_targetGroup);
+}
+
+void CreateInterpolatorForm::LayOutResult(QGridLayout* result)
+{
+    AddRow(result, "SSR-Ergebnis(se) speichern in Gruppe", m_targetGroup);
     result->addWidget(m_randomSign, result->rowCount(), 0, 1, 2);
     result->addWidget(m_autoSave, result->rowCount(), 0, 1, 2);
     result->addWidget(m_outFolder, result->rowCount(), 0, 1, 2);
-    layout->addWidget(m_run);
-    layout->addWidget(m_save);
-    layout->addStretch(1);
-
-    connect(m_run, &QPushButton::clicked, this, [this] {
-        RunOperation(static_cast<bool (Module::*)()>(&CreateInterpolatorModule::createinterpolator));
-    });
-    connect(m_save, &QPushButton::clicked, this, &CreateInterpolatorForm::OnSave);
-    connect(m_sensitivities, &QLineEdit::textChanged, this, &CreateInterpolatorForm::OnSensitivitiesChanged);
-    connect(m_responses, &QLineEdit::textChanged, this, &CreateInterpolatorForm::OnResponsesChanged);
 }
-
-CreateInterpolatorForm::~CreateInterpolatorForm() = default;
 
 void CreateInterpolatorForm::InitModuleEditor()
 {

@@ -4,6 +4,7 @@
 #include "core/selection_edit.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,13 @@ protected:
     void ExchangeFields(CDataExchange* pDX) override;
 
 private:
+    // The controls (the group boxes take them as they lay them out), and the rows of each box.
+    void CreateControls(QWidget* c);
+    void LayOutPrimary(QGridLayout* primary);   // "Primärdaten"
+    void LayOutSystem(QGridLayout* real);       // "reale Systemeigenschaften"
+    void LayOutCalibration(QGridLayout* ssr);   // "Spektrale Kalibrierung (SSR)"
+    void LayOutResult(QGridLayout* result);     // "Lösungseigenschaften"
+
     void OnSensitivitiesChanged();
     void OnResponsesChanged();
 

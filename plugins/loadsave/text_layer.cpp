@@ -379,4 +379,9 @@ std::string objectPath(const std::string& group, const std::string& leaf)
     return tidyGroup.empty() ? tidyLeaf : tidyGroup + ":" + tidyLeaf;
 }
 
+std::string generatedPath(const std::string& group, const std::string& base, const char* defaultBase, int counter)
+{
+    return objectPath(group, generatedName(base.empty() ? defaultBase : base, counter));
+}
+
 } // namespace loadsave

@@ -162,5 +162,8 @@ std::string generatedName(const std::string& base, int counter);
 // ":" removed), always a valid path. A leaf of colons only, or an empty one, gives an empty
 // result, so that callers never address the bare group.
 std::string objectPath(const std::string& group, const std::string& leaf);
+// The path of an object the text does not name: group + ":" + base + counter, with
+// defaultBase where base is empty.
+std::string generatedPath(const std::string& group, const std::string& base, const char* defaultBase, int counter);
 
 } // namespace loadsave

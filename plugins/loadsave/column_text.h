@@ -1,0 +1,41 @@
+#pragma once
+// The column text of the spectrum text loader, without the host: the settings a load reads,
+// the spectra the text gives and the fault that refuses it. The module names, logs and files
+// what this returns (load_ascii_module.cpp).
+#include "core/spectrum.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loadsave {
+
+struct ColumnSettings {
+    std::string separator;  // "Trennzeichen" cleaned (a blank: whitespace mode)
+    double factor = 1;      // "WavelengthNorm2nm": x = wavelength × factor
+    bool useNames = false;  // "UseNamesFromFile": the first line is a name line
+};
+
+struct ColumnSpectra {
+    // One spectrum per value column of the first data line, unnamed, with every point read.
+    std::vector<std::unique_ptr<Spectrum>> spectra;
+    // The names of the name line by position (decoded, trimmed; empty ones kept).
+    std::vector<std::string> names;
+    // Some row lacked values of the last spectra.
+    bool missing = false;
+};
+
+// Why a text was refused: a fixed error line, or, when line is set, an unreadable value with
+// the 1-based number of its line and its field (at most 40 characters, trimmed).
+struct ColumnFault {
+    const char* error = nullptr;
+    int line = 0;
+    std::string field;
+};
+
+// The spectra of a column text; false with the fault when it cannot be loaded (nothing then
+// to file).
+bool ParseColumnText(std::string_view text, const ColumnSettings& settings, ColumnSpectra& out, ColumnFault& fault);
+
+} // namespace loadsave

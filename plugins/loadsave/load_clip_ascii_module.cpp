@@ -88,7 +88,50 @@ void AddMetaParameter(ns_param::Paramora& parameters, const MetaEntry& entry, ch
     parameters.addDoubleParameter(entry.name, "", v, -DBL_MAX, DBL_MAX, 0);
 }
 
+// The object of a Meta record at path: its entries are added from the last to the first, so
+// the first of two equal names wins.
+std::unique_ptr<ClipboardObject> MetaObject(const std::string& path, std::string_view entriesText, char mark)
+{
+    auto object = std::make_unique<ClipboardObject>();
+    object->SetName(path);
+    const std::vector<MetaEntry> entries = MetaEntries(entriesText);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        AddMetaParameter(object->GetParameters(), *it, mark);
+    return object;
+}
+
 } // namespace
+
+// The paths of the records of one load: the record's own name, or a generated one. Generated
+// names count on across the file, whatever kind of line asked for them.
+class LoadClipASCIIModule::RecordNames {
+public:
+    RecordNames(std::string group, std::string baseName)
+        : m_group(std::move(group))
+        , m_baseName(std::move(baseName))
+    {
+    }
+
+    // The group of the blank-separated layouts' header line.
+    void SetGroup(std::string group) { m_group = std::move(group); }
+
+    // The path for a record named name; a generated one when generate is set, when
+    // "ObjBaseName" is given, or when the name gives no path.
+    std::string For(std::string_view name, bool generate)
+    {
+        std::string path;
+        if (!generate && m_baseName.empty())
+            path = objectPath(m_group, decodeName(trimBlanks(name)));
+        if (path.empty())
+            path = generatedPath(m_group, m_baseName, "ClpObj", m_generated++);
+        return path;
+    }
+
+private:
+    std::string m_group;
+    std::string m_baseName;
+    int m_generated = 0;
+};
 
 LoadClipASCIIModule::LoadClipASCIIModule()
     : LoadModuleBase("ClipASCII")
@@ -136,65 +179,60 @@ bool LoadClipASCIIModule::LoadText(std::string_view text, const std::string& fil
     if (!host || !host->GetClipboardTree())
         return false;
 
-    const std::optional<std::string> cleaned = TextSeparator();
-    if (!cleaned)
+    const std::optional<std::string> separator = TextSeparator();
+    if (!separator)
         return false;
-    const std::string& separator = *cleaned;
     std::string baseName(trimBlanks(StringParameter(*this, "ObjBaseName")));
     std::erase(baseName, ' ');
-    std::string group = TargetGroup(fileName);
-
-    // Generated names count on across the file, whatever kind of line asked for them.
-    int generated = 0;
-    const auto nameFor = [&](std::string_view name, bool generate) {
-        std::string path;
-        if (!generate && baseName.empty())
-            path = objectPath(group, decodeName(trimBlanks(name)));
-        if (path.empty())
-            path = objectPath(group, generatedName(baseName.empty() ? "ClpObj" : baseName, generated++));
-        return path;
-    };
+    RecordNames names(TargetGroup(fileName), std::move(baseName));
 
     LineReader lines(text);
     std::string_view line;
     lines.Next(line);
     const bool meta = line.find("Meta") != std::string_view::npos;
-    const bool whitespace = isWhitespaceSeparator(separator);
+    if (!meta && !isWhitespaceSeparator(*separator))
+        return LoadSeparated(lines, line, *separator, names);
+    return LoadBlankSeparated(lines, line, meta, names);
+}
 
-    if (!meta && !whitespace) {
-        // Separated numeric layout; the first line decides the decimal mark and whether the
-        // lines carry names. Every value is read as a decimal, also when the first line holds
-        // whole numbers only, so that the decimals of later lines are kept.
-        const SeparatorSet separators(separator);
-        const std::size_t first = separators.Find(line);
-        if (first == std::string_view::npos) {
-            LogError(*this, msg::kSeparatorNotUsedClipboard);
-            return false;
-        }
-        const char mark = decimalMarkOf(line);
-        const bool named = !ReadsAsWholeNumber(line.substr(0, first));
-        do {
-            std::string_view values = line;
-            std::string_view name;
-            if (named) {
-                const std::size_t end = separators.Find(line);
-                name = line.substr(0, end);
-                values = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
-            }
-            ClipboardValues record;
-            forEachField(values, separators, false, [&](std::string_view field) {
-                record.Add(parseDoublePrefix(field, mark));
-                return true;
-            });
-            InsertClipboardRecord(nameFor(name, !named), record);
-        } while (lines.NextNonBlank(line, true));
-        return true;
+bool LoadClipASCIIModule::LoadSeparated(LineReader& lines, std::string_view line, const std::string& separator,
+                                        RecordNames& names)
+{
+    // The first line decides the decimal mark and whether the lines carry names. Every value
+    // is read as a decimal, also when the first line holds whole numbers only, so that the
+    // decimals of later lines are kept.
+    const SeparatorSet separators(separator);
+    const std::size_t first = separators.Find(line);
+    if (first == std::string_view::npos) {
+        LogError(*this, msg::kSeparatorNotUsedClipboard);
+        return false;
     }
+    const char mark = decimalMarkOf(line);
+    const bool named = !ReadsAsWholeNumber(line.substr(0, first));
+    do {
+        std::string_view values = line;
+        std::string_view name;
+        if (named) {
+            const std::size_t end = separators.Find(line);
+            name = line.substr(0, end);
+            values = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+        }
+        ClipboardValues record;
+        forEachField(values, separators, false, [&](std::string_view field) {
+            record.Add(parseDoublePrefix(field, mark));
+            return true;
+        });
+        InsertClipboardRecord(names.For(name, !named), record);
+    } while (lines.NextNonBlank(line, true));
+    return true;
+}
 
-    // Blank-separated numeric and Meta layouts: a first line with a double quote names the group.
+bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view line, bool meta, RecordNames& names)
+{
+    // A first line with a double quote names the group.
     if (const std::size_t open = line.find('"'); open != std::string_view::npos) {
         const std::size_t close = line.rfind('"');
-        group = decodeName(close > open ? line.substr(open + 1, close - open - 1) : std::string_view());
+        names.SetGroup(decodeName(close > open ? line.substr(open + 1, close - open - 1) : std::string_view()));
         // A Meta header alone is an empty block; a numeric one lacks its first record.
         if (!lines.NextNonBlank(line, false))
             return meta;
@@ -211,20 +249,14 @@ bool LoadClipASCIIModule::LoadText(std::string_view text, const std::string& fil
         if (meta) {
             if (!name.empty() && name.back() == ':')
                 name.remove_suffix(1);
-            auto object = std::make_unique<ClipboardObject>();
-            object->SetName(nameFor(name, ReadsAsWholeNumber(name)));
-            // Added from the last entry to the first, so the first of two equal names wins.
-            const std::vector<MetaEntry> entries = MetaEntries(rest);
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-                AddMetaParameter(object->GetParameters(), *it, mark);
-            InsertClipboardObject(object.release());
+            InsertClipboardObject(MetaObject(names.For(name, ReadsAsWholeNumber(name)), rest, mark).release());
             continue;
         }
         // Each blank-separated line decides by itself. A first field that is a number as a
         // whole is a value also when its whole number is 0 ("0.125", "0"): the compact form
         // without names writes such lines, and they read back with every value.
         const bool nameIsValue = ReadsAsWholeNumber(name) || parseWholeDouble(name, mark).has_value();
-        const std::string path = nameFor(name, nameIsValue);
+        const std::string path = names.For(name, nameIsValue);
         const auto record = ClipboardValues::FromBlankSeparated(
             nameIsValue ? line : rest, [&](std::string_view field) { return parseDoublePrefix(field, mark); });
         if (!record.Empty())

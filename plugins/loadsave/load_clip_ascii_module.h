@@ -6,6 +6,10 @@
 
 #include <string_view>
 
+namespace loadsave {
+class LineReader;
+}
+
 class LoadClipASCIIModule : public LoadModuleBase {
 public:
     LoadClipASCIIModule();
@@ -17,4 +21,13 @@ public:
     bool LoadFile(const std::string& fileName, const std::string& targetGroup) override;
     // Loads the bytes of a file; fileName gives the group when "PreName" is empty.
     bool LoadText(std::string_view text, const std::string& fileName);
+
+private:
+    class RecordNames;
+    // The layout with a separator, one numeric record per line (line is the first).
+    bool LoadSeparated(loadsave::LineReader& lines, std::string_view line, const std::string& separator,
+                       RecordNames& names);
+    // The blank-separated numeric and the Meta layouts (meta), with an optional header line
+    // naming the group.
+    bool LoadBlankSeparated(loadsave::LineReader& lines, std::string_view line, bool meta, RecordNames& names);
 };

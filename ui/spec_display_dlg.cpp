@@ -119,99 +119,125 @@ QWidget* CSpecDisplayDlg::GetDlgItem(int id) const
     return it == m_items.end() ? nullptr : it->second;
 }
 
-void CSpecDisplayDlg::BuildControls()
+QCheckBox* CSpecDisplayDlg::NewCheck(int id, const char* text)
 {
-    auto check = [this](int id, const char* text) {
-        auto* box = new QCheckBox(QString::fromUtf8(text));
-        m_items[id] = box;
-        return box;
-    };
-    auto radio = [this](int id, const char* text) {
-        auto* button = new QRadioButton(QString::fromUtf8(text));
-        m_items[id] = button;
-        return button;
-    };
-    auto edit = [this](int id) {
-        auto* field = new QLineEdit;
-        m_items[id] = field;
-        return field;
-    };
-    auto button = [this](int id, const char* text) {
-        auto* push = new QPushButton(QString::fromUtf8(text));
-        push->setAutoDefault(false);
-        m_items[id] = push;
-        return push;
-    };
-    auto label = [this](int id, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text));
-        if (id)
-            m_items[id] = l;
-        return l;
-    };
+    auto* box = new QCheckBox(QString::fromUtf8(text));
+    m_items[id] = box;
+    return box;
+}
 
+QRadioButton* CSpecDisplayDlg::NewRadio(int id, const char* text)
+{
+    auto* button = new QRadioButton(QString::fromUtf8(text));
+    m_items[id] = button;
+    return button;
+}
+
+QLineEdit* CSpecDisplayDlg::NewEdit(int id)
+{
+    auto* field = new QLineEdit;
+    m_items[id] = field;
+    return field;
+}
+
+QPushButton* CSpecDisplayDlg::NewButton(int id, const char* text)
+{
+    auto* push = new QPushButton(QString::fromUtf8(text));
+    push->setAutoDefault(false);
+    m_items[id] = push;
+    return push;
+}
+
+QLabel* CSpecDisplayDlg::NewLabel(int id, const char* text)
+{
+    auto* l = new QLabel(QString::fromUtf8(text));
+    if (id)
+        m_items[id] = l;
+    return l;
+}
+
+QGroupBox* CSpecDisplayDlg::BuildGeneralGroup()
+{
     auto* general = new QGroupBox(QStringLiteral("Allgemeine Diagrammeinstellungen"));
     auto* generalGrid = new QGridLayout(general);
-    generalGrid->addWidget(check(IDC_INFOLEFT, "     Infofenster links "), 0, 0, 1, 3);
-    QCheckBox* legend = check(IDC_INFOLEGEND, "     Spektrenlegende anzeigen ");
+    generalGrid->addWidget(NewCheck(IDC_INFOLEFT, "     Infofenster links "), 0, 0, 1, 3);
+    QCheckBox* legend = NewCheck(IDC_INFOLEGEND, "     Spektrenlegende anzeigen ");
     legend->setVisible(false);
     generalGrid->addWidget(legend, 1, 0, 1, 3);
-    generalGrid->addWidget(check(IDC_OPTDISPLAY, "     zeitoptimierte Anzeige "), 2, 0, 1, 3);
+    generalGrid->addWidget(NewCheck(IDC_OPTDISPLAY, "     zeitoptimierte Anzeige "), 2, 0, 1, 3);
     m_SpeedSlider = new QSlider(Qt::Horizontal);
     m_items[IDC_SPEED] = m_SpeedSlider;
-    generalGrid->addWidget(label(IDC_SPEED_FINE, "genauer"), 3, 0);
+    generalGrid->addWidget(NewLabel(IDC_SPEED_FINE, "genauer"), 3, 0);
     generalGrid->addWidget(m_SpeedSlider, 3, 1);
-    generalGrid->addWidget(label(IDC_SPEED_FAST, "schneller"), 3, 2);
-    generalGrid->addWidget(check(IDC_ZOOM, "     Zoomen erlaubt"), 4, 0, 1, 3);
-    generalGrid->addWidget(check(IDC_DRAG, "     Verschieben erlaubt"), 5, 0, 1, 3);
-    generalGrid->addWidget(check(IDC_DRAWBGIMAGE, "     Spektralfarben anzeigen"), 6, 0, 1, 3);
-    generalGrid->addWidget(button(IDC_BGCOLOR, "Hintergrundfarbe"), 7, 0, 1, 2);
-    generalGrid->addWidget(button(IDC_BORDERCOLOR, "Rahmenfarbe"), 7, 2);
+    generalGrid->addWidget(NewLabel(IDC_SPEED_FAST, "schneller"), 3, 2);
+    generalGrid->addWidget(NewCheck(IDC_ZOOM, "     Zoomen erlaubt"), 4, 0, 1, 3);
+    generalGrid->addWidget(NewCheck(IDC_DRAG, "     Verschieben erlaubt"), 5, 0, 1, 3);
+    generalGrid->addWidget(NewCheck(IDC_DRAWBGIMAGE, "     Spektralfarben anzeigen"), 6, 0, 1, 3);
+    generalGrid->addWidget(NewButton(IDC_BGCOLOR, "Hintergrundfarbe"), 7, 0, 1, 2);
+    generalGrid->addWidget(NewButton(IDC_BORDERCOLOR, "Rahmenfarbe"), 7, 2);
+    return general;
+}
 
+QGroupBox* CSpecDisplayDlg::BuildAxesGroup()
+{
     auto* axes = new QGroupBox(QStringLiteral("Diagrammachseneinstellungen"));
     auto* axesGrid = new QGridLayout(axes);
-    axesGrid->addWidget(label(IDC_LABEL_MINY, "  MinY:"), 0, 0);
-    axesGrid->addWidget(edit(IDC_MINY), 0, 1);
-    axesGrid->addWidget(label(IDC_LABEL_MAXY, "  MaxY:"), 0, 2);
-    axesGrid->addWidget(edit(IDC_MAXY), 0, 3);
-    axesGrid->addWidget(check(IDC_AUTOMINMAX, "     datenbezogen automatisch"), 1, 0, 1, 2);
-    axesGrid->addWidget(check(IDC_AUTOZEROYMIN, "     Y-Min auf Null festlegen"), 1, 2, 1, 2);
-    axesGrid->addWidget(label(0, "  MinX:"), 2, 0);
-    axesGrid->addWidget(edit(IDC_MINX), 2, 1);
-    axesGrid->addWidget(label(0, "  MaxX:"), 2, 2);
-    axesGrid->addWidget(edit(IDC_MAXX), 2, 3);
-    axesGrid->addWidget(check(IDC_AUTOXMINMAX, "     datenbezogen automatisch"), 3, 0, 1, 4);
-    axesGrid->addWidget(label(0, "Einheit:"), 4, 0);
-    axesGrid->addWidget(radio(IDC_UNIT_NM, "Wellenlänge nm"), 4, 1);
-    axesGrid->addWidget(radio(IDC_UNIT_PER_MM, "Frequenz/Wellenzahl 1/mm"), 4, 2, 1, 2);
-    axesGrid->addWidget(label(0, "Y-Achsbezeichner:"), 5, 0);
-    axesGrid->addWidget(edit(IDC_YAXISNAME), 5, 1, 1, 3);
+    axesGrid->addWidget(NewLabel(IDC_LABEL_MINY, "  MinY:"), 0, 0);
+    axesGrid->addWidget(NewEdit(IDC_MINY), 0, 1);
+    axesGrid->addWidget(NewLabel(IDC_LABEL_MAXY, "  MaxY:"), 0, 2);
+    axesGrid->addWidget(NewEdit(IDC_MAXY), 0, 3);
+    axesGrid->addWidget(NewCheck(IDC_AUTOMINMAX, "     datenbezogen automatisch"), 1, 0, 1, 2);
+    axesGrid->addWidget(NewCheck(IDC_AUTOZEROYMIN, "     Y-Min auf Null festlegen"), 1, 2, 1, 2);
+    axesGrid->addWidget(NewLabel(0, "  MinX:"), 2, 0);
+    axesGrid->addWidget(NewEdit(IDC_MINX), 2, 1);
+    axesGrid->addWidget(NewLabel(0, "  MaxX:"), 2, 2);
+    axesGrid->addWidget(NewEdit(IDC_MAXX), 2, 3);
+    axesGrid->addWidget(NewCheck(IDC_AUTOXMINMAX, "     datenbezogen automatisch"), 3, 0, 1, 4);
+    axesGrid->addWidget(NewLabel(0, "Einheit:"), 4, 0);
+    axesGrid->addWidget(NewRadio(IDC_UNIT_NM, "Wellenlänge nm"), 4, 1);
+    axesGrid->addWidget(NewRadio(IDC_UNIT_PER_MM, "Frequenz/Wellenzahl 1/mm"), 4, 2, 1, 2);
+    axesGrid->addWidget(NewLabel(0, "Y-Achsbezeichner:"), 5, 0);
+    axesGrid->addWidget(NewEdit(IDC_YAXISNAME), 5, 1, 1, 3);
+    return axes;
+}
 
+QGroupBox* CSpecDisplayDlg::BuildDataGroup()
+{
     auto* data = new QGroupBox(QStringLiteral("Datendarstellung"));
     auto* dataGrid = new QGridLayout(data);
-    dataGrid->addWidget(radio(IDC_MODE_RANDOM, "zufällige Farben"), 0, 0);
-    dataGrid->addWidget(radio(IDC_MODE_ASCENDING, "Spektralfarben aufsteigend (Blau-Rot)"), 1, 0);
-    dataGrid->addWidget(radio(IDC_MODE_DESCENDING, "Spektralfarben absteigend (Rot-Blau)"), 2, 0);
-    dataGrid->addWidget(radio(IDC_MODE_GREY, "zufällige Grauwerte"), 3, 0);
-    dataGrid->addWidget(button(IDC_COLOR_EXPLICIT, "Spektrenauswahl \nexplizit einfärben"), 0, 1, 2, 1);
-    dataGrid->addWidget(button(IDC_COLOR_AUTO, "Spektrenauswahl automatisch einfärben"), 2, 1, 2, 1);
+    dataGrid->addWidget(NewRadio(IDC_MODE_RANDOM, "zufällige Farben"), 0, 0);
+    dataGrid->addWidget(NewRadio(IDC_MODE_ASCENDING, "Spektralfarben aufsteigend (Blau-Rot)"), 1, 0);
+    dataGrid->addWidget(NewRadio(IDC_MODE_DESCENDING, "Spektralfarben absteigend (Rot-Blau)"), 2, 0);
+    dataGrid->addWidget(NewRadio(IDC_MODE_GREY, "zufällige Grauwerte"), 3, 0);
+    dataGrid->addWidget(NewButton(IDC_COLOR_EXPLICIT, "Spektrenauswahl \nexplizit einfärben"), 0, 1, 2, 1);
+    dataGrid->addWidget(NewButton(IDC_COLOR_AUTO, "Spektrenauswahl automatisch einfärben"), 2, 1, 2, 1);
+    return data;
+}
 
+QGroupBox* CSpecDisplayDlg::BuildExportGroup()
+{
     auto* exporting = new QGroupBox(QStringLiteral("Bilddatei-Export"));
     auto* exportGrid = new QGridLayout(exporting);
-    exportGrid->addWidget(label(0, "Spektrenfenster X-Grösse:"), 0, 0);
-    exportGrid->addWidget(edit(IDC_EXPORT_WIDTH), 0, 1);
-    exportGrid->addWidget(label(0, "Y-Grösse:"), 0, 2);
-    exportGrid->addWidget(edit(IDC_EXPORT_HEIGHT), 0, 3);
-    QLabel* hint = label(0, "Bitte aktivieren Sie die Spektrenfenstergröße im Menüeintrag 'Ansicht'.");
+    exportGrid->addWidget(NewLabel(0, "Spektrenfenster X-Grösse:"), 0, 0);
+    exportGrid->addWidget(NewEdit(IDC_EXPORT_WIDTH), 0, 1);
+    exportGrid->addWidget(NewLabel(0, "Y-Grösse:"), 0, 2);
+    exportGrid->addWidget(NewEdit(IDC_EXPORT_HEIGHT), 0, 3);
+    QLabel* hint = NewLabel(0, "Bitte aktivieren Sie die Spektrenfenstergröße im Menüeintrag 'Ansicht'.");
     hint->setWordWrap(true);
     exportGrid->addWidget(hint, 1, 0, 1, 4);
+    return exporting;
+}
+
+void CSpecDisplayDlg::BuildControls()
+{
+    QGroupBox* const groups[] = {BuildGeneralGroup(), BuildAxesGroup(), BuildDataGroup(), BuildExportGroup()};
 
     auto* close = new QPushButton(QStringLiteral("Schliessen"));
     close->setDefault(true);
     m_items[1] = close;
 
     auto* layout = new QVBoxLayout(this);
-    for (QWidget* part : {static_cast<QWidget*>(general), static_cast<QWidget*>(axes), static_cast<QWidget*>(data),
-                          static_cast<QWidget*>(exporting)})
+    for (QWidget* part : groups)
         layout->addWidget(part);
     layout->addWidget(close, 0, Qt::AlignRight);
 

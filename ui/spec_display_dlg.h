@@ -18,8 +18,10 @@ class CMainFrame;
 class CSpecDisplay;
 class QAbstractButton;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 
@@ -87,6 +89,17 @@ protected:
 
 private:
     void BuildControls();
+    // The four group boxes, top to bottom.
+    QGroupBox* BuildGeneralGroup();
+    QGroupBox* BuildAxesGroup();
+    QGroupBox* BuildDataGroup();
+    QGroupBox* BuildExportGroup();
+    // A control of the dialog, kept under its id (a label only with an id other than 0).
+    QCheckBox* NewCheck(int id, const char* text);
+    QRadioButton* NewRadio(int id, const char* text);
+    QLineEdit* NewEdit(int id);
+    QPushButton* NewButton(int id, const char* text);
+    QLabel* NewLabel(int id, const char* text);
     void ConnectHandlers();
     void OnInitDialog();
     ns_param::Paramora& Settings() const;

@@ -268,6 +268,107 @@ void CheckTreeDepth(ns_xandril::XMLReadModul& reader, const std::string& path)
     }
 }
 
+// Reads the whole file and checks its tree depth; false, after the error line and the
+// message, when it is no readable XML file.
+bool ReadProjectXml(ProjectDocument& document, ns_xandril::XMLReadModul& reader, const std::string& path,
+                    WaitCursor& wait)
+{
+    try {
+        reader.readFromFile(path);
+        CheckTreeDepth(reader, path);
+        return true;
+    } catch (const std::exception&) {
+        const std::string message = platform::Format(
+            "Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.", path.c_str());
+        document.Host().AddLogColorMessage(ProjectDocument::kRed, "%s", message.c_str());
+        wait.End();
+        document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Warning);
+        return false;
+    }
+}
+
+// The group "Modules": every module's parameters and the last module used. The name of the
+// module to select again (the last module's leaf), empty without one.
+std::string ReadModuleGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
+{
+    if (!reader.enterGroup("Modules"))
+        return {};
+    const int count = ReadModules(reader, *document.Host().GetModuleTree(), document);
+    Log(document, ProjectDocument::kGreen, "... %i Module und Modulparameter", count);
+    std::string& lastModule = document.LastModule();
+    reader.readString("LastModule", lastModule);
+    const std::size_t colon = lastModule.rfind(':');
+    std::string moduleToSelect = colon == std::string::npos ? lastModule : lastModule.substr(colon + 1);
+    lastModule = WithoutMarks(std::move(lastModule));
+    reader.leaveGroup();
+    return moduleToSelect;
+}
+
+// The group "Spectrums" into the spectrum tree, and the line counting them. Nothing of the
+// file goes without a line: a spectrum the tree does not take is named, so are points left out
+// of one it took.
+void ReadSpectrumGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
+{
+    int spectra = 0;
+    if (reader.enterGroup("Spectrums")) {
+        spectra = ReadObjects<Spectrum>(
+            reader, "Spectrum", *document.Host().GetSpectrumTree(),
+            [&](Spectrum& spectrum) { return spectrum.readFromXML(reader); },
+            [&](const Spectrum& spectrum, bool placed, int position, const SpectrumReadLoss& loss) {
+                if (!placed) {
+                    std::string stored;
+                    reader.readString("SpecName", stored);
+                    LogRefusedSpectrum(document, spectrum, stored, position);
+                } else if (loss.Lost()) {
+                    Log(document, ProjectDocument::kRed, "%s", loss.Message(spectrum.GetName()).c_str());
+                }
+            });
+        reader.leaveGroup();
+    }
+    Log(document, ProjectDocument::kGreen, "... %i Spektren", spectra);
+}
+
+// The group "ClipboardObjects" into the clipboard tree, and the line counting them; an object
+// the tree does not take is named, so are values left out of one it took.
+void ReadClipboardGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
+{
+    int objects = 0;
+    if (reader.enterGroup("ClipboardObjects")) {
+        objects = ReadObjects<ClipboardObject>(
+            reader, "ClipboardObject", *document.Host().GetClipboardTree(),
+            [&](ClipboardObject& object) {
+                std::string comment, name;
+                reader.readString("ObjectName", comment, name);
+                object.SetName(ns_tree::NormalizePath(name));
+                ns_param::ParameterReadLoss loss;
+                object.GetParameters().getFromXML(reader, &loss);
+                return std::make_pair(name, std::move(loss));
+            },
+            [&](const ClipboardObject& object, bool placed, int position,
+                const std::pair<std::string, ns_param::ParameterReadLoss>& read) {
+                if (!placed)
+                    LogRefusedObject(document, object, read.first, position);
+                else
+                    LogLostParameters(document, read.second, "des Clipboard-Eintrags '" + object.GetName() + "'");
+            });
+        reader.leaveGroup();
+    }
+    Log(document, ProjectDocument::kGreen, "... %i Clipboard-/Numerikdaten", objects);
+}
+
+// The workspace settings; a group that does not fit them ends the wait cursor. The lines of
+// settings left out follow.
+void ReadWorkspace(ns_xandril::XMLReadModul& reader, ProjectDocument& document, WaitCursor& wait)
+{
+    ns_param::ParameterReadLoss workspaceLoss;
+    try {
+        document.WorkspaceParams().updateFromXML(reader, &workspaceLoss);
+    } catch (const std::exception&) {
+        wait.End();
+    }
+    LogLostParameters(document, workspaceLoss, "der Arbeitsumgebung");
+}
+
 } // namespace
 
 std::string EscapeCommentText(const std::string& text)
@@ -387,79 +488,15 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
     // The last module belongs to the project being replaced: only the file read may name one.
     document.LastModule().clear();
 
-    ModuleInterface& host = document.Host();
     ns_xandril::XMLReadModul reader;
     bool damaged = false;
-    bool readable = false;
-    try {
-        reader.readFromFile(path);
-        CheckTreeDepth(reader, path);
-        readable = true;
-    } catch (const std::exception&) {
-        const std::string message = platform::Format(
-            "Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.", path.c_str());
-        host.AddLogColorMessage(ProjectDocument::kRed, "%s", message.c_str());
-        wait.End();
-        document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Warning);
-    }
-
-    if (!readable || !reader.enterGroup("VelmontEnvironment")) {
+    if (!ReadProjectXml(document, reader, path, wait) || !reader.enterGroup("VelmontEnvironment")) {
         Log(document, ProjectDocument::kRed, "Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '%s'", path.c_str());
         damaged = true;
     } else {
-        if (reader.enterGroup("Modules")) {
-            const int count = ReadModules(reader, *host.GetModuleTree(), document);
-            Log(document, ProjectDocument::kGreen, "... %i Module und Modulparameter", count);
-            std::string& lastModule = document.LastModule();
-            reader.readString("LastModule", lastModule);
-            const std::size_t colon = lastModule.rfind(':');
-            moduleToSelect = colon == std::string::npos ? lastModule : lastModule.substr(colon + 1);
-            lastModule = WithoutMarks(std::move(lastModule));
-            reader.leaveGroup();
-        }
-
-        // Nothing of the file goes without a line: a spectrum or clipboard object the tree does
-        // not take is named, so are points and values left out of one it took.
-        int spectra = 0;
-        if (reader.enterGroup("Spectrums")) {
-            spectra = ReadObjects<Spectrum>(
-                reader, "Spectrum", *host.GetSpectrumTree(),
-                [&](Spectrum& spectrum) { return spectrum.readFromXML(reader); },
-                [&](const Spectrum& spectrum, bool placed, int position, const SpectrumReadLoss& loss) {
-                    if (!placed) {
-                        std::string stored;
-                        reader.readString("SpecName", stored);
-                        LogRefusedSpectrum(document, spectrum, stored, position);
-                    } else if (loss.Lost()) {
-                        Log(document, ProjectDocument::kRed, "%s", loss.Message(spectrum.GetName()).c_str());
-                    }
-                });
-            reader.leaveGroup();
-        }
-        Log(document, ProjectDocument::kGreen, "... %i Spektren", spectra);
-
-        int objects = 0;
-        if (reader.enterGroup("ClipboardObjects")) {
-            objects = ReadObjects<ClipboardObject>(
-                reader, "ClipboardObject", *host.GetClipboardTree(),
-                [&](ClipboardObject& object) {
-                    std::string comment, name;
-                    reader.readString("ObjectName", comment, name);
-                    object.SetName(ns_tree::NormalizePath(name));
-                    ns_param::ParameterReadLoss loss;
-                    object.GetParameters().getFromXML(reader, &loss);
-                    return std::make_pair(name, std::move(loss));
-                },
-                [&](const ClipboardObject& object, bool placed, int position,
-                    const std::pair<std::string, ns_param::ParameterReadLoss>& read) {
-                    if (!placed)
-                        LogRefusedObject(document, object, read.first, position);
-                    else
-                        LogLostParameters(document, read.second, "des Clipboard-Eintrags '" + object.GetName() + "'");
-                });
-            reader.leaveGroup();
-        }
-        Log(document, ProjectDocument::kGreen, "... %i Clipboard-/Numerikdaten", objects);
+        moduleToSelect = ReadModuleGroup(reader, document);
+        ReadSpectrumGroup(reader, document);
+        ReadClipboardGroup(reader, document);
 
         if (reader.enterGroup("Comments")) {
             if (reader.enterGroup("Comment")) {
@@ -471,13 +508,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
             reader.leaveGroup();
         }
 
-        ns_param::ParameterReadLoss workspaceLoss;
-        try {
-            document.WorkspaceParams().updateFromXML(reader, &workspaceLoss);
-        } catch (const std::exception&) {
-            wait.End();
-        }
-        LogLostParameters(document, workspaceLoss, "der Arbeitsumgebung");
+        ReadWorkspace(reader, document, wait);
         Log(document, ProjectDocument::kGreen, "Orvanta-Projekt-Datei '%s' geladen", path.c_str());
     }
 

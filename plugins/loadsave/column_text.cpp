@@ -261,7 +261,8 @@ private:
     std::size_t ReserveRows(std::vector<std::unique_ptr<Spectrum>>& spectra) const
     {
         const std::size_t count = spectra.size();
-        const std::size_t rest = static_cast<std::size_t>(m_text.data() + m_text.size() - (m_line.data() + m_line.size()));
+        const std::size_t rest =
+            static_cast<std::size_t>(m_text.data() + m_text.size() - (m_line.data() + m_line.size()));
         const std::size_t expected = std::min(rest / (m_line.size() + 1), 2 * rest / (count * sizeof(SPoint)));
         if (expected < static_cast<std::size_t>(INT_MAX)) {
             for (std::unique_ptr<Spectrum>& spectrum : spectra)

@@ -36,10 +36,7 @@ void LoadASCIIModule::GetFileDescription(std::string& extensions, std::string& d
 
 bool LoadASCIIModule::LoadFile(const std::string& fileName, const std::string&)
 {
-    // A refused separator is reported before the file is opened.
-    if (!TextSeparator())
-        return false;
-    const std::optional<platform::FileBytes> bytes = ReadText(fileName);
+    const std::optional<platform::FileBytes> bytes = ReadSeparatedText(fileName);
     return bytes && LoadText(bytes->View(), fileName);
 }
 
@@ -51,7 +48,8 @@ std::optional<ColumnSettings> LoadASCIIModule::ReadSettings()
     ns_param::Paramora& p = getParameters();
     if (!calc::ParametersInRange(p, GetModuleInterface()))
         return std::nullopt;
-    return ColumnSettings{*separator, *p.getDoubleParameter("WavelengthNorm2nm"), *p.getBoolParameter("UseNamesFromFile")};
+    return ColumnSettings{*separator, *p.getDoubleParameter("WavelengthNorm2nm"),
+                          *p.getBoolParameter("UseNamesFromFile")};
 }
 
 void LoadASCIIModule::FileSpectra(ColumnSpectra& read, const std::string& fileName)

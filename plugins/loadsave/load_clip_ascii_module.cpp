@@ -166,10 +166,7 @@ void LoadClipASCIIModule::GetFileDescription(std::string& extensions, std::strin
 
 bool LoadClipASCIIModule::LoadFile(const std::string& fileName, const std::string&)
 {
-    // A refused separator is reported before the file is opened.
-    if (!TextSeparator())
-        return false;
-    const std::optional<platform::FileBytes> bytes = ReadText(fileName);
+    const std::optional<platform::FileBytes> bytes = ReadSeparatedText(fileName);
     return bytes && LoadText(bytes->View(), fileName);
 }
 

@@ -91,6 +91,13 @@ std::optional<platform::FileBytes> LoadModuleBase::ReadText(const std::string& f
     return bytes;
 }
 
+std::optional<platform::FileBytes> LoadModuleBase::ReadSeparatedText(const std::string& fileName)
+{
+    if (!TextSeparator())
+        return std::nullopt;
+    return ReadText(fileName);
+}
+
 namespace {
 
 template <class TreeT, class T>

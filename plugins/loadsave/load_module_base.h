@@ -48,6 +48,9 @@ protected:
     // error line, for a file beyond platform::FileBytes::kMaxBytes (1 GiB) and for a folder,
     // pipe or device (refused at once, never waited on).
     std::optional<platform::FileBytes> ReadText(const std::string& fileName);
+    // ReadText for the loaders with a field separator: a refused separator gives no bytes,
+    // reported (TextSeparator) before the file is opened.
+    std::optional<platform::FileBytes> ReadSeparatedText(const std::string& fileName);
     // Inserts into the host's tree, which then owns the object; an object the tree does not
     // take (its handler refused to replace) is deleted. False then, or without a host.
     bool InsertSpectrum(Spectrum* spectrum);

@@ -49,24 +49,15 @@ int XLabelDigitWidth(int labelHeight, int unit)
     return QFontMetrics(ArialFont(labelHeight, unit != 0 ? 100 : 300)).horizontalAdvance(QLatin1Char('0'));
 }
 
-AxisLayout LayoutAxis(const AxisInput& in)
-{
-    AxisLayout out;
-    const PlotRect& r = in.client;
-    const PlotRect a = PlotAreaOf(r);
-    out.margins[0] = {r.left, r.top, r.right, r.top + kPlotMarginTop};
-    out.margins[1] = {r.left, r.top, r.left + kPlotMarginLeft, r.bottom};
-    out.margins[2] = {r.left, r.bottom - kPlotMarginBottom, r.right, r.bottom};
-    out.margins[3] = {r.right - kPlotMarginRight, r.top, r.right, r.bottom};
-    out.topEdge = {QPoint(a.left, a.top), QPoint(a.right, a.top)};
-    const PlotTransform& t = in.transform;
-    if (!t.valid)
-        return out;
+namespace {
 
+// The y grid from the top row down: grid lines, the axis title beside the second row, "rel."
+// (or "D") at the first row with room, value labels below.
+void LayoutYGrid(const AxisInput& in, const PlotRect& a, AxisLayout& out)
+{
+    const PlotTransform& t = in.transform;
     const int P = in.labelHeight;
     const int halfP = P / 2;
-
-    // y grid, from the top row down.
     const std::vector<std::string> words = TitleWords(in.yAxisName);
     bool pendingRel = in.percent;
     bool titleDone = false;
@@ -99,10 +90,14 @@ AxisLayout LayoutAxis(const AxisInput& in)
                                  J - halfP});
         }
     }
+}
 
-    // x grid, from the right; the first label with room is replaced by the unit. Labels stand
-    // on every k-th line only, k the fewest lines that keep neighbours one label height apart
-    // beside the widest label (rotated labels need about 1.6 label heights between their feet).
+// Labels stand on every k-th x line only, k the fewest lines that keep neighbours one label
+// height apart beside the widest label (rotated labels need about 1.6 label heights between
+// their feet).
+int XLabelEvery(const AxisInput& in)
+{
+    const int P = in.labelHeight;
     const bool rotated = in.unit != 0;
     const int digit = in.xLabelDigitWidth > 0 ? in.xLabelDigitWidth : (P * 6 + 9) / 10;
     // Labels are "%4g" texts drawn from a common offset: the visible width is the digits, and a
@@ -119,10 +114,19 @@ AxisLayout LayoutAxis(const AxisInput& in)
         mostLead = std::max(mostLead, lead);
     }
     const double leadShift = mostLead > leastLead ? (mostLead - leastLead) * digit * 0.5 : 0.0;
-    const double linePixels = std::fabs(in.grid.x.step * t.xs);
+    const double linePixels = std::fabs(in.grid.x.step * in.transform.xs);
     const double needed = rotated ? 1.6 * P : static_cast<double>(widest) * digit + P + leadShift;
-    const int every =
-        linePixels > 0 ? static_cast<int>(std::clamp(std::ceil(needed / linePixels), 1.0, 1e6)) : 1;
+    return linePixels > 0 ? static_cast<int>(std::clamp(std::ceil(needed / linePixels), 1.0, 1e6)) : 1;
+}
+
+// The x grid from the right; the first label with room is replaced by the unit.
+void LayoutXGrid(const AxisInput& in, const PlotRect& r, const PlotRect& a, AxisLayout& out)
+{
+    const PlotTransform& t = in.transform;
+    const int P = in.labelHeight;
+    const int halfP = P / 2;
+    const bool rotated = in.unit != 0;
+    const int every = XLabelEvery(in);
     int slot = 0;
     bool unitDone = false;
     for (int i = in.grid.x.count - 1; i >= 0; --i) {
@@ -149,6 +153,26 @@ AxisLayout LayoutAxis(const AxisInput& in)
         out.texts.push_back({FormatXLabel(v, in.unit, in.exportMode != 0), AxisFont::XLabel, X - halfP - 5, y,
                              rotated});
     }
+}
+
+} // namespace
+
+AxisLayout LayoutAxis(const AxisInput& in)
+{
+    AxisLayout out;
+    const PlotRect& r = in.client;
+    const PlotRect a = PlotAreaOf(r);
+    out.margins[0] = {r.left, r.top, r.right, r.top + kPlotMarginTop};
+    out.margins[1] = {r.left, r.top, r.left + kPlotMarginLeft, r.bottom};
+    out.margins[2] = {r.left, r.bottom - kPlotMarginBottom, r.right, r.bottom};
+    out.margins[3] = {r.right - kPlotMarginRight, r.top, r.right, r.bottom};
+    out.topEdge = {QPoint(a.left, a.top), QPoint(a.right, a.top)};
+    const PlotTransform& t = in.transform;
+    if (!t.valid)
+        return out;
+
+    LayoutYGrid(in, a, out);
+    LayoutXGrid(in, r, a, out);
 
     // Zero axes inside the plot area.
     const QPoint o = t.ToScreen(0, 0);

@@ -1,6 +1,7 @@
 #include "app/project_file.h"
 
 #include "core/clipboard_object.h"
+#include "core/log_colours.h"
 #include "core/module.h"
 #include "core/module_interface.h"
 #include "core/spectrum.h"
@@ -135,7 +136,7 @@ void LogLostParameters(ProjectDocument& document, const ns_param::ParameterReadL
         const char* why = parameter.reason == Reason::Unknown     ? "Einen Parameter dieses Namens gibt es nicht."
                           : parameter.reason == Reason::OtherKind ? "Sein Typ passt nicht."
                                                                   : "Sein Wert passt nicht.";
-        Log(document, ProjectDocument::kRed, "Fehler: Der gespeicherte Parameter '%s' %s wurde nicht geladen: %s",
+        Log(document, kErrorColour, "Fehler: Der gespeicherte Parameter '%s' %s wurde nicht geladen: %s",
             parameter.name.c_str(), owner.c_str(), why);
     }
 }
@@ -156,7 +157,7 @@ int ReadModules(ns_xandril::XMLReadModul& reader, ModuleTree& modules, ProjectDo
             // A group that does not fit: the module keeps its defaults. Without a group of its
             // own in the file nothing was left out.
             if (loss.groupFound)
-                Log(document, ProjectDocument::kRed,
+                Log(document, kErrorColour,
                     "Fehler: Die gespeicherten Parameter des Moduls '%s' passen nicht zum Modul und wurden nicht "
                     "geladen.",
                     name.c_str());
@@ -164,7 +165,7 @@ int ReadModules(ns_xandril::XMLReadModul& reader, ModuleTree& modules, ProjectDo
         LogLostParameters(document, loss, "des Moduls '" + name + "'");
     }
     for (const std::string& group : reader.unclaimedGroups())
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Für die gespeicherten Parameter des Moduls '%s' gibt es kein geladenes Modul; sie wurden nicht "
             "geladen.",
             group.c_str());
@@ -204,14 +205,14 @@ int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree&
 void LogRefusedSpectrum(ProjectDocument& document, const Spectrum& spectrum, const std::string& stored, int position)
 {
     if (stored.empty())
-        Log(document, ProjectDocument::kRed, "Fehler: Spektrum Nr. %d hat keinen Namen und wurde nicht geladen.",
+        Log(document, kErrorColour, "Fehler: Spektrum Nr. %d hat keinen Namen und wurde nicht geladen.",
             position);
     else if (!ns_tree::IsValidPath(spectrum.GetName()))
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Der Name des Spektrums '%s' ergibt keinen gültigen Pfad; das Spektrum wurde nicht geladen.",
             stored.c_str());
     else
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Das Spektrum '%s' wurde nicht geladen, da der vorhandene Eintrag an seiner Stelle nicht "
             "überschrieben wurde.",
             stored.c_str());
@@ -222,15 +223,15 @@ void LogRefusedObject(ProjectDocument& document, const ClipboardObject& object, 
                       int position)
 {
     if (stored.empty())
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Clipboard-Eintrag Nr. %d hat keinen Namen und wurde nicht geladen.", position);
     else if (!ns_tree::IsValidPath(object.GetName()))
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Der Name des Clipboard-Eintrags '%s' ergibt keinen gültigen Pfad; der Eintrag wurde nicht "
             "geladen.",
             stored.c_str());
     else
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Der Clipboard-Eintrag '%s' wurde nicht geladen, da der vorhandene Eintrag an seiner Stelle "
             "nicht überschrieben wurde.",
             stored.c_str());
@@ -280,7 +281,7 @@ bool ReadProjectXml(ProjectDocument& document, ns_xandril::XMLReadModul& reader,
     } catch (const std::exception&) {
         const std::string message = platform::Format(
             "Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.", path.c_str());
-        document.Host().AddLogColorMessage(ProjectDocument::kRed, "%s", message.c_str());
+        document.Host().AddLogColorMessage(kErrorColour, "%s", message.c_str());
         wait.End();
         document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Warning);
         return false;
@@ -294,7 +295,7 @@ std::string ReadModuleGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& d
     if (!reader.enterGroup("Modules"))
         return {};
     const int count = ReadModules(reader, *document.Host().GetModuleTree(), document);
-    Log(document, ProjectDocument::kGreen, "... %i Module und Modulparameter", count);
+    Log(document, kHintColour, "... %i Module und Modulparameter", count);
     std::string& lastModule = document.LastModule();
     reader.readString("LastModule", lastModule);
     const std::size_t colon = lastModule.rfind(':');
@@ -320,12 +321,12 @@ void ReadSpectrumGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& docume
                     reader.readString("SpecName", stored);
                     LogRefusedSpectrum(document, spectrum, stored, position);
                 } else if (loss.Lost()) {
-                    Log(document, ProjectDocument::kRed, "%s", loss.Message(spectrum.GetName()).c_str());
+                    Log(document, kErrorColour, "%s", loss.Message(spectrum.GetName()).c_str());
                 }
             });
         reader.leaveGroup();
     }
-    Log(document, ProjectDocument::kGreen, "... %i Spektren", spectra);
+    Log(document, kHintColour, "... %i Spektren", spectra);
 }
 
 // The group "ClipboardObjects" into the clipboard tree, and the line counting them; an object
@@ -353,7 +354,7 @@ void ReadClipboardGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& docum
             });
         reader.leaveGroup();
     }
-    Log(document, ProjectDocument::kGreen, "... %i Clipboard-/Numerikdaten", objects);
+    Log(document, kHintColour, "... %i Clipboard-/Numerikdaten", objects);
 }
 
 // The workspace settings; a group that does not fit them ends the wait cursor. The lines of
@@ -434,7 +435,7 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
     WaitCursor wait;
 
     const std::string target = ProjectSavePath(path);
-    Log(document, ProjectDocument::kGreen, "Speichere die Orvanta-Projekt-Datei .../%s", FileNameOf(target).c_str());
+    Log(document, kHintColour, "Speichere die Orvanta-Projekt-Datei .../%s", FileNameOf(target).c_str());
 
     // Only a file that was there can stay unchanged; the message says so only then.
     std::error_code noThrow;
@@ -450,18 +451,18 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
     }
     if (!written) {
         const std::string message =
-            hadOldFile ? Log(document, ProjectDocument::kRed,
+            hadOldFile ? Log(document, kErrorColour,
                              "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden! Die "
                              "bisherige Datei bleibt unverändert.",
                              target.c_str())
-                       : Log(document, ProjectDocument::kRed,
+                       : Log(document, kErrorColour,
                              "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!", target.c_str());
         wait.End();
         document.SetStatusState(QStringLiteral("Bereit"));
         document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Error);
         return std::nullopt;
     }
-    Log(document, ProjectDocument::kGreen, "Orvanta-Projekt-Datei '%s' gespeichert", target.c_str());
+    Log(document, kHintColour, "Orvanta-Projekt-Datei '%s' gespeichert", target.c_str());
     wait.End();
     document.SetStatusState(QStringLiteral("Bereit"));
     return target;
@@ -474,9 +475,9 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
     const std::string fileName = FileNameOf(path);
     std::string moduleToSelect;
 
-    Log(document, ProjectDocument::kGreen, "Lade die Orvanta-Projekt-Datei .../%s", fileName.c_str());
+    Log(document, kHintColour, "Lade die Orvanta-Projekt-Datei .../%s", fileName.c_str());
     if (HasForeignExtension(fileName))
-        Log(document, ProjectDocument::kRed,
+        Log(document, kErrorColour,
             "Fehler: Datei '%s' scheint keine Orvanta-Projekt-Datei zu sein! Ich versuche dennoch zu laden. ",
             fileName.c_str());
     if (!document.OpenFileStep(path)) {
@@ -491,7 +492,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
     ns_xandril::XMLReadModul reader;
     bool damaged = false;
     if (!ReadProjectXml(document, reader, path, wait) || !reader.enterGroup("VelmontEnvironment")) {
-        Log(document, ProjectDocument::kRed, "Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '%s'", path.c_str());
+        Log(document, kErrorColour, "Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '%s'", path.c_str());
         damaged = true;
     } else {
         moduleToSelect = ReadModuleGroup(reader, document);
@@ -509,7 +510,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
         }
 
         ReadWorkspace(reader, document, wait);
-        Log(document, ProjectDocument::kGreen, "Orvanta-Projekt-Datei '%s' geladen", path.c_str());
+        Log(document, kHintColour, "Orvanta-Projekt-Datei '%s' geladen", path.c_str());
     }
 
     if (!document.LastModule().empty())

@@ -48,8 +48,6 @@ std::string LastModuleText(const std::string& lastModule);
 // The project and the program around it, as saving and opening need them.
 class ProjectDocument {
 public:
-    static constexpr COLORREF kGreen = 0x007000;
-    static constexpr COLORREF kRed = 0x000070;
     static constexpr COLORREF kBlue = 0x700000;
     static constexpr COLORREF kBlack = 0x000000;
     static constexpr COLORREF kGrey = 0x303030;

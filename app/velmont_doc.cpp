@@ -4,6 +4,7 @@
 #include "app/project_file.h"
 #include "app/recent_file_list.h"
 #include "app/yes_no_dialog.h"
+#include "core/log_colours.h"
 #include "core/module_factory.h"
 #include "core/plugin_entry.h"
 #include "platform/file_chooser.h"

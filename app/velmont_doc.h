@@ -38,7 +38,6 @@ class ModuleFactory;
 class CVelmontDoc : public QObject, public ModuleInterface {
     Q_OBJECT
 public:
-    static constexpr COLORREF kErrorColour = 0x000070;
 
     explicit CVelmontDoc(QObject* parent = nullptr);
     ~CVelmontDoc() override;

@@ -7,6 +7,7 @@
 #include "app/velmont_doc.h"
 #include "calculation/normalize_module.h"
 #include "calculation/planckian_source_module.h"
+#include "core/log_colours.h"
 #include "ui/log_window_view.h"
 #include "ui/main_frame.h"
 
@@ -42,9 +43,9 @@ void BM_LogColorMessage(benchmark::State& state)
     for (std::size_t i = 60; i < line.size(); i += 60)
         line[i] = ' ';
     for (int i = 0; i < 600; ++i)
-        window.doc.AddLogColorMessage(0x007000, "%s", line.c_str());
+        window.doc.AddLogColorMessage(kHintColour, "%s", line.c_str());
     for (auto _ : state)
-        window.doc.AddLogColorMessage(0x007000, "%s", line.c_str());
+        window.doc.AddLogColorMessage(kHintColour, "%s", line.c_str());
     state.SetItemsProcessed(state.iterations());
     state.counters["lines"] = static_cast<double>(window.frame.GetLogView()->Model().LineCount());
 }

@@ -3,6 +3,7 @@
 // against running an operation inside itself, the bracket of an operation with the host's
 // StartCalculation and EndCalculation, the field exchanges and the form base.
 #include "core/module.h"
+#include "core/log_colours.h"
 #include "core/module_editor.h"
 #include "platform/colorref.h"
 
@@ -18,9 +19,6 @@ class ClipboardTree;
 class SpectrumTree;
 
 namespace calc {
-
-inline constexpr COLORREF kErrorColour = 0x000070;
-inline constexpr COLORREF kHintColour = 0x007000;
 
 // What the modules trim from names and list entries read from forms and files.
 inline constexpr char kBlanks[] = " \t\r\n";

@@ -3,6 +3,7 @@
 #include "app/velmont_doc.h"
 
 #include "controls/spectrum_plot.h"
+#include "core/log_colours.h"
 #include "platform/colorref_qt.h"
 #include "platform/data_exchange.h"
 #include "platform/document_opener.h"
@@ -15,7 +16,6 @@
 #include "ui/spec_diagram_view.h"
 #include "ui/spec_display_dlg.h"
 #include "ui/spec_list_view.h"
-#include "controls/spectrum_plot.h"
 #include "ui/spec_plot_link.h"
 #include "ui/velmont_view.h"
 
@@ -741,7 +741,7 @@ void CMainFrame::OnToggleLog()
 void CMainFrame::LogHint(const char* text)
 {
     if (m_logView)
-        m_logView->AddColorMessage(kHintColour, "%s", text);
+        m_logView->AddColorMessage(kErrorColour, "%s", text);
 }
 
 void CMainFrame::OnPrintLayout()

@@ -95,7 +95,6 @@ class CMainFrame : public QMainWindow, public ProgramWindow {
 public:
     // Menu and status bar background.
     static constexpr COLORREF kMenuColour = 0xF0D6B4;
-    static constexpr COLORREF kHintColour = 0x000070;
     static constexpr COLORREF kAbortColour = 0x0000FF;
 
     explicit CMainFrame(QWidget* parent = nullptr);

@@ -15,7 +15,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <cstdarg>
 
 namespace calc {
@@ -45,12 +44,6 @@ std::string DroppedShortNames(SpectrumTree& tree, const std::string& names)
         shortNames += TrimmedShortName(s->GetName());
     }
     return shortNames;
-}
-
-std::uint32_t ClockSeed()
-{
-    const auto count = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return static_cast<std::uint32_t>(count >> 32) ^ static_cast<std::uint32_t>(count);
 }
 
 int SyncEnumFromSel(ns_param::Paramora& parameters, const std::string& name)

@@ -38,9 +38,6 @@ std::string TrimmedShortName(const std::string& path);
 // joined by ";" (the name-template drop of the selection edits).
 std::string DroppedShortNames(SpectrumTree& tree, const std::string& names);
 
-// A seed from the steady clock: its high and low 32-bit halves combined by exclusive or.
-std::uint32_t ClockSeed();
-
 // Keeps the enumeration parameter `name` in step with the int parameter `name` + "Sel":
 // the number wins and is written into the enumeration. Returns the number, or -1 (nothing
 // changed) when it is no index of the enumeration or either parameter is missing.

@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,13 +44,6 @@ constexpr char kTargetsNotEqui[] = "Fehler: Targets X-Werte sind nicht äquidist
 constexpr char kRunning[] = "Hinweis: Optimierungsvorgang läuft...";
 constexpr char kDone[] = "Hinweis: Optimierungsvorgang beendet!";
 constexpr char kStatusPrefix[] = "Fehler: Verrechnungsvorschrift:";
-constexpr char kNormName[] = "NORMCALIB";
-
-std::uint32_t ClockSeed()
-{
-    const auto count = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return static_cast<std::uint32_t>(count >> 32) ^ static_cast<std::uint32_t>(count);
-}
 
 std::vector<double> Ys(const Spectrum& s)
 {
@@ -135,7 +127,7 @@ struct CreateInterpolatorModule::Group {
 };
 
 CreateInterpolatorModule::CreateInterpolatorModule()
-    : calc::CalcModule("CreateInterpolatorModule"), m_seedSource(ClockSeed)
+    : calc::CalcModule("CreateInterpolatorModule"), m_seedSource(platform::ClockSeed)
 {
     ns_param::Paramora& p = getParameters();
     for (const char* name : {"SpecDescSamples", "SpecDescAsystem", "SpecDescIllu", "SpecDescTargets", "OutFolder",
@@ -557,10 +549,10 @@ std::pair<std::string, COLORREF> RuleNameAndColour(const SpectrumList& sensitivi
             name = calc::ShortName(sensitivities[static_cast<std::size_t>(r)]->GetName());
             colour = sensitivities[static_cast<std::size_t>(r)]->GetColor();
         } else {
-            name = kNormName;
+            name = calc::kNormName;
         }
     } else {
-        name = normed && r == rules - 1 ? std::string(kNormName) : calc::FormatText("qSPEC_%d", r + 1);
+        name = normed && r == rules - 1 ? std::string(calc::kNormName) : calc::FormatText("qSPEC_%d", r + 1);
         for (int byte = 0; byte < 3; ++byte) {
             const auto value = static_cast<COLORREF>(platform::Rand() * (1.0 / 32768.0) * 191 + 64 + 0.5);
             colour |= value << (8 * byte);

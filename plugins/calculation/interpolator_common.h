@@ -12,6 +12,9 @@
 namespace calc {
 
 inline constexpr char kClpValues[] = "ClpValues";
+// The rule's last spectrum, written by the training and read by the test, when the training
+// normalises its targets.
+inline constexpr char kNormName[] = "NORMCALIB";
 
 // The "ClpValues" array of a clipboard object; none when it has none.
 std::optional<std::vector<double>> ClpValues(ClipboardObject& object);

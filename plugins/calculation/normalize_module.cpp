@@ -3,11 +3,11 @@
 #include "core/module_interface.h"
 #include "core/number_text.h"
 #include "core/string_helpers.h"
+#include "platform/random.h"
 
 #include <embrel/normalize_spek.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <set>
@@ -101,7 +101,7 @@ void Reorder(SpectrumTree& tree, const std::list<Spectrum*>& spectra)
 
 NormalizeModule::NormalizeModule()
     : calc::CalcModule("NormalizeModule")
-    , m_seedSource(calc::ClockSeed)
+    , m_seedSource(platform::ClockSeed)
 {
     for (const char* entry : {"Null", "Werte", "Linear", "Hyperbolisch, abflachend"})
         m_extrapolators.addEntry(entry);

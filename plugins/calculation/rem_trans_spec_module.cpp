@@ -6,6 +6,7 @@
 #include "core/module_interface.h"
 #include "core/number_text.h"
 #include "core/string_helpers.h"
+#include "platform/random.h"
 
 #include <algorithm>
 #include <climits>
@@ -109,7 +110,7 @@ bool Inside(const std::string& path, const std::string& group)
 
 RemTransSpecModule::RemTransSpecModule()
     : calc::CalcModule("Calculation_RemTransSpec")
-    , m_seedSource(calc::ClockSeed)
+    , m_seedSource(platform::ClockSeed)
 {
     for (int op = 1; op <= point_arith::kOpCount; ++op)
         m_functions.addEntry(point_arith::EntryText(op));

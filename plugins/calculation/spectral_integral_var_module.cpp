@@ -5,6 +5,7 @@
 #include "core/module_interface.h"
 #include "core/string_helpers.h"
 #include "platform/prompter.h"
+#include "platform/random.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,7 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -46,13 +46,6 @@ constexpr char kNothingChosen[] = "Auswahlverfahren hat zu keiner Auswahl gefüh
                                   "Datengrundlage und die Einstellungen!";
 constexpr COLORREF kRed = 0x0000FF;
 
-std::uint32_t ClockSeed()
-{
-    const auto count = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::uint32_t seed = static_cast<std::uint32_t>(count >> 32) ^ static_cast<std::uint32_t>(count);
-    return seed ? seed : 0x12B9B0A1u;
-}
-
 SpectrumList Fetch(SpectrumTree& tree, const std::string& names)
 {
     SpectrumList list;
@@ -83,7 +76,7 @@ std::string FormatValue(const std::string& prefix, double value)
 
 SpectralIntegralVarModule::SpectralIntegralVarModule()
     : calc::CalcModule("SpectralIntegralVarModule")
-    , m_seedSource(ClockSeed)
+    , m_seedSource(platform::ClockSeed)
 {
     ns_param::Paramora& p = getParameters();
     for (const char* name : {"SpecDesc", "SpecDescTol", "WSpecDesc", "StartSpec", "WSpecDesc2", "WSpecDesc2Name",
@@ -639,7 +632,7 @@ bool SpectralIntegralVarModule::spectralintegralvarselection()
         return false;
     if (outcome->tooSmall) {
         // The start spectra lose their "wi_" mark.
-        host->AddLogColorMessage(calc::kErrorColour, "%s", kTooSmall);
+        host->AddLogColorMessage(kErrorColour, "%s", kTooSmall);
         for (Spectrum* s : run->starts) {
             std::string comment = s->GetComment();
             const auto at = comment.find("wi_");
@@ -651,7 +644,7 @@ bool SpectralIntegralVarModule::spectralintegralvarselection()
         return false;
     }
     if (outcome->chosen.empty()) {
-        host->AddLogColorMessage(calc::kErrorColour, "%s", kNothingChosen);
+        host->AddLogColorMessage(kErrorColour, "%s", kNothingChosen);
         return true;
     }
     FileChosen(tree, *run, *outcome);

@@ -14,7 +14,7 @@ void SVDSelEventHandler::OnEvent(int type)
     if (m_host->UserWantsAbort()) {
         SetAbort(true);
         m_host->SetProgressBarPercentage(100);
-        m_host->AddLogColorMessage(calc::kErrorColour, "%s", "Bitte Warten! Berechnung wird abgebrochen.");
+        m_host->AddLogColorMessage(kErrorColour, "%s", "Bitte Warten! Berechnung wird abgebrochen.");
         return;
     }
     switch (type) {

@@ -12,19 +12,10 @@
 #include <embrel/normalize_spek.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <optional>
 
 namespace {
-
-constexpr char kNormName[] = "NORMCALIB";
-
-std::uint32_t ClockSeed()
-{
-    const auto count = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return static_cast<std::uint32_t>(count >> 32) ^ static_cast<std::uint32_t>(count);
-}
 
 // The part of name before marker, less the separator in front of it; empty without marker.
 std::string KeyBefore(const std::string& name, const char* marker, bool wholeWithout)
@@ -37,7 +28,7 @@ std::string KeyBefore(const std::string& name, const char* marker, bool wholeWit
 
 bool IsNormRule(const Spectrum* s)
 {
-    return calc::ShortName(s->GetName()) == kNormName;
+    return calc::ShortName(s->GetName()) == calc::kNormName;
 }
 
 } // namespace
@@ -64,7 +55,7 @@ struct TestInterpolatorModule::Run {
 };
 
 TestInterpolatorModule::TestInterpolatorModule()
-    : calc::CalcModule("TestInterpolatorModule"), m_seedSource(ClockSeed)
+    : calc::CalcModule("TestInterpolatorModule"), m_seedSource(platform::ClockSeed)
 {
     ns_param::Paramora& p = getParameters();
     for (const char* name : {"CalibMessSystemSpecs", "MessSystemSamples", "SpecMessSystem", "CalibTargetSpecs",

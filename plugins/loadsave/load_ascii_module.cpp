@@ -67,7 +67,7 @@ void LoadASCIIModule::FileSpectra(ColumnSpectra& read, const std::string& fileNa
         read.spectra[i]->SetColor(0);
     }
     if (read.missing)
-        GetModuleInterface()->AddLogColorMessage(msg::kHintColour, "%s", msg::kMissingValues);
+        GetModuleInterface()->AddLogColorMessage(kHintColour, "%s", msg::kMissingValues);
     for (std::unique_ptr<Spectrum>& spectrum : read.spectra)
         InsertSpectrum(spectrum.release());
 }
@@ -84,7 +84,7 @@ bool LoadASCIIModule::LoadText(std::string_view text, const std::string& fileNam
     ColumnFault fault;
     if (!ParseColumnText(text, *settings, read, fault)) {
         if (fault.line)
-            host->AddLogColorMessage(msg::kErrorColour, msg::kValueUnreadable, fault.line, fault.field.c_str());
+            host->AddLogColorMessage(kErrorColour, msg::kValueUnreadable, fault.line, fault.field.c_str());
         else
             LogError(*this, fault.error);
         return false;

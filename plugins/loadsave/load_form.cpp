@@ -154,6 +154,6 @@ void LoadForm::OnLoad()
         if (loader->Load(path, preName ? *preName : std::string()))
             host->AddLogMessage("%s", msg::FileLoaded(path).c_str());
         else
-            host->AddLogColorMessage(msg::kErrorColour, "%s", msg::FileNotLoaded(path).c_str());
+            host->AddLogColorMessage(kErrorColour, "%s", msg::FileNotLoaded(path).c_str());
     }
 }

@@ -1,14 +1,11 @@
 #pragma once
 // The log texts of the load and save modules, byte for byte as users know them, and their
 // colours. They are passed to the log as "%s" arguments.
-#include "platform/colorref.h"
+#include "core/log_colours.h"
 
 #include <string>
 
 namespace loadsave::msg {
-
-inline constexpr COLORREF kErrorColour = 0x000070;
-inline constexpr COLORREF kHintColour = 0x007000;
 
 inline constexpr char kSeparatorRefused[] = "Fehler: Laden fehlgeschlagen! Dieses Trennzeichen ist nicht erlaubt!";
 inline constexpr char kFileTooLarge[] = "Fehler: Laden fehlgeschlagen! Die Datei ist größer als 1 GB.";

@@ -23,7 +23,7 @@ bool BoolParameter(Module& module, const std::string& name)
 void LogError(Module& module, const char* text)
 {
     if (ModuleInterface* host = module.GetModuleInterface())
-        host->AddLogColorMessage(msg::kErrorColour, "%s", text);
+        host->AddLogColorMessage(kErrorColour, "%s", text);
 }
 
 bool WriteOrReport(Module& module, const std::string& path, const std::string& content)

@@ -155,5 +155,5 @@ void SaveForm::OnSave()
     if (saver->SaveObjects(file, selection))
         host->AddLogMessage("%s", msg::FileSaved(file).c_str());
     else
-        host->AddLogColorMessage(msg::kHintColour, "%s", msg::kSaveHint);
+        host->AddLogColorMessage(kHintColour, "%s", msg::kSaveHint);
 }

@@ -5,6 +5,7 @@
 #include "script/script_file.h"
 #include "script/syntax_edit.h"
 
+#include "core/log_colours.h"
 #include "core/module_interface.h"
 #include "core/run_bracket.h"
 #include "core/widget_names.h"
@@ -142,7 +143,7 @@ void CCompilerForm::OnRun()
         module->Interprete(); // also after a failed compile: it reports that nothing was compiled
     } catch (const std::exception& e) {
         if (host)
-            host->AddLogColorMessage(0x000070, "Fehler: %s", e.what());
+            host->AddLogColorMessage(kErrorColour, "Fehler: %s", e.what());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/document_views.h"
 #include "app/log_model.h"
 #include "app/velmont_doc.h"
+#include "core/log_colours.h"
 #include "support/fake_prompter.h"
 
 #include <QTemporaryDir>
@@ -124,7 +125,7 @@ TEST_F(DocumentViewsTest, ACalculationRunsInAWindowWithoutPanes)
     doc.SetProgressBarPercentage(40.0);
     EXPECT_EQ(views.progress, 4000);
     EXPECT_DOUBLE_EQ(doc.GetProgressBarPercentage(), 40.0);
-    doc.AddLogColorMessage(CVelmontDoc::kErrorColour, "Fehler: %s", "kaputt");
+    doc.AddLogColorMessage(kErrorColour, "Fehler: %s", "kaputt");
     doc.AddLogMessage("Zeile %d", 2);
     views.abortRequested = true;
     EXPECT_TRUE(doc.UserWantsAbort());
@@ -138,7 +139,7 @@ TEST_F(DocumentViewsTest, ACalculationRunsInAWindowWithoutPanes)
     EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowSpectraInDiagram(A;)", "ShowSpectraInDiagram(A;)"}));
     EXPECT_EQ(views.statusTexts.front(), "0:Arbeite");
     EXPECT_EQ(views.statusTexts.back(), "0:Bereit");
-    EXPECT_EQ(views.logLines, (std::vector<std::string>{std::to_string(CVelmontDoc::kErrorColour) + " Fehler: kaputt",
+    EXPECT_EQ(views.logLines, (std::vector<std::string>{std::to_string(kErrorColour) + " Fehler: kaputt",
                                                          std::to_string(LogModel::kDefaultColour) + " Zeile 2"}));
 }
 

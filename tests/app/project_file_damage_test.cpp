@@ -3,6 +3,7 @@
 
 #include "support/fake_prompter.h"
 #include "support/temp_dir.h"
+#include "core/log_colours.h"
 
 #include <QApplication>
 
@@ -79,7 +80,7 @@ TEST(ProjectFileDamageTest, BrokenFilesLeaveAnEmptyProject)
         if (row.xmlError) {
             ASSERT_EQ(doc.host.log.size(), 1u);
             EXPECT_EQ(doc.host.log[0].text, xmlLine);
-            EXPECT_EQ(doc.host.log[0].colour, 0x000070u);
+            EXPECT_EQ(doc.host.log[0].colour, kErrorColour);
             ASSERT_EQ(prompter.shown.size(), 1u);
             EXPECT_EQ(prompter.shown[0].caption, "Fehler");
             EXPECT_EQ(prompter.shown[0].text.toStdString(), xmlLine);

@@ -4,6 +4,7 @@
 #include "app/module_loader.h"
 #include "app/recent_file_list.h"
 #include "app/velmont_app.h"
+#include "core/log_colours.h"
 #include "core/module_factory.h"
 #include "core/run_bracket.h"
 #include "platform/file_chooser.h"
@@ -390,7 +391,7 @@ TEST_F(DocTest, AThrowingOperationReturnsToIdle)
         EXPECT_FALSE(DispatchReportingExceptions(&doc, r.operation));
         EXPECT_TRUE(Idle());
         EXPECT_EQ(Log().Lines().back(), r.line);
-        EXPECT_EQ(Log().Colours().back(), 0x000070u);
+        EXPECT_EQ(Log().Colours().back(), kErrorColour);
     }
     EXPECT_TRUE(DispatchReportingExceptions(&doc, [] { return true; }));
 }
@@ -413,7 +414,7 @@ TEST_F(DocTest, AnExceptionDuringARunAsksItToStopAndItsOwnBracketEndsIt)
         EXPECT_FALSE(frame.GetClipboardView()->isEnabled());
         ASSERT_GE(Log().LineCount(), 2u);
         EXPECT_EQ(Log().Lines()[Log().LineCount() - 2], "Fehler: Ereignis");
-        EXPECT_EQ(Log().Colours()[Log().LineCount() - 2], 0x000070u);
+        EXPECT_EQ(Log().Colours()[Log().LineCount() - 2], kErrorColour);
         EXPECT_EQ(Log().Lines().back(), "Die aktuelle Aktion wird abgebrochen...");
     }
     EXPECT_TRUE(Idle());
@@ -490,13 +491,13 @@ TEST_F(DocTest, LogLinesArriveFromTheGuiThreadAndFromWorkers)
 
     std::thread worker([this] {
         for (int i = 0; i < 3; ++i)
-            doc.AddLogColorMessage(0x007000, "Hinweis: Spektrum %d von %s", i, "Faden");
+            doc.AddLogColorMessage(kHintColour, "Hinweis: Spektrum %d von %s", i, "Faden");
     });
     worker.join();
     EXPECT_TRUE(QTest::qWaitFor([this] { return Log().Lines().back() == "Hinweis: Spektrum 2 von Faden"; }));
     EXPECT_EQ(Log().LineCount(), 4u);
     EXPECT_EQ(Log().Lines()[1], "Hinweis: Spektrum 0 von Faden");
-    EXPECT_EQ(Log().Colours().back(), 0x007000u);
+    EXPECT_EQ(Log().Colours().back(), kHintColour);
 }
 
 TEST_F(DocTest, LiveModeSwitchesTheSpectrumPaneAndTheStatusLine)

@@ -126,7 +126,7 @@ TEST(CalcRangeRule, EveryNumberKindOutsideItsRangeOrNotFiniteIsRefusedWithItsLin
         if (c.line) {
             ASSERT_EQ(host.log.size(), 1u);
             EXPECT_EQ(host.log[0].text, c.line);
-            EXPECT_EQ(host.log[0].colour, std::optional<COLORREF>(calc::kErrorColour));
+            EXPECT_EQ(host.log[0].colour, std::optional<COLORREF>(kErrorColour));
             EXPECT_FALSE(module.IsRunning()) << "a refused run holds nothing";
         } else {
             EXPECT_TRUE(host.log.empty());

@@ -1,3 +1,4 @@
+#include "core/log_colours.h"
 #include "core/module_drop_target.h"
 #include "core/module_interface.h"
 
@@ -34,7 +35,7 @@ TEST(ModuleInterface, DefaultsAreEmpty)
     EXPECT_EQ(host.GetProgressBarPercentage(), 0.0);
     EXPECT_FALSE(host.UserWantsAbort());
     host.AddLogMessage("%s %d", "ignoriert", 1);
-    host.AddLogColorMessage(0x000070, "Fehler: %s", "ignoriert");
+    host.AddLogColorMessage(kErrorColour, "Fehler: %s", "ignoriert");
     host.StartCalculation();
     host.EndCalculation();
     host.StartLive();
@@ -67,19 +68,19 @@ TEST(ModuleInterface, LogCallsArriveAsOneFinishedText)
     const std::string longName(10000, 'x');
     host.AddLogMessage("Spektrum %s: %d Punkte, %.2f%%", "A:B", 401, 99.5);
     host.AddLogMessage("%s", "100% fertig, %s %d %n bleiben stehen");
-    host.AddLogColorMessage(0x000070, "Fehler: %s nicht gefunden", longName.c_str());
+    host.AddLogColorMessage(kErrorColour, "Fehler: %s nicht gefunden", longName.c_str());
     host.AddLogMessage("kein Argument");
-    LogForwarded(host, 0x007000, "Hinweis: %s (%u)", "weitergereicht", 3u);
+    LogForwarded(host, kHintColour, "Hinweis: %s (%u)", "weitergereicht", 3u);
 
     ASSERT_EQ(host.log.size(), 5u);
     EXPECT_EQ(host.log[0].text, "Spektrum A:B: 401 Punkte, 99.50%");
     EXPECT_EQ(host.log[0].colour, std::nullopt);
     EXPECT_EQ(host.log[1].text, "100% fertig, %s %d %n bleiben stehen");
     EXPECT_EQ(host.log[2].text, "Fehler: " + longName + " nicht gefunden");
-    EXPECT_EQ(host.log[2].colour, 0x000070u);
+    EXPECT_EQ(host.log[2].colour, kErrorColour);
     EXPECT_EQ(host.log[3].text, "kein Argument");
     EXPECT_EQ(host.log[4].text, "Hinweis: weitergereicht (3)");
-    EXPECT_EQ(host.log[4].colour, 0x007000u);
+    EXPECT_EQ(host.log[4].colour, kHintColour);
 }
 
 TEST(ModuleInterface, LogTextsOfAnyLengthArriveWhole)
@@ -91,4 +92,11 @@ TEST(ModuleInterface, LogTextsOfAnyLengthArriveWhole)
         host.AddLogMessage("%s|", text.c_str());
         EXPECT_EQ(host.log.back().text, text + "|");
     }
+}
+
+// Users know error lines by their dark red and hints by their dark green.
+TEST(LogColours, ErrorsAreDarkRedAndHintsDarkGreen)
+{
+    EXPECT_EQ(kErrorColour, RGB(0x70, 0, 0));
+    EXPECT_EQ(kHintColour, RGB(0, 0x70, 0));
 }

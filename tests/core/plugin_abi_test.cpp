@@ -1,5 +1,6 @@
 // The test plug-in, loaded as the program loads plug-ins: its modules, form, drop field and
 // exceptions must work across the library boundary, and it must export nothing but its entry.
+#include "core/log_colours.h"
 #include "core/module.h"
 #include "core/module_editor.h"
 #include "core/plugin_entry.h"
@@ -94,7 +95,7 @@ TEST(PluginAbi, ModulesFormsAndExceptionsCrossThePluginBoundary)
         EXPECT_EQ(source->RunAutomation("fail"), false);
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].text, "Hinweis: Test|plug|in:Quel|le geladen (100%)");
-        EXPECT_EQ(host.log[0].colour, 0x007000u);
+        EXPECT_EQ(host.log[0].colour, kHintColour);
         // An exception of the parameter library, thrown inside the plug-in, caught by type.
         EXPECT_THROW(source->RunAutomation("throw"), ns_param::ParamoraException);
 

@@ -1,4 +1,5 @@
 #include "ui/log_window_view.h"
+#include "core/log_colours.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,12 +69,12 @@ TEST(LogModel, SplitsLongMessagesOnceAtTheBlankBeforeTheColon)
 TEST(LogModel, OnlyTheSecondLineOfASplitMessageTakesTheColour)
 {
     LogModel model;
-    model.AddColorMessage(0x000070, "%s", Text(450, {300}));
-    model.AddColorMessage(0x007000, "%s", "kurz");
+    model.AddColorMessage(kErrorColour, "%s", Text(450, {300}));
+    model.AddColorMessage(kHintColour, "%s", "kurz");
     ASSERT_EQ(model.LineCount(), 3u);
     EXPECT_EQ(model.Colours()[0], LogModel::kDefaultColour);
-    EXPECT_EQ(model.Colours()[1], 0x000070u);
-    EXPECT_EQ(model.Colours()[2], 0x007000u);
+    EXPECT_EQ(model.Colours()[1], kErrorColour);
+    EXPECT_EQ(model.Colours()[2], kHintColour);
     model.AddMessage("%s", "ohne Farbe");
     EXPECT_EQ(model.Colours()[3], LogModel::kDefaultColour);
 }
@@ -159,7 +160,7 @@ TEST_F(LogViewTest, FollowsTheNewestLineAndScrollsWithinTheRule)
     EXPECT_EQ(view.TopLine(), 0);
 
     for (int i = 0; i < 100; ++i)
-        view.AddColorMessage(0x007000, "Hinweis: %s %d", "Zeile", i);
+        view.AddColorMessage(kHintColour, "Hinweis: %s %d", "Zeile", i);
     const int maxTop = MaxLogTopLine(103, view.LinesPerPage());
     EXPECT_EQ(view.TopLine(), maxTop);
     EXPECT_EQ(view.Model().Lines().back(), "Hinweis: Zeile 99");
@@ -175,7 +176,7 @@ TEST_F(LogViewTest, FollowsTheNewestLineAndScrollsWithinTheRule)
 
 TEST_F(LogViewTest, CtrlCCopiesTheFormatTextOfTheNewestMessage)
 {
-    view.AddColorMessage(0x000070, "Fehler: Datei '%s' fehlt (%d)", "a.txt", 3);
+    view.AddColorMessage(kErrorColour, "Fehler: Datei '%s' fehlt (%d)", "a.txt", 3);
     view.setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
     QApplication::sendEvent(&view, &press);

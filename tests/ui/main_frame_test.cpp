@@ -7,6 +7,7 @@
 #include "ui/command_ids.h"
 #include "ui/log_window_view.h"
 #include "ui/spec_list_view.h"
+#include "core/log_colours.h"
 
 #include <QAction>
 #include <QLabel>
@@ -119,7 +120,7 @@ TEST_F(FrameTest, PrintLayoutGivesTheDiagramTheExportSizeOrLogsWhyNot)
     ASSERT_EQ(Log().LineCount(), 1u);
     EXPECT_EQ(Log().Lines().back(),
               "Bitte vergrößern Sie vor Einstellung des Drucklayouts die Höhe des Anwendungsfensters");
-    EXPECT_EQ(Log().Colours().back(), 0x000070u);
+    EXPECT_EQ(Log().Colours().back(), kErrorColour);
     EXPECT_EQ(frame.GetUpperSplitter()->sizes()[1], 835);
 
     frame.SetExportSize(400, 300);

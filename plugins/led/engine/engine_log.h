@@ -2,7 +2,7 @@
 // The engine's log: printf-style lines forwarded to the host that runs the current
 // operation. Engine code logs only through these helpers; user texts go in through "%s".
 
-#include "platform/colorref.h"
+#include "core/log_colours.h"
 
 #include <atomic>
 
@@ -11,9 +11,6 @@ class ModuleInterface;
 // The host of the running operation; null at load and whenever no operation runs.
 // Null means the lines are dropped. Atomic because the regulator's worker reads it.
 extern std::atomic<ModuleInterface*> CurrentHost;
-
-// The log's colour of error lines.
-inline constexpr COLORREF kEngineErrorColour = 0x000070;
 
 void EngineLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void EngineLogColor(COLORREF colour, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -22,7 +22,7 @@ void LogLoadFailure(const std::string& fileName, bool asError)
 {
     const std::string text = "Spektren in Datei '" + fileName + "' konnten nicht geladen werden !!!";
     if (asError)
-        EngineLogColor(kEngineErrorColour, "%s", text.c_str());
+        EngineLogColor(kErrorColour, "%s", text.c_str());
     else
         EngineLog("%s", text.c_str());
 }

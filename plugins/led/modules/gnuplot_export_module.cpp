@@ -86,7 +86,7 @@ bool GnuplotExportModule::do_export()
     const std::string& fileName = *p.getStringParameter("Filename");
     platform::FileReplacement file(fileName);
     if (!file.Ok()) {
-        host->AddLogColorMessage(calc::kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
+        host->AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
                                  fileName.c_str());
         return false;
     }
@@ -136,7 +136,7 @@ bool GnuplotExportModule::do_export()
     }
 
     if (!file.Commit()) {
-        host->AddLogColorMessage(calc::kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
+        host->AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
                                  fileName.c_str());
         return false;
     }

@@ -50,7 +50,7 @@ void LEDModuleBase::LogError(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    host->AddLogColorMessageV(calc::kErrorColour, format, args);
+    host->AddLogColorMessageV(kErrorColour, format, args);
     va_end(args);
 }
 
@@ -61,7 +61,7 @@ void LEDModuleBase::LogHint(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    host->AddLogColorMessageV(calc::kHintColour, format, args);
+    host->AddLogColorMessageV(kHintColour, format, args);
     va_end(args);
 }
 

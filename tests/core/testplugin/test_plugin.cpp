@@ -1,4 +1,5 @@
 // The test plug-in's entry point, factory and modules.
+#include "core/log_colours.h"
 #include "core/plugin_entry.h"
 
 #include "test_plugin_form.h"
@@ -42,7 +43,7 @@ ns_xandril::XMLEnumClass TestSourceModule::ModeEntries()
 bool TestSourceModule::Load()
 {
     if (ModuleInterface* host = GetModuleInterface())
-        host->AddLogColorMessage(0x007000, "Hinweis: %s geladen (%d%%)", GetName().c_str(), 100);
+        host->AddLogColorMessage(kHintColour, "Hinweis: %s geladen (%d%%)", GetName().c_str(), 100);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "calculation/col_normalize_module.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST_F(Recolour, EmptySelectionsChangeNothing)
         P().setStringParameter("RefSpecDesc", row.refs);
         EXPECT_FALSE(module.normalize());
         EXPECT_EQ(host.LogTexts().back(), row.error);
-        EXPECT_EQ(host.log.back().colour, 0x000070u);
+        EXPECT_EQ(host.log.back().colour, kErrorColour);
     }
     EXPECT_EQ(At("A:x")->GetColor(), 0x111111u);
 }

@@ -2,6 +2,7 @@
 #include "calculation/planckian_source_module.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST_F(Planck, Cases)
         }
         EXPECT_EQ(host.LogTexts(), r.log);
         for (const auto& line : host.log)
-            EXPECT_EQ(line.colour, COLORREF(0x000070));
+            EXPECT_EQ(line.colour, COLORREF(kErrorColour));
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(Planck, ZeroKelvinGivesZeros)
     for (double y : Ys(*Result()))
         EXPECT_EQ(y, 0);
     ASSERT_EQ(host.log.size(), 1u);
-    EXPECT_EQ(host.log[0].colour, COLORREF(0x007000));
+    EXPECT_EQ(host.log[0].colour, COLORREF(kHintColour));
     EXPECT_TRUE(host.log[0].text.starts_with("Hinweis: ")) << host.log[0].text;
 }
 

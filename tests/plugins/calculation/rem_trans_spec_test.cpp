@@ -3,6 +3,7 @@
 #include "calculation/rem_trans_spec_module.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST_F(Arithmetic, ResultsThatAreNotFiniteRefuseTheRun)
         EXPECT_EQ(module.calculate(), !failing);
         if (failing) {
             EXPECT_EQ(host.log.back().text, kFailure + c.failing + "! Es wurden keine Ergebnisse abgelegt.");
-            EXPECT_EQ(host.log.back().colour, 0x000070u);
+            EXPECT_EQ(host.log.back().colour, kErrorColour);
             EXPECT_EQ(host.spectra.GetInserters().size(), before);
         } else {
             EXPECT_GT(host.spectra.GetInserters().size(), before);
@@ -392,7 +393,7 @@ TEST_F(Arithmetic, ErrorsAndBadInput)
         const std::size_t before = host.spectra.GetInserters().size();
         EXPECT_FALSE(module.calculate());
         EXPECT_TRUE(Logged(row.error));
-        EXPECT_EQ(host.log.back().colour, 0x000070u);
+        EXPECT_EQ(host.log.back().colour, kErrorColour);
         EXPECT_EQ(host.spectra.GetInserters().size(), before);
     }
     // A Sel beyond the list: outside its registered range; an empty A keeps its own line first.

@@ -3,6 +3,7 @@
 #include "calculation/spectral_filter_module.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ TEST_F(Filtering, ErrorsFileNothing)
         host.log.clear();
         EXPECT_FALSE(module.SpectralFilter());
         EXPECT_EQ(host.LogTexts(), std::vector<std::string>{row.error});
-        EXPECT_EQ(host.log.back().colour, 0x000070u);
+        EXPECT_EQ(host.log.back().colour, kErrorColour);
         EXPECT_EQ(host.spectra.GetInserters().size(), before);
     }
     // Median 5 on 6 points works.

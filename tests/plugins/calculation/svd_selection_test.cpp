@@ -3,6 +3,7 @@
 #include "calculation/svd_selection_module.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(SVDSelEvents, ProgressStatusAndAbort)
     for (const auto& line : host.log)
         if (line.text == "Bitte Warten! Berechnung wird abgebrochen.") {
             ++waits;
-            EXPECT_EQ(line.colour, COLORREF(0x000070));
+            EXPECT_EQ(line.colour, COLORREF(kErrorColour));
         }
     EXPECT_EQ(waits, 2); // one red line per event
 
@@ -159,7 +160,7 @@ TEST(SVDSelection, InputChecksInTheirOrder)
         EXPECT_FALSE(f.module.svdselection());
         ASSERT_FALSE(f.host.log.empty());
         EXPECT_EQ(f.host.log.back().text, c.message);
-        EXPECT_EQ(f.host.log.back().colour, COLORREF(0x000070));
+        EXPECT_EQ(f.host.log.back().colour, COLORREF(kErrorColour));
         EXPECT_EQ(f.host.spectra.GetInserters().size(), before);
     }
 }

@@ -3,6 +3,7 @@
 #include "colour/colour_calculation.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <colormath/colormath.h>
 
@@ -253,7 +254,7 @@ TEST_F(ColourCalculation, RefusedRunsKeepEarlierResults)
                                 : static_cast<ColorTessarine*>(m)->CalculateColors());
         ASSERT_EQ(host.log.size(), 1u) << ::testing::PrintToString(host.LogTexts());
         EXPECT_EQ(host.log[0].text, c.message);
-        EXPECT_EQ(host.log[0].colour, COLORREF(0x000070));
+        EXPECT_EQ(host.log[0].colour, COLORREF(kErrorColour));
         EXPECT_EQ(host.clipboard.GetInserters().size(), 1u);
         EXPECT_NE(Object("T:keep"), nullptr);
         host.modules.DeleteInserters(m->GetName());

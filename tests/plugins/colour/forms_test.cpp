@@ -5,6 +5,7 @@
 #include "colour/colour_show.h"
 
 #include "fixture.h"
+#include "core/log_colours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ TEST_F(ShowForm, IntegralHintAndDiverseLabel)
     calculation->getParameters().setBoolParameter("IsIntegralValue", true);
     Apply();
     ASSERT_EQ(host.log.size(), 1u);
-    EXPECT_EQ(host.log[0].colour, COLORREF(0x007000));
+    EXPECT_EQ(host.log[0].colour, COLORREF(kHintColour));
     EXPECT_EQ(host.log[0].text, "Hinweis: Zur korrekten Anzeige der Farborte parametrieren Sie die "
                                 "Funktionsgruppe \"Integral/Farbwerte berechnen\" entsprechend.");
     EXPECT_EQ(form->Diagram()->Core().Points().at(0).observer, "");

@@ -3,6 +3,7 @@
 #include "engine/spectra_set.h"
 
 #include "core/calc_form.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -485,7 +486,7 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
     ASSERT_GE(host.log.size(), 2u);
     EXPECT_EQ(host.log[host.log.size() - 2].text.rfind("Fehler: Spektren in Datei '" + file + "' brauchen mehr als", 0), 0u);
     EXPECT_EQ(host.log.back().text, "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
-    EXPECT_EQ(host.log.back().colour, 0x000070u);
+    EXPECT_EQ(host.log.back().colour, kErrorColour);
 }
 
 TEST(SpeksFile, LoadBudgetIsTheRunBudgetUnlessSet)

@@ -2,6 +2,7 @@
 #include "load_xml_module.h"
 #include "loadsave_test_support.h"
 #include "messages.h"
+#include "core/log_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(LoadXml, OddSpectraAreKeptWithoutBadPointsAndTheLogNamesWhatWasLeftOut)
                   "(Punkte 2, 3, 4).",
               }));
     for (const RecordingHost::LogLine& line : host.LogSnapshot())
-        EXPECT_EQ(line.colour, 0x000070u);
+        EXPECT_EQ(line.colour, kErrorColour);
 }
 
 TEST(LoadXml, TheSameNameTwiceGivesTheTreesAnswer)

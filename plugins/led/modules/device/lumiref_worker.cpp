@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr COLORREF kFoundColour = 0x007000;
 constexpr COLORREF kNoticeColour = 0x000700; // nearly black
 
 } // namespace
@@ -78,7 +77,7 @@ bool LumirefWorker::Handshake()
         Log("FEHLER: Konnte Schnittstelle '%s' nicht öffnen", m_portName.c_str());
         return false;
     case SerialLink::OpenResult::SettingFailed:
-        Log(calc::kErrorColour, "Fehler: SetCommState() liefert Fehlercode: %d", m_link->SettingError());
+        Log(kErrorColour, "Fehler: SetCommState() liefert Fehlercode: %d", m_link->SettingError());
         return false;
     case SerialLink::OpenResult::Opened:
         break;
@@ -100,16 +99,16 @@ bool LumirefWorker::Handshake()
     }
     if (!found) {
         if (!m_stop && !m_link->IsGone())
-            Log(calc::kErrorColour, "Fehler: Keine Verbindung zu Controller");
+            Log(kErrorColour, "Fehler: Keine Verbindung zu Controller");
         return false;
     }
-    Log(kFoundColour, "Beleuchtungsquelle gefunden");
+    Log(kHintColour, "Beleuchtungsquelle gefunden");
 
     int count = 0;
     const LumirefPICComm::Status counted = comm.TryGetParamCount(count);
     if (counted != LumirefPICComm::Status::Ok) {
         if (counted != LumirefPICComm::Status::Gone)
-            Log(calc::kErrorColour, "Fehler: Anzahl der Parameter der Beleuchtungsquelle nicht lesbar!");
+            Log(kErrorColour, "Fehler: Anzahl der Parameter der Beleuchtungsquelle nicht lesbar!");
         return false;
     }
     Log(kNoticeColour, "Lese %d Parameter", count);
@@ -145,7 +144,7 @@ void LumirefWorker::Cycle()
         const Status written = comm.TrySetValue(index, value);
         if (written != Status::Ok && written != Status::Gone) {
             const bool named = index >= 0 && index < static_cast<int>(m_names.size());
-            Log(calc::kErrorColour, "Fehler: Beleuchtungsquelle hat den Wert für '%s' nicht übernommen!",
+            Log(kErrorColour, "Fehler: Beleuchtungsquelle hat den Wert für '%s' nicht übernommen!",
                 named ? m_names[static_cast<std::size_t>(index)].c_str() : "");
         }
         emit Written(index, written == Status::Ok);
@@ -165,7 +164,7 @@ void LumirefWorker::Cycle()
         } else {
             // Once per run of failed reads; the last values stay.
             if (!m_failing)
-                Log(calc::kErrorColour, "Fehler: Werte der Beleuchtungsquelle konnten nicht gelesen werden!");
+                Log(kErrorColour, "Fehler: Werte der Beleuchtungsquelle konnten nicht gelesen werden!");
             m_failing = true;
             emit ReadFailed();
         }
@@ -183,7 +182,7 @@ void LumirefWorker::End(bool announce)
     m_pause.stop();
     const bool lost = m_link && m_link->IsGone();
     if (lost)
-        Log(calc::kErrorColour, "Fehler: Verbindung zur Schnittstelle '%s' verloren!", m_portName.c_str());
+        Log(kErrorColour, "Fehler: Verbindung zur Schnittstelle '%s' verloren!", m_portName.c_str());
     m_comm.reset();
     m_link.reset(); // closes the port before anyone hears of the end
     if (announce)

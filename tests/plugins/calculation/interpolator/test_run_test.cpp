@@ -550,7 +550,7 @@ TEST_F(TestRun, ResponsesGivenBesideSensitivitiesAreReconstructed)
     host.log.clear();
     ASSERT_TRUE(test.testinterpolator()) << ::testing::PrintToString(host.LogTexts());
     EXPECT_EQ(host.log.front().text, "Den Sensor entweder spektral simulieren oder durch Sensorantworten beschreiben!");
-    EXPECT_EQ(host.log.front().colour, calc::kErrorColour);
+    EXPECT_EQ(host.log.front().colour, kErrorColour);
     ASSERT_NE(host.spectra.GetInserter("rek:m1"), nullptr);
     ASSERT_NE(host.spectra.GetInserter("rek:m2"), nullptr);
     ExpectNear(Ys(*host.spectra.GetInserter("rek:m1")), Expected("targ:t1", false), 1e-9);

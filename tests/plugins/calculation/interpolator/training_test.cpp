@@ -148,7 +148,7 @@ TEST_F(Interp, ChecksComeInOrderWithTheirTexts)
         EXPECT_FALSE(train.createinterpolator()) << c.what;
         ASSERT_FALSE(host.log.empty()) << c.what;
         EXPECT_EQ(host.log.back().text, c.text) << c.what;
-        EXPECT_EQ(host.log.back().colour, calc::kErrorColour) << c.what;
+        EXPECT_EQ(host.log.back().colour, kErrorColour) << c.what;
         EXPECT_EQ(host.spectra.GetNodeByName("rule", false, false), nullptr) << c.what;
     }
 }
@@ -300,7 +300,7 @@ TEST_F(Interp, QuantisationOfResponsesWithoutValuesIsRefusedWithAStatusLine)
     EXPECT_FALSE(train.createinterpolator());
     ASSERT_FALSE(host.log.empty());
     EXPECT_EQ(host.log.back().text.rfind("Fehler: Verrechnungsvorschrift:", 0), 0u) << host.log.back().text;
-    EXPECT_EQ(host.log.back().colour, calc::kErrorColour);
+    EXPECT_EQ(host.log.back().colour, kErrorColour);
     EXPECT_EQ(host.spectra.GetNodeByName("rule", false, false), nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/ls_matrix.h"
 
+#include "core/log_colours.h"
 #include "core/number_text.h"
 #include "support/temp_dir.h"
 
@@ -145,31 +146,31 @@ TEST_F(GnuplotExportTest, ErrorsAndAbortKeepTheOldFile)
         COLORREF colour;
     } cases[] = {
         {"nothing selected", [] {}, "Fehler: Keine Messwerte oder Helligkeiten angegeben!",
-         0x000070},
+         kErrorColour},
         {"first object without array",
          [this] {
              AddObject("M:a", {{"Name", "x"}});
              AddArray("M:b", "Measures", {1});
          },
-         "Fehler: Unbekanntes Datenformat im ersten Element!", 0x000070},
+         "Fehler: Unbekanntes Datenformat im ersten Element!", kErrorColour},
         {"first array empty",
          [this] {
              AddArray("M:a", "Measures", {});
              AddArray("M:b", "Measures", {1});
          },
-         "Fehler: Keine Messwerte oder Helligkeiten angegeben!", 0x000070},
+         "Fehler: Keine Messwerte oder Helligkeiten angegeben!", kErrorColour},
         {"abort while writing",
          [this] {
              AddArray("M:a", "Measures", {1, 2, 3});
              host.wantsAbort = true;
          },
-         "Hinweis: Export abgebrochen, die Datei wurde nicht geschrieben.", 0x007000},
+         "Hinweis: Export abgebrochen, die Datei wurde nicht geschrieben.", kHintColour},
         {"unwritable path",
          [this] {
              AddArray("M:a", "Measures", {1});
              p.setStringParameter("Filename", dir.file("missing/plot.gp"));
          },
-         nullptr, 0x000070},
+         nullptr, kErrorColour},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,7 +375,7 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
         EXPECT_FALSE(module.create_source());
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].text, c.line);
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_EQ(ReadFile(file), "old");
         EXPECT_FALSE(module.InRun());
     }

@@ -7,6 +7,7 @@
 
 #include "engine/led_fitter.h"
 #include "engine/led_model.h"
+#include "core/log_colours.h"
 
 #include <cmath>
 #include <fstream>
@@ -233,7 +234,7 @@ TEST_F(FittingTest, ARecordValueThatIsNoFiniteNumberIsRefused)
             ASSERT_EQ(host.log.size(), 1u);
             EXPECT_EQ(host.log[0].text, std::string("Fehler: LED-Datensatz 'In:b': Wert '") + text + "' von '" + key +
                                             "' ist keine endliche Zahl!");
-            EXPECT_EQ(host.log[0].colour, 0x000070u);
+            EXPECT_EQ(host.log[0].colour, kErrorColour);
             EXPECT_EQ(ClipboardNames().size(), 3u) << "only the input objects";
         }
     }

@@ -16,6 +16,7 @@
 #include "windows/led_fitter_params_edit_dlg.h"
 
 #include "support/fake_prompter.h"
+#include "core/log_colours.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,7 +146,7 @@ TEST_F(FormsTest, SpecsFormDerivesPrecisionChecksTheStepAndTakesDroppedGrids)
     step->OnDropSpecs("M:none");
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0].text, "Fehler: Kein Spektrum!");
-    EXPECT_EQ(host.log[0].colour, 0x000070u);
+    EXPECT_EQ(host.log[0].colour, kErrorColour);
 }
 
 TEST_F(FormsTest, DataEditFormImportsFiltersAndErases)

@@ -7,6 +7,7 @@
 
 #include "engine/grid.h"
 #include "engine/led_model.h"
+#include "core/log_colours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,7 @@ TEST_F(LightnessTest, FailuresWriteAndDeleteNothing)
         host.log.clear();
         EXPECT_FALSE(module.calculate());
         EXPECT_EQ(host.LogTexts(), c.lines);
-        EXPECT_EQ(host.log.back().colour, 0x000070u);
+        EXPECT_EQ(host.log.back().colour, kErrorColour);
         EXPECT_EQ(host.clipboard.GetInserters("Out", false).size(), 1u);
         EXPECT_EQ(host.spectra.GetInserters("Out_Specs", false).size(), 1u);
         EXPECT_FALSE(module.InRun());

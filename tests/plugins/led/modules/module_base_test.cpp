@@ -7,6 +7,7 @@
 
 #include "engine/led_db.h"
 #include "engine/spectra_set.h"
+#include "core/log_colours.h"
 
 #include <cfloat>
 #include <cmath>
@@ -93,7 +94,7 @@ TEST_F(ModuleBaseTest, ReadSpectraSetTakesTheGridAndRunsKeepIt)
         ASSERT_EQ(host.log.size(), 2u);
         EXPECT_EQ(host.log[0].text,
                   "Fehler: Der Definitionsbereich stimmt nicht mit vorhergehender Spektrenmenge überein:");
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_EQ(host.log[1].text, "   (380 bis 780 mit Schrittweite 2) zu (400 bis 700 mit Schrittweite 5)");
         EXPECT_FALSE(host.log[1].colour.has_value());
     }
@@ -258,7 +259,7 @@ TEST_F(ModuleBaseTest, ParametersInRangeLogsTheFirstValueOutside)
         EXPECT_FALSE(fresh.ParametersInRange({"Step", "Count"}));
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].text, c.line);
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
     }
     (void)p;
 }

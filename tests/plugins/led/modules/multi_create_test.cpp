@@ -4,6 +4,7 @@
 #include "modules/multi_led_create_module.h"
 
 #include "platform/random.h"
+#include "core/log_colours.h"
 
 #include <cfloat>
 #include <climits>
@@ -108,7 +109,7 @@ TEST_F(MultiCreateTest, CentresAndNamesOfBothTwins)
             ASSERT_EQ(host.log.size(), 1u);
             EXPECT_EQ(host.log[0].text,
                       "Hinweis: Die Mittenwellenlänge der LED entspricht dem Parameter \"Startwellenlänge\".");
-            EXPECT_EQ(host.log[0].colour, 0x007000u);
+            EXPECT_EQ(host.log[0].colour, kHintColour);
         }
     }
 }
@@ -139,7 +140,7 @@ TEST_F(MultiCreateTest, CountBelowOneAndBadRangesWriteNothing)
         }));
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].text, c.line);
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_TRUE(ClipboardNames().empty());
     }
 }
@@ -206,7 +207,7 @@ TEST_F(MultiCreateTest, ACountBeyondTheMemoryIsRefusedBeforeTheFirstRecord)
             const double limit = led_test::RangeLineMax(aborting.log[0].text, "LEDCount", "1");
             EXPECT_GE(limit, 10000) << aborting.log[0].text;
             EXPECT_LT(limit, 1e8) << aborting.log[0].text;
-            EXPECT_EQ(aborting.log[0].colour, 0x000070u);
+            EXPECT_EQ(aborting.log[0].colour, kErrorColour);
             EXPECT_TRUE(aborting.statusTexts.empty()) << "no record was made";
             EXPECT_TRUE(aborting.clipboard.GetInserters().empty());
         }

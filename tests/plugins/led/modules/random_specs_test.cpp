@@ -11,6 +11,7 @@
 #include "engine/thermal_model.h"
 
 #include "platform/random.h"
+#include "core/log_colours.h"
 
 #include <cfloat>
 #include <climits>
@@ -208,7 +209,7 @@ TEST_F(RandomSpecsTest, EntriesEqualEnergyAndSkips)
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0].text, "Fehler: Dimension der Vektoren der LED-Ansteuerung und der LED stimmen nicht "
                                 "überein! Es wird eine äquienergetische Ansteuerung (=1) angenommen");
-    EXPECT_EQ(host.log[0].colour, 0x000070u);
+    EXPECT_EQ(host.log[0].colour, kErrorColour);
     EXPECT_EQ(SpectrumNames(), (std::vector<std::string>{"G:Äquienergetische Ansteuerung:Spec0"}));
 
     // Four values for three LEDs and an object without array are passed over silently.
@@ -331,7 +332,7 @@ TEST_F(RandomSpecsTest, UnusableRangesKeepTheGrid)
         host.log.clear();
         EXPECT_FALSE(module.calculate_specs());
         EXPECT_EQ(host.LogTexts(), (std::vector<std::string>{c.line}));
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_EQ(XStart, 0.4);
         EXPECT_EQ(XEnd, 0.75);
         EXPECT_EQ(XStep, 0.002);
@@ -385,7 +386,7 @@ TEST_F(RandomSpecsTest, HostileCountsAndSpansFileNoValueThatIsNotFinite)
             EXPECT_GE(limit, 1000) << host.log[0].text;
             EXPECT_LT(limit, 1e8) << host.log[0].text;
         }
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_TRUE(SpectrumNames().empty());
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/led_model.h"
 
 #include "platform/random.h"
+#include "core/log_colours.h"
 
 #include <algorithm>
 #include <climits>
@@ -281,7 +282,7 @@ TEST_F(SelectionTest, RefusalsLeaveTheClipboardAlone)
         host.log.clear();
         EXPECT_FALSE(module.do_selection());
         EXPECT_EQ(host.LogTexts(), (std::vector<std::string>{c.line}));
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_EQ(ClipboardNames().size(), 5u);
         EXPECT_FALSE(module.InRun());
     }
@@ -305,7 +306,7 @@ TEST_F(SelectionTest, ProposalsBeyondTheMemoryAreRefusedBeforeTheRun)
         const double limit = led_test::RangeLineMax(host.log[0].text, "ProposalCount", "1");
         EXPECT_GE(limit, 1000) << host.log[0].text;
         EXPECT_LT(limit, count) << host.log[0].text;
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_TRUE(host.progressHistory.empty());
         EXPECT_EQ(ClipboardNames().size(), 5u);
         EXPECT_FALSE(module.InRun());

@@ -2,6 +2,7 @@
 #include "led_modules_fixture.h"
 
 #include "modules/led_specs_create_module.h"
+#include "core/log_colours.h"
 
 #include <cfloat>
 #include <cmath>
@@ -116,7 +117,7 @@ TEST_F(SpecsCreateTest, BadInputRefusesAndKeepsTheGrid)
         EXPECT_FALSE(Run());
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].text, c.line);
-        EXPECT_EQ(host.log[0].colour, 0x000070u);
+        EXPECT_EQ(host.log[0].colour, kErrorColour);
         EXPECT_TRUE(SpectrumNames().empty());
         ExpectGridUnchanged();
     }
@@ -158,7 +159,7 @@ TEST_F(SpecsCreateTest, ARecordValueThatIsNoFiniteNumberFilesNothing)
             ASSERT_EQ(host.log.size(), 1u);
             EXPECT_EQ(host.log[0].text, std::string("Fehler: LED-Datensatz 'In:Bad': Wert '") + c.value +
                                             "' von '" + c.key + "' ist keine endliche Zahl!");
-            EXPECT_EQ(host.log[0].colour, 0x000070u);
+            EXPECT_EQ(host.log[0].colour, kErrorColour);
             EXPECT_TRUE(SpectrumNames().empty());
         } else {
             EXPECT_TRUE(host.log.empty());

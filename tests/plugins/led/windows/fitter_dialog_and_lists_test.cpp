@@ -12,6 +12,7 @@
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
 #include "support/recording_host.h"
+#include "core/log_colours.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -236,7 +237,7 @@ TEST_F(FitterDialog, AChosenFileThatIsNoSpectraFileIsNamedInTheLog)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("Speks: 1 3 400 404 2\nA :\n1 nan 3\n");
     }
-    const std::optional<COLORREF> error = 0x000070;
+    const std::optional<COLORREF> error = kErrorColour;
     // The loader's own line for a damaged table stays the one line (plain, as it was).
     const struct {
         const char* name;

@@ -7,6 +7,7 @@
 #include "modules/device/lumiref_comm_module.h"
 
 #include "light_source_simulator.h"
+#include "core/log_colours.h"
 
 #include <QTest>
 
@@ -21,9 +22,9 @@ using namespace std::chrono_literals;
 using Faults = LightSourceSimulator::Faults;
 
 inline constexpr auto kWait = 10s;
-inline constexpr COLORREF kFound = 0x007000;
+inline constexpr COLORREF kFound = kHintColour;
 inline constexpr COLORREF kNotice = 0x000700;
-inline constexpr COLORREF kError = 0x000070;
+inline constexpr COLORREF kError = kErrorColour;
 
 inline DeviceTimings ShortTimings()
 {

@@ -3,8 +3,8 @@
 #include "core/clipboard_object.h"
 #include "core/module.h"
 #include "core/module_interface.h"
+#include "core/plain_text.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 #include "platform/prompter.h"
 #include "platform/vformat.h"
 

@@ -4,8 +4,8 @@
 #include "core/log_colours.h"
 #include "core/module.h"
 #include "core/module_interface.h"
+#include "core/plain_text.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 #include "platform/prompter.h"
 #include "platform/vformat.h"
 

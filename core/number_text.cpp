@@ -1,10 +1,14 @@
 #include "core/number_text.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <locale.h>
 
 namespace number_text {
@@ -110,3 +114,68 @@ IntParse ToInt(std::string_view text, int& value)
 }
 
 } // namespace number_text
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+} // namespace
+
+bool isNumber(std::string text)
+{
+    bool signSeen = false;
+    for (char c : text) {
+        if (c == '+' || c == '-') {
+            if (signSeen)
+                return false;
+            signSeen = true;
+        } else if (c != '.' && !IsDigit(c)) {
+            return false; // includes ","
+        }
+    }
+    return true;
+}
+
+bool isNumber_stoi(std::string text)
+{
+    int value = 0;
+    return number_text::ToInt(text.c_str(), value) == number_text::IntParse::Ok;
+}
+
+bool isNumber_isdigit(std::string text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+std::string doubleToString(double value, int precision)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(precision) << value;
+    return out.str();
+}
+
+int Nachkommastellen(double value)
+{
+    std::string text = number_text::FormatG(value);
+    // Exponents are counted as three digits: "1.5e-07" -> "1.5e-007".
+    const auto e = text.find('e');
+    if (e != std::string::npos) {
+        const std::size_t digits = text.size() - (e + 2);
+        if (digits < 3)
+            text.insert(e + 2, 3 - digits, '0');
+    }
+    const auto dot = text.find('.');
+    if (dot == std::string::npos)
+        return 0;
+    const auto last = text.find_last_not_of('0');
+    return static_cast<int>(last - dot);
+}

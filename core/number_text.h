@@ -1,6 +1,8 @@
 #pragma once
 // Number <-> text conversions that never depend on the process locale: the
-// decimal point is always ".", whatever LC_NUMERIC says.
+// decimal point is always ".", whatever LC_NUMERIC says. The namespace holds the
+// conversions; the free functions after it are the checks and texts the modules
+// call by name.
 
 #include <string>
 #include <string_view>
@@ -33,3 +35,17 @@ IntParse ToInt(const char* text, int& value);
 IntParse ToInt(std::string_view text, int& value);
 
 } // namespace number_text
+
+// Digits, "." (any number of them) and at most one sign; no comma, exponent or
+// white space. The empty text counts as a number.
+bool isNumber(std::string text);
+// True when the text starts (after white space) with a decimal integer in int range.
+bool isNumber_stoi(std::string text);
+// True for a non-empty text of digits only.
+bool isNumber_isdigit(std::string text);
+
+// Fixed notation with precision digits after the decimal point (always ".").
+std::string doubleToString(double value, int precision);
+// Decimal places of the "%g" text of value, the exponent written with three
+// digits: 0.125 -> 3, 1.5e-7 ("1.5e-007") -> 6.
+int Nachkommastellen(double value);

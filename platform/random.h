@@ -1,7 +1,8 @@
 #pragma once
 // The project's random source: integers 0..32767 like the classic C generator
 // (glibc's rand() reaches 2^31-1, which formulas written for 32767 cannot take).
-// The state is per thread and seedable, so tests are repeatable.
+// The state is per thread and seedable, so tests are repeatable. Normal deviates
+// are drawn from the same source.
 
 namespace platform {
 
@@ -15,5 +16,10 @@ void SRand(unsigned seed);
 
 // A seed from the steady clock, for callers that want a fresh sequence.
 unsigned ClockSeed();
+
+// Standard normal deviates by the polar method on Rand(); each function caches
+// the second value of a pair (per thread) for its next call.
+float ranNorm();
+float ranNorm2();
 
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "ui/spec_statistics.h"
 
 #include "controls/plot_info_panel.h"
+#include "core/plain_text.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 #include "platform/vformat.h"
 #include "ui/tree_text.h"
 

@@ -1,6 +1,6 @@
 #include "ui/tree_text.h"
 
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 
 #include <QStringView>
 #include <QTextDocument>

@@ -1,7 +1,7 @@
 #include "calculation/calc_common.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 #include "platform/vformat.h"
 
 #include <xandril/xandril.h>

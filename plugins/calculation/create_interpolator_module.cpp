@@ -3,7 +3,7 @@
 #include "calculation/interpolator_common.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 #include "platform/file_chooser.h"
 #include "platform/file_contents.h"
 #include "platform/prompter.h"

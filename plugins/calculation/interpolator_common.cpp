@@ -1,7 +1,7 @@
 #include "calculation/interpolator_common.h"
 
 #include "calculation/calc_common.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 
 #include <paramora/parameter_types.h>
 

@@ -2,7 +2,9 @@
 
 #include "core/module_interface.h"
 #include "core/number_text.h"
-#include "core/string_helpers.h"
+#include "core/path_names.h"
+#include "core/plain_text.h"
+#include "core/rounding.h"
 #include "platform/random.h"
 
 #include <embrel/normalize_spek.h>

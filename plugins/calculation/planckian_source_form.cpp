@@ -5,7 +5,6 @@
 
 #include "core/module_interface.h"
 #include "core/number_text.h"
-#include "core/string_helpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

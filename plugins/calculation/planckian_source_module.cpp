@@ -1,7 +1,7 @@
 #include "calculation/planckian_source_module.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/rounding.h"
 
 #include <embrel/spek_container.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/module_interface.h"
 #include "core/number_text.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 #include "platform/random.h"
 
 #include <algorithm>

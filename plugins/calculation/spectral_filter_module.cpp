@@ -3,7 +3,7 @@
 #include "calculation/spectral_filters.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/path_names.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,7 +3,6 @@
 #include "calculation/spectrum_screening.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
 #include "platform/prompter.h"
 #include "platform/random.h"
 

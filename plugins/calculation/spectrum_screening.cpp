@@ -1,7 +1,7 @@
 #include "calculation/spectrum_screening.h"
 
 #include "calculation/calc_common.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -4,7 +4,8 @@
 #include "calculation/svd_selection_events.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/path_names.h"
+#include "core/plain_text.h"
 
 #include <embrel/spek_container.h>
 #include <embrel/apriori_interpolator.h>

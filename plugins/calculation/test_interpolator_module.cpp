@@ -4,7 +4,8 @@
 #include "calculation/test_interpolator_core.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/path_names.h"
+#include "core/plain_text.h"
 #include "platform/random.h"
 
 #include <calvorn/colcalib.h>
@@ -120,7 +121,7 @@ void TestInterpolatorModule::FillNoise(Run& run)
     platform::SRand(m_seedSource() * static_cast<std::uint32_t>(platform::Rand() + 1));
     m_noise.assign(static_cast<std::size_t>(run.messCount) * run.items * run.channels, 0.0);
     for (double& n : m_noise)
-        n = ranNorm2() * run.sekNoise / 100.0;
+        n = platform::ranNorm2() * run.sekNoise / 100.0;
 }
 
 namespace {
@@ -192,8 +193,8 @@ bool TestInterpolatorModule::SimulatePrimary(Run& run, const SpectrumList& senso
         double largest = 0;
         for (int j = 0; j < sensor.GetPointCount(); ++j) {
             const double h = std::max(sensor[j].y * val, 0.01);
-            V[s].push_back(ranNorm2() * h);
-            Bv[s].push_back(ranNorm2() * stop * 0.5);
+            V[s].push_back(platform::ranNorm2() * h);
+            Bv[s].push_back(platform::ranNorm2() * stop * 0.5);
             largest = std::max(largest, sensor[j].y);
         }
         for (double& b : Bv[s])
@@ -203,7 +204,7 @@ bool TestInterpolatorModule::SimulatePrimary(Run& run, const SpectrumList& senso
     const double dx = first[1].x - first[0].x;
     const double x0 = first[0].x;
     for (std::size_t s = 0; s < sensors.size(); ++s) {
-        const auto shift = static_cast<long>(std::floor(ranNorm2() * pos + 0.5));
+        const auto shift = static_cast<long>(std::floor(platform::ranNorm2() * pos + 0.5));
         Spectrum copy(*sensors[s]);
         Resample(copy, 1.0);
         const int J = copy.GetPointCount();

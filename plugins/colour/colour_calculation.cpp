@@ -2,8 +2,8 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/path_names.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 #include "platform/vformat.h"
 
 #include <algorithm>

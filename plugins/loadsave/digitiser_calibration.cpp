@@ -1,6 +1,7 @@
 #include "digitiser_calibration.h"
 
-#include "core/string_helpers.h"
+#include "core/number_text.h"
+#include "core/rounding.h"
 
 #include <algorithm>
 #include <cmath>

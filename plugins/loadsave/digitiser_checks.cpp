@@ -1,7 +1,7 @@
 #include "digitiser_checks.h"
 
 #include "core/number_text.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "messages.h"
 
 #include "core/module_interface.h"
+#include "core/plain_text.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 #include "core/tree.h"
 #include "platform/file_chooser.h"
 #include "platform/prompter.h"

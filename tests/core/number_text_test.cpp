@@ -1,6 +1,7 @@
 // Number texts: ToDouble must give exactly what strtod gives in the C locale, value (to the
 // bit, sign of zero and NaN included) and end position, whichever way it reads the text;
 // FormatG and FormatFixed exactly the bytes of printf's "%g" and "%.<n>f" in the C locale.
+// Then the free checks and texts: isNumber*, doubleToString, Nachkommastellen.
 #include "core/number_text.h"
 
 #include <gtest/gtest.h>
@@ -180,5 +181,58 @@ TEST(NumberText, FormatFixedGivesPrintfsBytes)
     }
 }
 
+TEST(NumberTests, Table)
+{
+    struct Row {
+        std::string text;
+        bool number, stoi, digits;
+    };
+    const Row rows[] = {
+        {"12.5", true, true, false},
+        {"-3", true, true, false},
+        {"", true, false, false},
+        {"1,5", false, true, false},
+        {"+-1", false, false, false},
+        {"1-", true, true, false},
+        {"1e5", false, true, false},
+        {"1.2.3", true, true, false},
+        {"42abc", false, true, false},
+        {"abc", false, false, false},
+        {"99999999999", true, false, true},
+        {"2147483647", true, true, true},
+        {"-2147483648", true, true, false},
+        {"2147483648", true, false, true},
+        {"  7", false, true, false},
+        {"0123", true, true, true},
+        {"\xE4" "1", false, false, false}, // a Windows-1252 umlaut is no digit
+        {std::string("1\0" "2", 3), false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(isNumber(r.text), r.number);
+        EXPECT_EQ(isNumber_stoi(r.text), r.stoi);
+        EXPECT_EQ(isNumber_isdigit(r.text), r.digits);
+    }
+}
+
+TEST(DoubleToString, FixedNotationWithPoint)
+{
+    EXPECT_EQ(doubleToString(3.14159, 2), "3.14");
+    EXPECT_EQ(doubleToString(2, 0), "2");
+    EXPECT_EQ(doubleToString(-0.5, 3), "-0.500");
+    EXPECT_EQ(doubleToString(1e20, 1), "100000000000000000000.0");
+}
+
+TEST(Nachkommastellen, ThreeDigitExponent)
+{
+    const std::pair<double, int> rows[] = {
+        {0.125, 3}, {2, 0},      {1.5e-7, 6},   {1.5e10, 5},  {1e10, 0},   {-0.5, 1}, {123456789, 10},
+        {1e-5, 0},  {1.25e-5, 7}, {0.1 + 0.2, 1}, {1e100, 0}, {1.5e100, 4}, // "1.5e+100" loses the exponent's trailing zeros too
+        {0, 0},
+        {std::numeric_limits<double>::infinity(), 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& [value, places] : rows)
+        EXPECT_EQ(Nachkommastellen(value), places) << "value " << value;
+}
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "engine/spectra_set.h"
 
 #include "core/module_interface.h"
-#include "core/string_helpers.h"
+#include "core/plain_text.h"
 
 #include <vector>
 

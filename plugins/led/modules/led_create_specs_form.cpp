@@ -3,8 +3,8 @@
 #include "modules/led_specs_create_module.h"
 
 #include "core/module_interface.h"
+#include "core/number_text.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -7,8 +7,9 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/path_names.h"
+#include "core/rounding.h"
 #include "core/spectrum.h"
-#include "core/string_helpers.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -8,8 +8,8 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/path_names.h"
 #include "core/run_bracket.h"
-#include "core/string_helpers.h"
 
 #include <QEventLoop>
 #include <QThread>

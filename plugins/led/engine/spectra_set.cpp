@@ -135,6 +135,117 @@ double ReadNumber(CCharStream& in)
     return number_text::ToDouble(token.c_str());
 }
 
+// The header line of a "Speks:" file, with the file's grid in micrometres. count is the
+// spectrum count as written, which may be wrong.
+struct SpeksHeader {
+    double count = 0.0;
+    int points = 0;
+    double start = 0.0;
+    double end = 0.0;
+    double step = 0.0;
+};
+
+// The keyword and the header line: count, point count, start, end, step (nm). False for a
+// file that is no "Speks:" file or whose header describes no grid.
+bool ReadHeader(CCharStream& in, SpeksHeader& header)
+{
+    in.SkipWhitespace();
+    char keyword[1025];
+    in.ReadToken(keyword, sizeof keyword, "", 0, true);
+    if (std::string(keyword) != "Speks:")
+        return false;
+
+    double fields[5];
+    for (double& f : fields) {
+        f = ReadNumber(in);
+        if (!std::isfinite(f))
+            return false;
+    }
+    header.start = fields[2] / 1000.0;
+    header.end = fields[3] / 1000.0;
+    header.step = fields[4] / 1000.0;
+    if (!(header.step > 0.0) || header.end < header.start)
+        return false;
+    header.points = GridPointCount(header.start, header.end, header.step);
+    if (header.points <= 0 || static_cast<double>(header.points) != std::trunc(fields[1]))
+        return false;
+    header.count = std::trunc(fields[0]);
+    return true;
+}
+
+// What a load holds, checked against its budget before every allocation that holds values or
+// spectra, as the header's count may be wrong: the spectra taken so far, and the values of
+// the spectrum being read.
+class LoadHolding {
+public:
+    explicit LoadHolding(double budget)
+        : m_budget(budget)
+    {
+    }
+
+    double Budget() const { return m_budget; }
+
+    // Whether values of the given capacity may move into a block of grown values: the old and
+    // the new block lie side by side while the values move.
+    bool RoomToGrow(std::size_t capacity, std::size_t grown) const
+    {
+        return !(m_held + static_cast<double>(capacity + grown) * sizeof(double) > m_budget);
+    }
+
+    // Counts a spectrum of the given bytes, taken while the values still hold their capacity.
+    // False, counting nothing, when that would pass the budget.
+    bool Take(double bytes, std::size_t valuesCapacity)
+    {
+        if (m_held + static_cast<double>(valuesCapacity) * sizeof(double) + bytes > m_budget)
+            return false;
+        m_held += bytes;
+        return true;
+    }
+
+private:
+    const double m_budget;
+    double m_held = 0.0;
+};
+
+// How reading one spectrum's block ended.
+enum class BlockRead {
+    kRead,
+    kNoNameLine, // not "<name> :"
+    kDamaged,    // a name line or value too long, or a value that is no finite number
+    kOverBudget, // the values would pass the budget
+};
+
+// One spectrum's block: its name line "<name> :" (read through line), logged, then up to
+// points values into values (their room kept from block to block). Values missing at the end
+// of the file read as 0 later; only those present are kept.
+BlockRead ReadBlock(CCharStream& in, int points, const LoadHolding& holding, std::string& line, std::string& name,
+                    std::vector<double>& values)
+{
+    if (!ReadWholeLine(in, line))
+        return BlockRead::kDamaged;
+    if (line.size() < 2 || line.compare(line.size() - 2, 2, " :") != 0)
+        return BlockRead::kNoNameLine;
+    name = line.substr(0, line.size() - 2);
+    EngineLog("Lade...%s", name.c_str());
+    in.SkipWhitespace();
+
+    values.clear();
+    for (int i = 0; i < points && !in.IsEOF(); ++i) {
+        const double x = ReadNumber(in);
+        if (!std::isfinite(x))
+            return BlockRead::kDamaged;
+        if (values.size() == values.capacity()) {
+            const std::size_t grown =
+                std::min(std::max<std::size_t>(16, 2 * values.capacity()), static_cast<std::size_t>(points));
+            if (!holding.RoomToGrow(values.capacity(), grown))
+                return BlockRead::kOverBudget;
+            values.reserve(grown);
+        }
+        values.push_back(x);
+    }
+    return BlockRead::kRead;
+}
+
 } // namespace
 
 void ResampleSpectrum(const double* v, int m, int valueCount, double fileStart, double fileEnd,
@@ -329,105 +440,64 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
     // A file that cannot be opened reads as an empty stream and fails the keyword test.
     CCharStream in(1024);
     in.Open(fileName.c_str());
-    in.SkipWhitespace();
-    char keyword[1025];
-    in.ReadToken(keyword, sizeof keyword, "", 0, true);
-    if (std::string(keyword) != "Speks:")
-        return false;
-
-    // count, point count, start, end, step (nm)
-    double header[5];
-    for (double& h : header) {
-        h = ReadNumber(in);
-        if (!std::isfinite(h))
-            return false;
-    }
-    const double fileStart = header[2] / 1000.0;
-    const double fileEnd = header[3] / 1000.0;
-    const double fileStep = header[4] / 1000.0;
-    if (!(fileStep > 0.0) || fileEnd < fileStart)
-        return false;
-    const int filePoints = GridPointCount(fileStart, fileEnd, fileStep);
-    if (filePoints <= 0 || static_cast<double>(filePoints) != std::trunc(header[1]))
+    SpeksHeader file;
+    if (!ReadHeader(in, file))
         return false;
     if (onFileGrid) {
-        XStart = fileStart;
-        XEnd = fileEnd;
-        XStep = fileStep;
-        PointCount = filePoints;
+        XStart = file.start;
+        XEnd = file.end;
+        XStep = file.step;
+        PointCount = file.points;
     }
     if (in.IsEOF())
         return true;
     if (PointCount <= 0)
         return false;
 
-    const double count = std::trunc(header[0]);
-    // A header may announce more spectra than follow (those present load), but not more
-    // than the rest of the file has bytes: every spectrum takes a name line of several
-    // bytes, so such a count is no miscount but a damaged header.
-    if (in.SizeKnown() && count > static_cast<double>(in.BytesLeft())) {
+    const auto damaged = [&] {
         LogLoadFailure(fileName, false);
         failureLogged = true;
         return false;
-    }
+    };
+    // A header may announce more spectra than follow (those present load), but not more
+    // than the rest of the file has bytes: every spectrum takes a name line of several
+    // bytes, so such a count is no miscount but a damaged header.
+    if (in.SizeKnown() && file.count > static_cast<double>(in.BytesLeft()))
+        return damaged();
     std::vector<double> values;
     std::string line;
-    // Every allocation that holds values or spectra is checked against the budget first,
-    // as the header's count may be wrong: held is what the spectra taken so far hold.
-    const double budget = LoadBudget();
-    double held = 0.0;
+    LoadHolding holding(LoadBudget());
     const auto refuse = [&] {
         Clear();
         std::vector<double>().swap(values);
         EngineLog("Fehler: Spektren in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.", fileName.c_str(),
-                  budget / (1024.0 * 1024.0));
+                  holding.Budget() / (1024.0 * 1024.0));
         return false;
     };
-    for (double k = 0; k < count; ++k) {
-        if (!ReadWholeLine(in, line)) {
-            LogLoadFailure(fileName, false);
-            failureLogged = true;
+    for (double k = 0; k < file.count; ++k) {
+        std::string name;
+        switch (ReadBlock(in, file.points, holding, line, name, values)) {
+        case BlockRead::kRead:
+            break;
+        case BlockRead::kNoNameLine:
             return false;
-        }
-        if (line.size() < 2 || line.compare(line.size() - 2, 2, " :") != 0)
-            return false;
-        const std::string name = line.substr(0, line.size() - 2);
-        EngineLog("Lade...%s", name.c_str());
-        in.SkipWhitespace();
-
-        // Values missing at the end of the file read as 0; only those present are kept.
-        values.clear();
-        for (int i = 0; i < filePoints && !in.IsEOF(); ++i) {
-            const double x = ReadNumber(in);
-            if (!std::isfinite(x)) {
-                LogLoadFailure(fileName, false);
-                failureLogged = true;
-                return false;
-            }
-            if (values.size() == values.capacity()) {
-                // The old and the new block side by side while the values move.
-                const std::size_t grown =
-                    std::min(std::max<std::size_t>(16, 2 * values.capacity()), static_cast<std::size_t>(filePoints));
-                if (held + static_cast<double>(values.capacity() + grown) * sizeof(double) > budget)
-                    return refuse();
-                values.reserve(grown);
-            }
-            values.push_back(x);
+        case BlockRead::kDamaged:
+            return damaged();
+        case BlockRead::kOverBudget:
+            return refuse();
         }
         // A table kept on its own grid must be complete: its point count alone would
         // otherwise decide how much memory a short file takes.
-        if (onFileGrid && static_cast<int>(values.size()) < filePoints)
+        if (onFileGrid && static_cast<int>(values.size()) < file.points)
             return false;
 
-        const double bytes = SpectrumBytes(PointCount, name.size());
-        if (held + static_cast<double>(values.capacity()) * sizeof(double) + bytes > budget)
+        if (!holding.Take(SpectrumBytes(PointCount, name.size()), values.capacity()))
             return refuse();
-        held += bytes;
         LSMatrixHandle resampled(PointCount, 1);
         if (!resampled)
             return false;
-        ResampleSpectrum(values.data(), filePoints, static_cast<int>(values.size()), fileStart,
-                         fileEnd, resampled.get(), PointCount, XStart, XEnd);
+        ResampleSpectrum(values.data(), file.points, static_cast<int>(values.size()), file.start, file.end,
+                         resampled.get(), PointCount, XStart, XEnd);
         m_names.push_back(name);
         m_spectra.push_back(std::move(resampled));
 

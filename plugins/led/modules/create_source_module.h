@@ -3,6 +3,7 @@
 // the target spectra, the target names and one block of interpolator spectra per target,
 // each block a statically initialised matrix in the engine's matrix layout (two ints, then
 // the values). The file is Windows-1252 with CR LF line ends.
+#include "modules/c_source.h"
 #include "modules/led_module_base.h"
 
 #include "engine/ls_matrix.h"
@@ -22,11 +23,15 @@ public:
     // logs why and leaves an existing file as it was.
     bool create_source();
 
-    // Appends one matrix block named name: the struct with its dimensions and values ("%g"),
-    // then the LSMatrix pointer to its first value and an empty line.
+    // c_source::AppendMatrix and c_source::CName.
     static void WriteMatrix(std::string& out, const std::string& name, LSMatrix matrix);
-    // A target name as the body of a C string literal in Windows-1252: the part after the
-    // last ':' (unless that ':' comes first), at most 10000 characters; '"', '\\', '?',
-    // control bytes and characters Windows-1252 lacks (their UTF-8 bytes) as octal escapes.
     static std::string CName(std::string_view name);
+
+private:
+    // The three selections' spectra, every check with its line in order; false when the
+    // export must stop.
+    bool ReadRun(ns_param::Paramora& p, c_source::Inputs& inputs);
+    // The parts of the source into the file, with status and progress between them; false,
+    // with its line, when the file could not be written (an existing one then stays).
+    bool WriteFile(ModuleInterface& host, const std::string& fileName, const c_source::Inputs& inputs);
 };

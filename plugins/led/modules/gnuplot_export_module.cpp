@@ -2,11 +2,9 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
-#include "core/number_text.h"
 #include "platform/file_contents.h"
 
-#include <charconv>
-#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -46,11 +44,17 @@ bool GnuplotExportModule::do_export()
     RunScope opened(*this, Numbers::Read, kClipboard);
     if (!opened)
         return false;
-    ModuleInterface* host = opened.host;
-    ClipboardTree* tree = opened.clipboard;
-    ns_param::Paramora& p = opened.p;
+    gnuplot_script::Table table;
+    if (!ReadTable(opened, table))
+        return false;
+    return WriteScript(*opened.host, opened.p, table);
+}
 
-    const std::vector<ClipboardObject*> objects = tree->GetInserterVector(*p.getStringParameter("ClipboardObjectsDesc"));
+bool GnuplotExportModule::ReadTable(RunScope& run, gnuplot_script::Table& table)
+{
+    ModuleInterface* host = run.host;
+    const std::vector<ClipboardObject*> objects =
+        run.clipboard->GetInserterVector(*run.p.getStringParameter("ClipboardObjectsDesc"));
     if (objects.empty()) {
         calc::LogError(host, "Fehler: Keine Messwerte oder Helligkeiten angegeben!");
         return false;
@@ -72,72 +76,47 @@ bool GnuplotExportModule::do_export()
     }
 
     host->SetStatusText("Lese Werte ein...");
-    // The arrays of every object with count entries, copied (the host may handle events
-    // while it shows the progress): value t of row i at i * count + t.
-    std::vector<double> table;
+    // The arrays of every object with count entries (the host may handle events while it
+    // shows the progress).
+    table.count = count;
     for (ClipboardObject* object : objects) {
         const ns_param::Double1DArrayParameterType* array = ArrayOf(*object, key);
         if (array && array->getCount() == count)
-            table.insert(table.end(), array->getValues(), array->getValues() + count);
+            table.values.insert(table.values.end(), array->getValues(), array->getValues() + count);
     }
-    const std::size_t rows = table.size() / static_cast<std::size_t>(count);
+    return true;
+}
 
+bool GnuplotExportModule::WriteScript(ModuleInterface& host, ns_param::Paramora& p,
+                                      const gnuplot_script::Table& table)
+{
     // The text goes to the file in blocks as it is formatted.
-    const std::string& fileName = *p.getStringParameter("Filename");
+    const std::string fileName = *p.getStringParameter("Filename");
     platform::FileReplacement file(fileName);
     if (!file.Ok()) {
-        host->AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
-                                 fileName.c_str());
+        host.AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
+                                fileName.c_str());
         return false;
     }
-    std::string& out = file.Text();
-    out = *p.getStringParameter("InitSequence");
-    out += "\nplot ";
-    const std::string& style = *p.getStringParameter("ViewSettings");
-    for (int t = 0; t < count; ++t) {
-        out += "'-' ";
-        out += style;
-        if (t + 1 < count)
-            out += ", ";
-    }
-    out += '\n';
+    gnuplot_script::AppendHead(file.Text(), *p.getStringParameter("InitSequence"),
+                               *p.getStringParameter("ViewSettings"), table.count);
 
-    host->SetProgressBarPercentage(0);
-    host->SetStatusText("Schreibe Datei...");
-    // A row: "\t<row number>\t", the value as "%16.8f" (a wider value in full), a line end.
-    char row[32 + number_text::kFormatFixedSize];
-    char number[number_text::kFormatFixedSize];
-    constexpr std::size_t kWidth = 16;
-    for (int t = 0; t < count; ++t) {
-        for (std::size_t i = 0; i < rows; ++i) {
-            char* end = row;
-            *end++ = '\t';
-            end = std::to_chars(end, row + 24, i).ptr;
-            *end++ = '\t';
-            const double value = table[i * static_cast<std::size_t>(count) + static_cast<std::size_t>(t)];
-            const std::size_t length = static_cast<std::size_t>(number_text::FormatFixed(value, 8, number) - number);
-            if (length < kWidth) {
-                std::memset(end, ' ', kWidth - length);
-                end += kWidth - length;
-            }
-            std::memcpy(end, number, length);
-            end += length;
-            *end++ = '\n';
-            out.append(row, end);
-            file.Spill();
-        }
-        out += "e\n";
-        host->SetProgressBarPercentage(t * 100.0 / count);
+    host.SetProgressBarPercentage(0);
+    host.SetStatusText("Schreibe Datei...");
+    const std::function<void()> spill = [&file] { file.Spill(); };
+    for (int t = 0; t < table.count; ++t) {
+        gnuplot_script::AppendSeries(file.Text(), table, t, spill);
+        host.SetProgressBarPercentage(t * 100.0 / table.count);
         // A script that names more series than it holds would not run: nothing is written.
-        if (host->UserWantsAbort()) {
-            calc::LogHint(host, "Hinweis: Export abgebrochen, die Datei wurde nicht geschrieben.");
+        if (host.UserWantsAbort()) {
+            calc::LogHint(&host, "Hinweis: Export abgebrochen, die Datei wurde nicht geschrieben.");
             return false;
         }
     }
 
     if (!file.Commit()) {
-        host->AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
-                                 fileName.c_str());
+        host.AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
+                                fileName.c_str());
         return false;
     }
     return true;

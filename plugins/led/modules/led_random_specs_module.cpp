@@ -4,16 +4,16 @@
 #include "engine/led_array.h"
 #include "engine/led_db.h"
 #include "engine/spectra_set.h"
-#include "engine/thermal_model.h"
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
-#include "platform/random.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <list>
+#include <utility>
 
 namespace {
 
@@ -26,16 +26,6 @@ constexpr double kBytesPerPoint = 24.0;
 void LogSpanOutOfRange(LEDModuleBase& module, const char* name, double lo)
 {
     module.LogOutOfRange(name, std::max(lo - DBL_MAX, -DBL_MAX), std::min(lo + DBL_MAX, DBL_MAX));
-}
-
-struct DriveEntry {
-    std::string name;
-    std::vector<double> values;
-};
-
-double Draw()
-{
-    return platform::Rand() / 32767.0;
 }
 
 } // namespace
@@ -71,11 +61,20 @@ bool LEDRandomSpecsModule::calculate_specs()
     RunScope opened(*this, Numbers::Read, kClipboard);
     if (!opened)
         return false;
-    ModuleInterface* host = opened.host;
-    ClipboardTree* clipboard = opened.clipboard;
-    ns_param::Paramora& p = opened.p;
     Run run(*this);
+    random_specs::Settings settings;
+    LEDArray array;
+    std::vector<random_specs::DriveEntry> entries;
+    if (!ReadRun(opened, settings, array, entries))
+        return false;
+    random_specs::Drawer drawer(std::move(array), settings.noise);
+    if (!drawer)
+        return false;
+    return DrawAndFile(*opened.host, settings, entries, drawer);
+}
 
+bool LEDRandomSpecsModule::TakeGrid(ns_param::Paramora& p)
+{
     // The grid is checked before it changes: an end before the start or more points than a
     // grid may hold leave it as it was (the guard has refused numbers outside their ranges).
     const double xStart = *p.getDoubleParameter("XStart");
@@ -92,7 +91,15 @@ bool LEDRandomSpecsModule::calculate_specs()
     XStart = xStart / 1000.0;
     XEnd = xEnd / 1000.0;
     XStep = xStep / 1000.0;
+    return true;
+}
 
+bool LEDRandomSpecsModule::ReadRun(RunScope& run, random_specs::Settings& s, LEDArray& array,
+                                   std::vector<random_specs::DriveEntry>& entries)
+{
+    ns_param::Paramora& p = run.p;
+    if (!TakeGrid(p))
+        return false;
     LedDB db;
     ReadLEDList(db, *p.getStringParameter("LEDsDesc"));
     if (db.EntryCount() == 0) {
@@ -102,91 +109,84 @@ bool LEDRandomSpecsModule::calculate_specs()
     // A model value that is no finite number would give spectra of values that are none.
     if (!RecordsFinite(db, *p.getStringParameter("LEDsDesc")))
         return false;
-    LEDArray array;
     for (int i = 0; i < db.EntryCount(); ++i)
         array.AddLED(db.EntryAt(i), i);
+    entries = ReadEntries(*run.clipboard, *p.getStringParameter("LightnessDesc"), array.GetCount());
 
-    std::vector<DriveEntry> entries;
-    const std::list<ClipboardObject*> objects = clipboard->GetInserters(*p.getStringParameter("LightnessDesc"), false);
+    s.fmin = *p.getDoubleParameter("MinLightnessFact");
+    s.fmax = *p.getDoubleParameter("MaxLightnessFact");
+    s.tmin = *p.getDoubleParameter("MinTemperature");
+    s.tmax = *p.getDoubleParameter("MaxTemperature");
+    s.count = *p.getIntParameter("SpecCount");
+    s.noise = *p.getBoolParameter("NoiseLEDParams");
+    s.group = *p.getStringParameter("SpecGroup");
+    // Every spectrum is kept: first in its entry's set, then in the tree.
+    const double bytesPerSpectrum = kBytesPerSpectrum + kBytesPerPoint * GridPointCount();
+    if (!CountFitsMemory("SpecCount", s.count, 0, bytesPerSpectrum * static_cast<double>(entries.size())))
+        return false;
+    // The factors and temperatures are drawn from these spans.
+    if (!std::isfinite(s.fmax - s.fmin)) {
+        LogSpanOutOfRange(*this, "MaxLightnessFact", s.fmin);
+        return false;
+    }
+    if (!std::isfinite(s.tmax - s.tmin)) {
+        LogSpanOutOfRange(*this, "MaxTemperature", s.tmin);
+        return false;
+    }
+    return true;
+}
+
+std::vector<random_specs::DriveEntry> LEDRandomSpecsModule::ReadEntries(ClipboardTree& clipboard,
+                                                                         const std::string& selection, int leds)
+{
+    std::vector<random_specs::DriveEntry> entries;
+    const std::list<ClipboardObject*> objects = clipboard.GetInserters(selection, false);
     if (objects.empty()) {
         LogError("Fehler: Dimension der Vektoren der LED-Ansteuerung und der LED stimmen nicht überein! Es wird eine "
                  "äquienergetische Ansteuerung (=1) angenommen");
-        entries.push_back({"Äquienergetische Ansteuerung", std::vector<double>(array.GetCount(), 1.0)});
+        entries.push_back({"Äquienergetische Ansteuerung", std::vector<double>(leds, 1.0)});
     }
     for (ClipboardObject* object : objects) {
         const auto* lightnesses = dynamic_cast<const ns_param::Double1DArrayParameterType*>(
             object->GetParameters().getParameter("Lightnesses"));
-        if (lightnesses && lightnesses->getCount() == array.GetCount())
-            entries.push_back({object->GetName(), std::vector<double>(lightnesses->getValues(),
-                                                                      lightnesses->getValues() + array.GetCount())});
+        if (lightnesses && lightnesses->getCount() == leds)
+            entries.push_back(
+                {object->GetName(), std::vector<double>(lightnesses->getValues(), lightnesses->getValues() + leds)});
     }
+    return entries;
+}
 
-    const double fmin = *p.getDoubleParameter("MinLightnessFact");
-    const double fmax = *p.getDoubleParameter("MaxLightnessFact");
-    const double tmin = *p.getDoubleParameter("MinTemperature");
-    const double tmax = *p.getDoubleParameter("MaxTemperature");
-    const int count = *p.getIntParameter("SpecCount");
-    const bool noise = *p.getBoolParameter("NoiseLEDParams");
-    const std::string& group = *p.getStringParameter("SpecGroup");
+bool LEDRandomSpecsModule::DrawAndFile(ModuleInterface& host, const random_specs::Settings& s,
+                                       const std::vector<random_specs::DriveEntry>& entries,
+                                       random_specs::Drawer& drawer)
+{
     const int E = static_cast<int>(entries.size());
-    // Every spectrum is kept: first in its entry's set, then in the tree.
-    const double bytesPerSpectrum = kBytesPerSpectrum + kBytesPerPoint * GridPointCount();
-    if (!CountFitsMemory("SpecCount", count, 0, bytesPerSpectrum * E))
-        return false;
-    // The factors and temperatures are drawn from these spans.
-    if (!std::isfinite(fmax - fmin)) {
-        LogSpanOutOfRange(*this, "MaxLightnessFact", fmin);
-        return false;
-    }
-    if (!std::isfinite(tmax - tmin)) {
-        LogSpanOutOfRange(*this, "MaxTemperature", tmin);
-        return false;
-    }
-    LSMatrixHandle column(GridPointCount(), 1);
-    if (!column)
-        return false;
-
-    // The drawn parameters depend only on the records and the draws, never on the values
-    // drawn before, so one copy serves every spectrum. Without noise the array itself serves
-    // (its models keep their cached samples).
-    LEDArray copy;
-    if (noise)
-        copy.Assign(array);
-    const LEDArray& used = noise ? copy : array;
-    ConstantThermalModel thermal;
-    std::vector<double> drives;
     for (int i = 0; i < E; ++i) {
-        const DriveEntry& entry = entries[static_cast<std::size_t>(i)];
+        const random_specs::DriveEntry& entry = entries[static_cast<std::size_t>(i)];
         SpectraSet set;
-        for (int j = 0; j < count; ++j) {
-            if (noise)
-                copy.RandomizeParameters();
-            drives.assign(entry.values.begin(), entry.values.end());
-            if (static_cast<int>(drives.size()) != used.GetChannelCount()) {
+        for (int j = 0; j < s.count; ++j) {
+            switch (drawer.Draw(s, entry.values)) {
+            case random_specs::Drawn::Skipped:
                 LogError("Fehler: Überspringe Eintrag '%s', da die Anzahl der Helligkeitsparameter nicht mit "
                          "LED-Kanal-Anzahl übereinstimmt!",
                          entry.name.c_str());
-            } else {
-                for (double& d : drives)
-                    d *= fmin + Draw() * (fmax - fmin);
-                thermal.SetTemperature(tmin + Draw() * (tmax - tmin));
-                used.ComputeSpectrum(column, drives, &thermal);
-                if (!std::all_of(column.get(), column.get() + GridPointCount(),
-                                 [](double v) { return std::isfinite(v); })) {
-                    LogError("Fehler: Die Spektren von '%s' enthalten Werte, die keine endlichen Zahlen sind!",
-                             entry.name.c_str());
-                    return false;
-                }
-                set.AddSpectrum(entry.name + ":Spec" + std::to_string(j), column);
+                break;
+            case random_specs::Drawn::NotFinite:
+                LogError("Fehler: Die Spektren von '%s' enthalten Werte, die keine endlichen Zahlen sind!",
+                         entry.name.c_str());
+                return false;
+            case random_specs::Drawn::Spectrum:
+                set.AddSpectrum(entry.name + ":Spec" + std::to_string(j), drawer.Spectrum());
+                break;
             }
             // An abort drops the entry in hand; the entries before it stay in the tree.
-            if (host->UserWantsAbort())
+            if (host.UserWantsAbort())
                 return true;
-            host->SetStatusText("Berechne " + entry.name + " - Eintrag " + std::to_string(j) + " von " +
-                                std::to_string(count));
-            host->SetProgressBarPercentage((static_cast<double>(i) / E + j * (1.0 / E) / count) * 100.0);
+            host.SetStatusText("Berechne " + entry.name + " - Eintrag " + std::to_string(j) + " von " +
+                               std::to_string(s.count));
+            host.SetProgressBarPercentage((static_cast<double>(i) / E + j * (1.0 / E) / s.count) * 100.0);
         }
-        WriteSpectraSet(set, group);
+        WriteSpectraSet(set, s.group);
     }
     return true;
 }

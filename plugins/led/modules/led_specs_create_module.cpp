@@ -3,7 +3,6 @@
 #include "engine/grid.h"
 #include "engine/led_db.h"
 #include "engine/led_model.h"
-#include "engine/ls_matrix.h"
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -59,110 +59,103 @@ bool SpecsCreateModuleBase::Generate()
     RunScope opened(*this, Numbers::AfterOwnChecks, kSpectra | kClipboard);
     if (!opened)
         return false;
-    ClipboardTree* clipboard = opened.clipboard;
-    SpectrumTree* spectra = opened.spectra;
     ns_param::Paramora& p = opened.p;
-
-    LedDB db;
-    const std::list<ClipboardObject*> objects = clipboard->GetInserters(*p.getStringParameter("LEDsDesc"), false);
+    const std::list<ClipboardObject*> objects =
+        opened.clipboard->GetInserters(*p.getStringParameter("LEDsDesc"), false);
     if (objects.empty()) {
         LogError("Fehler: Es wurden keine Parameter zur Spektrenerzeugung angegeben!");
         return false;
     }
     if (!ParametersInRange())
         return false;
-    const double temperature = *p.getDoubleParameter("ModelTemperature");
-    const double start = *p.getDoubleParameter("XStart") / 1000.0;
-    const double end = *p.getDoubleParameter("XEnd") / 1000.0;
-    const double step = *p.getDoubleParameter("XStep") / 1000.0;
-    const double f = std::pow(10.0, *p.getIntParameter("IntPrec"));
+    specs_create::Settings settings;
+    if (!ReadSettings(p, settings))
+        return false;
+    LedDB db;
+    std::vector<std::string> names; // of the objects, for the lines
+    for (ClipboardObject* object : objects) {
+        db.AddEntry(RecordOf(*object));
+        names.push_back(object->GetName());
+    }
+
+    GridRestorer restorer;
+    XStart = settings.start;
+    XEnd = settings.end;
+    XStep = settings.step;
+    if (!ModelsUsable(db, names, settings))
+        return false;
+    // Every spectrum is made before the first is filed, so a model that gives values that
+    // are no finite numbers files nothing.
+    std::vector<specs_create::Made> made;
+    int bad = -1;
+    if (!specs_create::MakeSpectra(settings, db, made, bad)) {
+        if (bad >= 0)
+            LogError("Fehler: LED-Datensatz '%s': Das Modell liefert Werte, die keine endlichen Zahlen sind!",
+                     names[static_cast<std::size_t>(bad)].c_str());
+        return false;
+    }
+    File(*opened.spectra, db, settings.group, made);
+    return true;
+}
+
+bool SpecsCreateModuleBase::ReadSettings(ns_param::Paramora& p, specs_create::Settings& s)
+{
+    s.temperature = *p.getDoubleParameter("ModelTemperature");
+    s.start = *p.getDoubleParameter("XStart") / 1000.0;
+    s.end = *p.getDoubleParameter("XEnd") / 1000.0;
+    s.step = *p.getDoubleParameter("XStep") / 1000.0;
+    s.precision = *p.getIntParameter("IntPrec");
+    s.group = *p.getStringParameter("SpecGroup");
     // The grid must give at least one and at most kMaxGridPoints points.
-    const double count = (end - start) / step + 1e-6;
-    if (end < start) {
+    const double count = (s.end - s.start) / s.step + 1e-6;
+    if (s.end < s.start) {
         LogOutOfRange("XEnd", *p.getDoubleParameter("XStart"), 1e99);
         return false;
     }
     if (!std::isfinite(count) || count + 1 > calc::kMaxGridPoints) {
-        LogOutOfRange("XStep", (end - start) * 1000.0 / (calc::kMaxGridPoints - 1), DBL_MAX);
+        LogOutOfRange("XStep", (s.end - s.start) * 1000.0 / (calc::kMaxGridPoints - 1), DBL_MAX);
         return false;
     }
-    for (ClipboardObject* object : objects)
-        db.AddEntry(RecordOf(*object));
+    s.points = static_cast<int>(count) + 1;
+    return true;
+}
 
-    GridRestorer restorer;
-    XStart = start;
-    XEnd = end;
-    XStep = step;
-    const int n = static_cast<int>(count) + 1;
-
+bool SpecsCreateModuleBase::ModelsUsable(const LedDB& db, const std::vector<std::string>& names,
+                                         const specs_create::Settings& s)
+{
     // Every model is checked before anything is filed: a model value that is no finite
     // number ("nan", "inf"; a text that is no number reads as 0) would give spectra of NaN.
     double spectrumCount = 0.0;
-    auto object = objects.begin();
-    for (int r = 0; r < db.EntryCount(); ++r, ++object) {
+    for (int r = 0; r < db.EntryCount(); ++r) {
         const std::unique_ptr<LEDModel> model(CreateLEDModelFromParams(db.EntryAt(r)));
         if (!model)
             continue;
-        if (!ModelValuesFinite(*model, (*object)->GetName()))
+        if (!ModelValuesFinite(*model, names[static_cast<std::size_t>(r)]))
             return false;
-        spectrumCount += model->GetChannelCount() < 2 ? 1 : model->GetChannelCount();
+        spectrumCount += specs_create::SpectrumCount(*model);
     }
     // The spectra hold every point: the grid must leave room for all of them.
     const double rowsInBudget = calc::CountInBudget(spectrumCount * sizeof(SPoint) + sizeof(double));
-    if (n > rowsInBudget) {
-        LogOutOfRange("XStep", (end - start) * 1000.0 / std::max(rowsInBudget - 1.0, 1.0), DBL_MAX);
+    if (s.points > rowsInBudget) {
+        LogOutOfRange("XStep", (s.end - s.start) * 1000.0 / std::max(rowsInBudget - 1.0, 1.0), DBL_MAX);
         return false;
     }
-    // SampleChannel fills the model's own count of rows and leaves a shorter matrix as it
-    // is; rows beyond n are not filed, rows the model did not reach are zero.
-    const int rows = std::max(n, GridPointCount(start, end, step));
-    LSMatrixHandle column(rows, 1);
-    if (!column)
-        return false;
-    const std::string prefix = Prefix(*p.getStringParameter("SpecGroup"));
-    // The wavelengths in nm, rounded to IntPrec decimals with ties upward; every spectrum
-    // shares them.
-    std::vector<double> xs(static_cast<std::size_t>(n));
-    for (int j = 0; j < n; ++j) {
-        const double x = static_cast<double>(runden(static_cast<long double>((j * step + start) * 1000.0 * f)) / f);
-        xs[static_cast<std::size_t>(j)] = x < 0.0 ? 0.0 : x;
-    }
-
-    // Every spectrum is made before the first is filed, so a model that gives values that
-    // are no finite numbers files nothing.
-    std::vector<std::unique_ptr<Spectrum>> made;
-    object = objects.begin();
-    for (int r = 0; r < db.EntryCount(); ++r, ++object) {
-        const ParamContainer& record = db.EntryAt(r);
-        std::unique_ptr<LEDModel> model(CreateLEDModelFromParams(record));
-        if (!model)
-            continue;
-        const std::string recordName = record.FindValue("Name").second;
-        const int channels = model->GetChannelCount() < 2 ? 1 : model->GetChannelCount();
-        for (int channel = 0; channel < channels; ++channel) {
-            std::string name = prefix + recordName;
-            if (channels >= 2)
-                name += ":channel" + std::to_string(channel);
-            NormColons(name);
-            MatZero(column);
-            model->SampleChannel(column, start, end, step, temperature, channel);
-            if (!std::all_of(column.get(), column.get() + n, [](double v) { return std::isfinite(v); })) {
-                LogError("Fehler: LED-Datensatz '%s': Das Modell liefert Werte, die keine endlichen Zahlen sind!",
-                         (*object)->GetName().c_str());
-                return false;
-            }
-            auto spectrum = std::make_unique<Spectrum>();
-            spectrum->SetName(name);
-            spectrum->ReservePoints(n);
-            for (int j = 0; j < n; ++j)
-                spectrum->AddPoint(SPoint(xs[static_cast<std::size_t>(j)], column[j]));
-            made.push_back(std::move(spectrum));
-        }
-    }
-    for (std::unique_ptr<Spectrum>& spectrum : made)
-        if (spectra->AddInserter(spectrum.get()))
-            spectrum.release();
     return true;
+}
+
+void SpecsCreateModuleBase::File(SpectrumTree& tree, const LedDB& db, const std::string& group,
+                                 std::vector<specs_create::Made>& made)
+{
+    const std::string prefix = Prefix(group);
+    for (specs_create::Made& m : made) {
+        std::string name = prefix + db.EntryAt(m.record).FindValue("Name").second;
+        if (m.channel >= 0)
+            name += ":channel" + std::to_string(m.channel);
+        NormColons(name);
+        m.spectrum->SetName(name);
+        if (tree.AddInserter(m.spectrum.get()))
+            m.spectrum.release();
+    }
 }
 
 EDSpecsCreateModule::EDSpecsCreateModule()

@@ -103,7 +103,7 @@ bool GnuplotExportModule::WriteScript(ModuleInterface& host, ns_param::Paramora&
 
     host.SetProgressBarPercentage(0);
     host.SetStatusText("Schreibe Datei...");
-    const std::function<void()> spill = [&file] { file.Spill(); };
+    const auto spill = [&file] { file.Spill(); };
     for (int t = 0; t < table.count; ++t) {
         gnuplot_script::AppendSeries(file.Text(), table, t, spill);
         host.SetProgressBarPercentage(t * 100.0 / table.count);

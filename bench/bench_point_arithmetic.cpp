@@ -6,6 +6,7 @@
 #include "calculation/point_arithmetic.h"
 #include "calculation/rem_trans_spec_module.h"
 
+#include "peer_curves.h"
 #include "support/recording_host.h"
 
 #include <benchmark/benchmark.h>
@@ -17,34 +18,10 @@
 
 namespace {
 
-constexpr int kSpectra = 10000;
-constexpr int kPoints = 401;
-
-// The curves, in the same formula as the peer script; B is A of the next index.
-struct Data {
-    std::vector<double> x;
-    std::vector<std::vector<double>> y;
-
-    Data()
-    {
-        for (int j = 0; j < kPoints; ++j)
-            x.push_back(380 + j);
-        y.resize(kSpectra);
-        for (int k = 0; k < kSpectra; ++k) {
-            y[k].reserve(kPoints);
-            for (double xj : x)
-                y[k].push_back(1 + 0.5 * std::sin(0.02 * xj + 0.001 * k) +
-                               0.25 * std::cos(0.05 * xj * (1 + (k % 10) / 10.0)));
-        }
-    }
-    const std::vector<double>& B(int k) const { return y[(k + 1) % kSpectra]; }
-};
-
-const Data& Curves()
-{
-    static const Data data;
-    return data;
-}
+using peer_curves::Curves;
+using peer_curves::Data;
+using peer_curves::kPoints;
+using peer_curves::kSpectra;
 
 void Report(benchmark::State& state)
 {

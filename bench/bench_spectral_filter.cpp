@@ -1,10 +1,11 @@
 // The spectral filters on 10,000 spectra of 401 points (the curves of
-// bench_point_arithmetic): box 3, Sobel, Laplace, binomial with four passes, median 5,
+// peer_curves.h): box 3, Sobel, Laplace, binomial with four passes, median 5,
 // adaptive mean 63 and continuity with 3 steps, and the module's "SpectralFilter" end to end
 // with box 3, filing new results and replacing the last run's. Reports spectra per second. The peer is bench/peer/scipy_filters.py.
 #include "calculation/spectral_filter_module.h"
 #include "calculation/spectral_filters.h"
 
+#include "peer_curves.h"
 #include "support/recording_host.h"
 
 #include <benchmark/benchmark.h>
@@ -15,32 +16,10 @@
 
 namespace {
 
-constexpr int kSpectra = 10000;
-constexpr int kPoints = 401;
-
-struct Data {
-    std::vector<double> x;
-    std::vector<std::vector<double>> y;
-
-    Data()
-    {
-        for (int j = 0; j < kPoints; ++j)
-            x.push_back(380 + j);
-        y.resize(kSpectra);
-        for (int k = 0; k < kSpectra; ++k) {
-            y[k].reserve(kPoints);
-            for (double xj : x)
-                y[k].push_back(1 + 0.5 * std::sin(0.02 * xj + 0.001 * k) +
-                               0.25 * std::cos(0.05 * xj * (1 + (k % 10) / 10.0)));
-        }
-    }
-};
-
-const Data& Curves()
-{
-    static const Data data;
-    return data;
-}
+using peer_curves::Curves;
+using peer_curves::Data;
+using peer_curves::kPoints;
+using peer_curves::kSpectra;
 
 void BM_Filter(benchmark::State& state, spectral_filter::Settings settings)
 {

@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "support/fake_prompter.h"
+#include "support/form_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,25 +23,11 @@
 
 namespace {
 
+using test_forms::Field;
+using test_forms::MakeForm;
+using test_forms::Open;
+
 using calc_test::AddCurve;
-
-template <class Form>
-std::unique_ptr<Form> MakeForm(Module& module, bool init = true)
-{
-    std::unique_ptr<Form> form(static_cast<Form*>(Form::CreateObject(nullptr)));
-    form->SetModule(&module);
-    if (init)
-        form->InitModuleEditor();
-    return form;
-}
-
-template <class T>
-T* Field(QWidget* form, int id)
-{
-    auto* field = form->findChild<T*>(QString::number(id));
-    EXPECT_NE(field, nullptr) << id;
-    return field;
-}
 
 // Picks an entry of a combo box as the user does.
 void Choose(QComboBox* combo, int index)
@@ -66,7 +53,7 @@ TEST_F(ColNormalizeFormTest, DropsEnterAndRun)
 {
     ColNormalizeModule module;
     module.SetModuleInterface(&host);
-    auto form = MakeForm<CColNormalizeForm>(module, false);
+    auto form = MakeForm<CColNormalizeForm>(module, Open::Bound);
     auto* refs = Field<CColNormalizeFormSelectionEdit>(form.get(), CColNormalizeForm::IDC_REFSPEC);
     refs->OnDropSpecs("Serie"); // not bound yet
     EXPECT_EQ(refs->text(), "");
@@ -105,7 +92,7 @@ TEST_F(RemTransSpecFormTest, SetUpAndEnableRules)
     module.SetModuleInterface(&host);
     ns_param::Paramora& p = module.getParameters();
     p.setStringParameter("SpecDesc", "2");
-    auto form = MakeForm<CRemTransSpecForm>(module);
+    auto form = MakeForm<CRemTransSpecForm>(module, Open::Initialised);
     auto* combo = Field<QComboBox>(form.get(), CRemTransSpecForm::IDC_FUNCTION);
     ASSERT_EQ(combo->count(), 17);
     EXPECT_EQ(combo->itemText(8), "µ( A ); Mittelwert");
@@ -146,7 +133,7 @@ TEST_F(RemTransSpecFormTest, SetUpAndEnableRules)
 
     // Set-up from stored values: function 11.
     p.setIntParameter("AritmetikfuncSel", 10);
-    auto again = MakeForm<CRemTransSpecForm>(module);
+    auto again = MakeForm<CRemTransSpecForm>(module, Open::Initialised);
     EXPECT_EQ(Field<QComboBox>(again.get(), CRemTransSpecForm::IDC_FUNCTION)->currentIndex(), 10);
     EXPECT_FALSE(Field<QLineEdit>(again.get(), CRemTransSpecForm::IDC_B)->isEnabled());
     EXPECT_FALSE(Field<QCheckBox>(again.get(), CRemTransSpecForm::IDC_CHECKSPECS)->isHidden());
@@ -156,7 +143,7 @@ TEST_F(RemTransSpecFormTest, ExchangeAndRun)
 {
     RemTransSpecModule module;
     module.SetModuleInterface(&host);
-    auto form = MakeForm<CRemTransSpecForm>(module);
+    auto form = MakeForm<CRemTransSpecForm>(module, Open::Initialised);
     Field<QLineEdit>(form.get(), CRemTransSpecForm::IDC_A)->setText("Serie");
     Field<QLineEdit>(form.get(), CRemTransSpecForm::IDC_B)->setText("3");
     Choose(Field<QComboBox>(form.get(), CRemTransSpecForm::IDC_FUNCTION), 2);
@@ -199,7 +186,7 @@ TEST_F(SpectralFilterFormTest, SetUpLabelsPerFilter)
         SCOPED_TRACE(row.filter);
         p.setIntParameter("FilterSel", row.filter);
         p.setBoolParameter("FilterAdaptiv", row.adaptive);
-        auto form = MakeForm<SpectralFilterForm>(module);
+        auto form = MakeForm<SpectralFilterForm>(module, Open::Initialised);
         EXPECT_EQ(Field<QComboBox>(form.get(), SpectralFilterForm::IDC_FILTER)->count(), 7);
         EXPECT_EQ(Field<QComboBox>(form.get(), SpectralFilterForm::IDC_FILTER)->currentIndex(), row.filter);
         EXPECT_EQ(Field<QLabel>(form.get(), SpectralFilterForm::IDC_STEPSLABEL)->text(), row.stepsLabel);
@@ -220,7 +207,7 @@ TEST_F(SpectralFilterFormTest, FilterChangeAndCheckBoxRules)
     module.SetModuleInterface(&host);
     ns_param::Paramora& p = module.getParameters();
     p.setIntParameter("AMISteps", 1);
-    auto form = MakeForm<SpectralFilterForm>(module);
+    auto form = MakeForm<SpectralFilterForm>(module, Open::Initialised);
     auto* combo = Field<QComboBox>(form.get(), SpectralFilterForm::IDC_FILTER);
     auto* steps = Field<QLineEdit>(form.get(), SpectralFilterForm::IDC_STEPS);
     auto* box = Field<QCheckBox>(form.get(), SpectralFilterForm::IDC_ADAPTIVE);
@@ -282,7 +269,7 @@ TEST_F(SpectralFilterFormTest, RangeChecksRefuseARunAndARunBracketsTheOperation)
         SCOPED_TRACE(row.filter);
         p.setIntParameter("FilterSel", row.filter);
         p.setBoolParameter("FilterAdaptiv", row.adaptive);
-        auto form = MakeForm<SpectralFilterForm>(module);
+        auto form = MakeForm<SpectralFilterForm>(module, Open::Initialised);
         prompter.shown.clear();
         host.calls.clear();
         Field<QLineEdit>(form.get(), SpectralFilterForm::IDC_VALUE)->setText(row.value);
@@ -296,7 +283,7 @@ TEST_F(SpectralFilterFormTest, RangeChecksRefuseARunAndARunBracketsTheOperation)
     // Filter 2 adaptive takes any width; the run is bracketed and the button enabled again.
     p.setIntParameter("FilterSel", 2);
     p.setBoolParameter("FilterAdaptiv", true);
-    auto form = MakeForm<SpectralFilterForm>(module);
+    auto form = MakeForm<SpectralFilterForm>(module, Open::Initialised);
     prompter.shown.clear();
     Field<QLineEdit>(form.get(), SpectralFilterForm::IDC_STEPS)->setText("5");
     Field<QPushButton>(form.get(), SpectralFilterForm::IDC_RUN)->click();
@@ -324,7 +311,7 @@ TEST(SpectralFilterFormRun, TheRunButtonIsDisabledWhileTheRunLasts)
     SpectralFilterModule module;
     module.SetModuleInterface(&host);
     module.getParameters().setStringParameter("SpecDesc", "Serie");
-    auto form = MakeForm<SpectralFilterForm>(module);
+    auto form = MakeForm<SpectralFilterForm>(module, Open::Initialised);
     host.button = Field<QPushButton>(form.get(), SpectralFilterForm::IDC_RUN);
     host.button->click();
     EXPECT_EQ(host.enabledDuringRun, std::vector<bool>{false});

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "support/fake_prompter.h"
+#include "support/form_fields.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -29,33 +30,13 @@
 
 namespace {
 
+using test_forms::Count;
+using test_forms::Field;
+using test_forms::MakeForm;
+using test_forms::Open;
+
 using calc_test::AddCurve;
 using calc_test::AddSpectrum;
-
-template <class Form>
-std::unique_ptr<Form> MakeForm(Module& module, bool init = true)
-{
-    std::unique_ptr<Form> form(static_cast<Form*>(Form::CreateObject(nullptr)));
-    form->SetModule(&module);
-    if (init) {
-        form->InitModuleEditor();
-        form->UpdateData(false);
-    }
-    return form;
-}
-
-template <class T>
-T* Field(QWidget* form, int id)
-{
-    auto* field = form->findChild<T*>(QString::number(id));
-    EXPECT_NE(field, nullptr) << id;
-    return field;
-}
-
-int Count(const std::vector<std::string>& calls, const std::string& call)
-{
-    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-}
 
 class NormalizeFormTest : public ::testing::Test {
 protected:
@@ -237,7 +218,7 @@ TEST_F(NormalizeFormTest, StartRunsBetweenStartAndEndCalculation)
 TEST_F(NormalizeFormTest, DropsOnTheSearchAndReferenceFields)
 {
     // Before the form bound its fields, a drop changes nothing.
-    form = MakeForm<CNormalizeForm>(module, false);
+    form = MakeForm<CNormalizeForm>(module, Open::Bound);
     Field<CNormalizeFormSelectionEdit>(form.get(), CNormalizeForm::IDC_SEARCHTEXT)->OnDropSpecs("Serie");
     EXPECT_EQ(Edit(CNormalizeForm::IDC_SEARCHTEXT)->text(), "");
     form->InitModuleEditor();
@@ -349,7 +330,7 @@ protected:
 
 TEST_F(PlanckFormTest, SetUpAndSwitchRules)
 {
-    form = MakeForm<CPlanckianSourceForm>(module, false);
+    form = MakeForm<CPlanckianSourceForm>(module, Open::Bound);
     form->InitModuleEditor();
     EXPECT_EQ(Edit(CPlanckianSourceForm::IDC_NORMLAMBDA)->text(), "0");
     EXPECT_EQ(Edit(CPlanckianSourceForm::IDC_NORMVALUE)->text(), " 1.0");

@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "support/fake_prompter.h"
+#include "support/form_fields.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,22 +23,9 @@
 
 namespace {
 
-template <class Form>
-std::unique_ptr<Form> MakeForm(Module& module)
-{
-    std::unique_ptr<Form> form(static_cast<Form*>(Form::CreateObject(nullptr)));
-    form->SetModule(&module);
-    form->InitModuleEditor();
-    return form;
-}
-
-template <class T = QWidget>
-T* Field(QWidget* form, int id)
-{
-    auto* field = form->findChild<T*>(QString::number(id));
-    EXPECT_NE(field, nullptr) << id;
-    return field;
-}
+using test_forms::Field;
+using test_forms::MakeForm;
+using test_forms::Open;
 
 bool Shown(QWidget* form, int id)
 {
@@ -50,7 +38,7 @@ TEST(SVDSelectionFormTest, FieldsByModuleKind)
     SVDSelectionModule spectra;
     spectra.SetModuleInterface(&host);
     spectra.getParameters().setStringParameter("WSpecDesc", "W:alt");
-    auto form = MakeForm<SVDSelectionForm>(spectra);
+    auto form = MakeForm<SVDSelectionForm>(spectra, Open::Initialised);
     EXPECT_FALSE(Shown(form.get(), SVDSelectionForm::IDC_WEIGHTS));
     EXPECT_TRUE(Field<QLineEdit>(form.get(), SVDSelectionForm::IDC_WEIGHTS)->text().isEmpty());
     EXPECT_TRUE(Shown(form.get(), SVDSelectionForm::IDC_EQUIVALENTS));
@@ -63,7 +51,7 @@ TEST(SVDSelectionFormTest, FieldsByModuleKind)
     SVDSensSelectionModule sensors;
     sensors.SetModuleInterface(&host);
     sensors.getParameters().setBoolParameter("CheckSpecs", true);
-    auto sensorForm = MakeForm<SVDSelectionForm>(sensors);
+    auto sensorForm = MakeForm<SVDSelectionForm>(sensors, Open::Initialised);
     EXPECT_TRUE(Shown(sensorForm.get(), SVDSelectionForm::IDC_WEIGHTS));
     EXPECT_FALSE(Shown(sensorForm.get(), SVDSelectionForm::IDC_EQUIVALENTS));
     EXPECT_TRUE(Shown(sensorForm.get(), SVDSelectionForm::IDC_CHECKSPECS));
@@ -88,7 +76,7 @@ TEST(SVDSelectionFormTest, NormFieldsAndRefusedValue)
     ns_param::Paramora& p = module.getParameters();
     p.setBoolParameter("NormSpecs", true);
     p.setIntParameter("NormType", 1);
-    auto form = MakeForm<SVDSelectionForm>(module);
+    auto form = MakeForm<SVDSelectionForm>(module, Open::Initialised);
     EXPECT_TRUE(Field<QRadioButton>(form.get(), SVDSelectionForm::IDC_INTEGRAL)->isChecked());
     EXPECT_TRUE(Shown(form.get(), SVDSelectionForm::IDC_NORMVAL));
     EXPECT_TRUE(Field(form.get(), SVDSelectionForm::IDC_NORMVAL)->isEnabled());
@@ -135,7 +123,7 @@ TEST(SVDSelectionFormTest, StoredCountAndNormTypeStayAsTheyAre)
         p.setIntParameter("SpecCount", r.count);
         p.setIntParameter("NormType", r.normType);
         p.setBoolParameter("NormSpecs", true);
-        auto form = MakeForm<SVDSelectionForm>(module);
+        auto form = MakeForm<SVDSelectionForm>(module, Open::Initialised);
         form->UpdateData(false);
         auto* count = Field<calc::SpinEdit>(form.get(), SVDSelectionForm::IDC_SPECCOUNT);
         EXPECT_EQ(count->lineEdit()->text(), QString::number(r.count));
@@ -151,7 +139,7 @@ TEST(SVDSelectionFormTest, StoredCountAndNormTypeStayAsTheyAre)
     FakePrompter prompter;
     SVDSelectionModule module;
     module.SetModuleInterface(&host);
-    auto form = MakeForm<SVDSelectionForm>(module);
+    auto form = MakeForm<SVDSelectionForm>(module, Open::Initialised);
     auto* count = Field<calc::SpinEdit>(form.get(), SVDSelectionForm::IDC_SPECCOUNT);
     count->lineEdit()->setText("40000");
     count->stepBy(1);
@@ -173,7 +161,7 @@ struct IntegralVarFormFixture {
     IntegralVarFormFixture()
     {
         module.SetModuleInterface(&host);
-        form = MakeForm<SpectralIntegralVarForm>(module);
+        form = MakeForm<SpectralIntegralVarForm>(module, Open::Initialised);
     }
     RecordingHost host;
     SpectralIntegralVarModule module;
@@ -282,7 +270,7 @@ TEST(SpectralIntegralVarFormTest, OpeningTheFormChangesNoStoredParameter)
         r.store(p);
         ns_param::Paramora before = p;
         FakePrompter prompter;
-        auto form = MakeForm<SpectralIntegralVarForm>(module);
+        auto form = MakeForm<SpectralIntegralVarForm>(module, Open::Initialised);
         for (auto it = before.getFirstParameter(); it != before.getLastParameter(); ++it)
             if (it->first != "EvoRecomb" && it->first != "EvoPopul")
                 EXPECT_EQ(p.getParameter(it->first)->getValueText('.'), it->second->getValueText('.')) << it->first;

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "support/fake_file_chooser.h"
+#include "support/form_fields.h"
 #include "support/fake_prompter.h"
 #include "support/temp_dir.h"
 
@@ -16,24 +17,11 @@
 
 namespace {
 
+using test_forms::Field;
+using test_forms::MakeForm;
+using test_forms::Open;
+
 using interp_test::Interp;
-
-template <class Form>
-std::unique_ptr<Form> MakeForm(Module& module)
-{
-    std::unique_ptr<Form> form(static_cast<Form*>(Form::CreateObject(nullptr)));
-    form->SetModule(&module);
-    form->InitModuleEditor();
-    return form;
-}
-
-template <class T>
-T* Field(QWidget* form, int id)
-{
-    auto* field = form->findChild<T*>(QString::number(id));
-    EXPECT_NE(field, nullptr) << id;
-    return field;
-}
 
 class Forms : public Interp {
 protected:
@@ -43,7 +31,7 @@ protected:
 TEST_F(Forms, TrainingFormShowsIterationsAndEnablesByTheSensorDescription)
 {
     P().setIntParameter("IterCount", 7);
-    auto form = MakeForm<CreateInterpolatorForm>(train);
+    auto form = MakeForm<CreateInterpolatorForm>(train, Open::Initialised);
     auto* spin = Field<calc::SpinEdit>(form.get(), CreateInterpolatorForm::IDC_ITERCOUNT);
     EXPECT_EQ(spin->lineEdit()->text(), "7"); // not reset to 1
     EXPECT_EQ(spin->minimum(), 1);
@@ -75,7 +63,7 @@ TEST_F(Forms, TrainingFormShowsIterationsAndEnablesByTheSensorDescription)
 
 TEST_F(Forms, TrainingFormRangeChecksKeepTheParameters)
 {
-    auto form = MakeForm<CreateInterpolatorForm>(train);
+    auto form = MakeForm<CreateInterpolatorForm>(train, Open::Initialised);
     const struct {
         int id;
         const char* name;
@@ -103,7 +91,7 @@ TEST_F(Forms, TrainingFormShowsAnyStoredIterationCountAndChecksItWhenTaken)
         SCOPED_TRACE(stored);
         P().setIntParameter("IterCount", stored);
         prompter.shown.clear();
-        auto form = MakeForm<CreateInterpolatorForm>(train);
+        auto form = MakeForm<CreateInterpolatorForm>(train, Open::Initialised);
         form->UpdateData(false);
         auto* spin = Field<calc::SpinEdit>(form.get(), CreateInterpolatorForm::IDC_ITERCOUNT);
         EXPECT_EQ(spin->lineEdit()->text(), QString::number(stored));
@@ -114,7 +102,7 @@ TEST_F(Forms, TrainingFormShowsAnyStoredIterationCountAndChecksItWhenTaken)
         EXPECT_EQ(prompter.Texts().back(), "Bitte geben Sie eine ganze Zahl zwischen 1 und 50 ein.");
         EXPECT_EQ(*P().getIntParameter("IterCount"), stored);
     }
-    auto form = MakeForm<CreateInterpolatorForm>(train);
+    auto form = MakeForm<CreateInterpolatorForm>(train, Open::Initialised);
     auto* spin = Field<calc::SpinEdit>(form.get(), CreateInterpolatorForm::IDC_ITERCOUNT);
     // The arrows keep to 1..50 and start from 1 while the edit holds no number.
     const struct {
@@ -141,7 +129,7 @@ TEST_F(Forms, TrainingFormShowsAnyStoredIterationCountAndChecksItWhenTaken)
 
 TEST_F(Forms, TrainingFormRunsAndSavesThroughTheDialog)
 {
-    auto form = MakeForm<CreateInterpolatorForm>(train);
+    auto form = MakeForm<CreateInterpolatorForm>(train, Open::Initialised);
     Field<QPushButton>(form.get(), CreateInterpolatorForm::IDC_RUN)->click();
     EXPECT_NE(host.spectra.GetInserter("rule:qSPECs:red"), nullptr);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "StartCalculation"), 1);
@@ -157,7 +145,7 @@ TEST_F(Forms, TrainingFormRunsAndSavesThroughTheDialog)
 TEST_F(Forms, TestFormHidesTheMarkSwitchAndExcludesSensorOrResponses)
 {
     Q().setStringParameter("SpecMessSystem", "rule:qSens");
-    auto form = MakeForm<TestInterpolatorForm>(test);
+    auto form = MakeForm<TestInterpolatorForm>(test, Open::Initialised);
     form->UpdateData(false);
     EXPECT_TRUE(Field<QCheckBox>(form.get(), TestInterpolatorForm::IDC_RANDOMSIGN)->isHidden());
     EXPECT_EQ(Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->text(), "KALIBRIERUNG\nTESTEN");
@@ -191,7 +179,7 @@ TEST_F(Forms, TestFormRunsTheTest)
     Q().setStringParameter("SpecInterpolator", "rule:qSPECs");
     Q().setStringParameter("SpecTargets", "targ");
     Q().setStringParameter("TargetGroup", "rek");
-    auto form = MakeForm<TestInterpolatorForm>(test);
+    auto form = MakeForm<TestInterpolatorForm>(test, Open::Initialised);
     form->UpdateData(false);
     Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->click();
     EXPECT_NE(host.spectra.GetInserter("rek:t1"), nullptr);

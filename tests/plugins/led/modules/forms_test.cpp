@@ -16,6 +16,7 @@
 #include "windows/led_fitter_params_edit_dlg.h"
 
 #include "support/fake_prompter.h"
+#include "support/form_fields.h"
 #include "core/log_colours.h"
 
 #include <QApplication>
@@ -30,30 +31,12 @@
 
 namespace {
 
+using test_forms::Count;
+using test_forms::Field;
+using test_forms::MakeForm;
+using test_forms::Open;
+
 using led_test::ModulesTest;
-
-template <class Form>
-std::unique_ptr<Form> MakeForm(Module& module)
-{
-    std::unique_ptr<Form> form(static_cast<Form*>(Form::CreateObject(nullptr)));
-    form->SetModule(&module);
-    form->InitModuleEditor();
-    form->UpdateData(false);
-    return form;
-}
-
-template <class T>
-T* Field(QWidget* form, int id)
-{
-    auto* field = form->findChild<T*>(QString::number(id));
-    EXPECT_NE(field, nullptr) << id;
-    return field;
-}
-
-int Count(const std::vector<std::string>& calls, const std::string& call)
-{
-    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-}
 
 class FormsTest : public ModulesTest {
 protected:

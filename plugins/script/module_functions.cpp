@@ -47,6 +47,20 @@ Module* ModuleFunction::NamedModule(Args args)
     return module;
 }
 
+ns_param::Paramora* ModuleFunction::NamedParameter(Args args, std::string& name)
+{
+    Module* module = NamedModule(args);
+    if (!module)
+        return nullptr;
+    ns_param::Paramora& parameters = module->getParameters();
+    name = TextOf(*args[1]);
+    if (!parameters.getParameter(name)) {
+        Fail(kNotFoundParameter);
+        return nullptr;
+    }
+    return &parameters;
+}
+
 int CompilerRunModule::execute(Args args)
 {
     Module* module = NamedModule(args);
@@ -63,15 +77,12 @@ int CompilerRunModule::execute(Args args)
 
 int CompilerSetParameterModule::execute(Args args)
 {
-    Module* module = NamedModule(args);
-    if (!module)
+    std::string name;
+    ns_param::Paramora* found = NamedParameter(args, name);
+    if (!found)
         return kFailed;
-    ns_param::Paramora& parameters = module->getParameters();
-    const std::string name = TextOf(*args[1]);
-    const ns_param::BaseParameterType* parameter = parameters.getParameter(name);
-    if (!parameter)
-        return Fail(kNotFoundParameter);
-    const int type = parameter->getType();
+    ns_param::Paramora& parameters = *found;
+    const int type = parameters.getParameter(name)->getType();
     switch (type) {
     case ns_param::TYPE_BYTE:
     case ns_param::TYPE_BOOL:
@@ -104,15 +115,12 @@ int CompilerSetParameterModule::execute(Args args)
 
 int CompilerGetParameterModule::execute(Args args)
 {
-    Module* module = NamedModule(args);
-    if (!module)
+    std::string name;
+    ns_param::Paramora* found = NamedParameter(args, name);
+    if (!found)
         return kFailed;
-    ns_param::Paramora& parameters = module->getParameters();
-    const std::string name = TextOf(*args[1]);
-    const ns_param::BaseParameterType* parameter = parameters.getParameter(name);
-    if (!parameter)
-        return Fail(kNotFoundParameter);
-    switch (parameter->getType()) {
+    ns_param::Paramora& parameters = *found;
+    switch (parameters.getParameter(name)->getType()) {
     case ns_param::TYPE_BYTE: result = CMCVariable(FromByte(*parameters.getByteParameter(name))); break;
     case ns_param::TYPE_BOOL: result = CMCVariable(FromBool(*parameters.getBoolParameter(name))); break;
     case ns_param::TYPE_INT: result = CMCVariable(FromInt(*parameters.getIntParameter(name))); break;

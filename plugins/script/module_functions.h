@@ -3,8 +3,13 @@
 // kept): run one of their named operations, set and read their parameters.
 #include "script/script_function.h"
 
+#include <string>
+
 class Module;
 class ModuleInterface;
+namespace ns_param {
+class Paramora;
+}
 
 // The base of the functions on a module: the host whose module tree they search, and the
 // checks every one of them starts with.
@@ -17,6 +22,9 @@ protected:
     // With arguments 0 and 1 texts: the module argument 0 names. Otherwise null, after
     // reporting why through Fail.
     Module* NamedModule(script::Args args);
+    // The parameter container of that module when it holds a parameter of the name argument 1
+    // gives (name then holds it); otherwise null, after reporting why through Fail.
+    ns_param::Paramora* NamedParameter(script::Args args, std::string& name);
 
     ModuleInterface* m_host;
 };

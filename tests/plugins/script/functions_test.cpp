@@ -246,6 +246,9 @@ TEST(ModuleFunctions, RunSetAndReadOtherModules)
          }},
         {"getParameter with a parameter matrix", "x = getParameter(" + kProbe + ", zeros(2, 2));",
          "Parameter 2 muss 1xX Matrix sein", nullptr},
+        {"getParameter of an unknown parameter", "x = getParameter(" + kProbe + ", \"count\");",
+         "Parameter in Modul nicht gefunden", nullptr},
+        {"getParameter of an unknown module", "x = getParameter(\"Probe\", \"Count\");", "Modul nicht gefunden", nullptr},
     };
     RunRows(rows);
 }

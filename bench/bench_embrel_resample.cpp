@@ -5,6 +5,8 @@
 // buffers made once, with none of the resampler's checks.
 #include <embrel/normalize_spek.h>
 
+#include "peer_curves.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,31 +14,15 @@
 
 namespace {
 
-constexpr int kSpectra = 10000;
+using peer_curves::Data;
+using peer_curves::kSpectra;
+
 constexpr int kPoints = 1001;
 
-// The curves, in the same formula as the peer script.
-struct Data {
-    std::vector<double> x;
-    std::vector<std::vector<double>> y;
-
-    Data()
-    {
-        for (int j = 0; j < kPoints; ++j)
-            x.push_back(380 + 0.4 * j);
-        y.resize(kSpectra);
-        for (int k = 0; k < kSpectra; ++k) {
-            y[k].reserve(kPoints);
-            for (double xj : x)
-                y[k].push_back(1 + 0.5 * std::sin(0.02 * xj + 0.001 * k) +
-                               0.25 * std::cos(0.05 * xj * (1 + (k % 10) / 10.0)));
-        }
-    }
-};
-
+// 380..780 nm in 0.4 nm.
 const Data& Curves()
 {
-    static const Data data;
+    static const Data data(kPoints, 0.4);
     return data;
 }
 

@@ -39,16 +39,6 @@ std::vector<SAutomationPtrList> CreateSourceModule::GetAutomationPtr()
                                static_cast<SAutomationPtrList::Function>(&CreateSourceModule::create_source))};
 }
 
-void CreateSourceModule::WriteMatrix(std::string& out, const std::string& name, LSMatrix matrix)
-{
-    c_source::AppendMatrix(out, name, matrix);
-}
-
-std::string CreateSourceModule::CName(std::string_view name)
-{
-    return c_source::CName(name);
-}
-
 bool CreateSourceModule::create_source()
 {
     RunScope opened(*this, Numbers::Read, kNoTree);

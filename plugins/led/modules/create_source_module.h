@@ -6,10 +6,7 @@
 #include "modules/c_source.h"
 #include "modules/led_module_base.h"
 
-#include "engine/ls_matrix.h"
-
 #include <string>
-#include <string_view>
 
 class CreateSourceModule : public LEDModuleBase {
 public:
@@ -22,10 +19,6 @@ public:
     // "create_source": true when "Filename" now holds the whole file. A failed check or write
     // logs why and leaves an existing file as it was.
     bool create_source();
-
-    // c_source::AppendMatrix and c_source::CName.
-    static void WriteMatrix(std::string& out, const std::string& name, LSMatrix matrix);
-    static std::string CName(std::string_view name);
 
 private:
     // The three selections' spectra, every check with its line in order; false when the

@@ -4,7 +4,6 @@
 #include "core/module_interface.h"
 #include "platform/file_contents.h"
 
-#include <functional>
 #include <vector>
 
 namespace {

@@ -3,6 +3,7 @@
 // compiler with a harness that prints what it holds).
 #include "led_modules_fixture.h"
 
+#include "modules/c_source.h"
 #include "modules/create_source_module.h"
 #include "modules/gnuplot_export_module.h"
 
@@ -258,7 +259,7 @@ TEST(CreateSourceText, MatrixBlockByteForByte)
     for (int k = 0; k < 6; ++k)
         m[k] = values[k];
     std::string out;
-    CreateSourceModule::WriteMatrix(out, "g_pLedSpecs", m);
+    c_source::AppendMatrix(out, "g_pLedSpecs", m);
     EXPECT_EQ(out, "struct {\r\n    int rows;\r\n    int cols;\r\n"
                    "    double values[6]; } _static_g_pLedSpecs __attribute__((far)) = { 3, 2, {\r\n"
                    "    1, 4, \r\n    2, 5, \r\n    3, 6} };\r\n"
@@ -268,7 +269,7 @@ TEST(CreateSourceText, MatrixBlockByteForByte)
     g[1] = 0.000012345678;
     g[2] = -2.5;
     out.clear();
-    CreateSourceModule::WriteMatrix(out, "m", g);
+    c_source::AppendMatrix(out, "m", g);
     EXPECT_NE(out.find("{ 1, 3, {\r\n    1.23457e+06, 1.23457e-05, -2.5} };\r\n"), std::string::npos) << out;
 }
 
@@ -287,14 +288,14 @@ TEST(CreateSourceText, NamesAreCutEncodedAndEscaped)
         {"Gr\xFCn", "Gr\xFCn"},                               // a Windows-1252 byte stays
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(CreateSourceModule::CName(name), expected) << name;
-    EXPECT_EQ(CreateSourceModule::CName(std::string(10001, 'x')), std::string(10000, 'x'));
-    EXPECT_EQ(CreateSourceModule::CName(std::string(10001, 'y') + ":" + std::string(10001, 'z')),
+        EXPECT_EQ(c_source::CName(name), expected) << name;
+    EXPECT_EQ(c_source::CName(std::string(10001, 'x')), std::string(10000, 'x'));
+    EXPECT_EQ(c_source::CName(std::string(10001, 'y') + ":" + std::string(10001, 'z')),
               std::string(10000, 'z'));
     std::string umlauts;
     for (int i = 0; i < 10001; ++i)
         umlauts += "\xC3\xA4";
-    EXPECT_EQ(CreateSourceModule::CName(umlauts), std::string(10000, '\xE4')) << "characters, not bytes";
+    EXPECT_EQ(c_source::CName(umlauts), std::string(10000, '\xE4')) << "characters, not bytes";
 }
 
 TEST_F(CreateSourceTest, WritesTheWholeFileByteForByte)

@@ -22,9 +22,7 @@ using namespace std::chrono_literals;
 using Faults = LightSourceSimulator::Faults;
 
 inline constexpr auto kWait = 10s;
-inline constexpr COLORREF kFound = kHintColour;
 inline constexpr COLORREF kNotice = 0x000700;
-inline constexpr COLORREF kError = kErrorColour;
 
 inline DeviceTimings ShortTimings()
 {

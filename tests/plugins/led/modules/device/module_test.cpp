@@ -23,7 +23,7 @@ TEST_F(DeviceTest, ConnectFindsTheControllerReadsItsTableAndPolls)
     const RecordingHost::LogLine attempt = Line("Verbindungsversuch 1 von 5");
     EXPECT_EQ(attempt.text, "Verbindungsversuch 1 von 5");
     EXPECT_FALSE(attempt.colour.has_value()) << "a plain line";
-    EXPECT_EQ(Line("Beleuchtungsquelle gefunden").colour, std::optional<COLORREF>(kFound));
+    EXPECT_EQ(Line("Beleuchtungsquelle gefunden").colour, std::optional<COLORREF>(kHintColour));
     EXPECT_EQ(Line("Lese 16 Parameter").colour, std::optional<COLORREF>(kNotice));
 
     std::vector<std::string> names;
@@ -90,16 +90,16 @@ TEST_F(DeviceTest, Handshakes)
         std::optional<COLORREF> colour;
     } cases[] = {
         {"silent device", [] { Faults f; f.silent = true; return f; }(), "", false, 5,
-         "Fehler: Keine Verbindung zu Controller", kError},
+         "Fehler: Keine Verbindung zu Controller", kErrorColour},
         {"two of three pings each time", [] { Faults f; f.pingsAnswered = 2; return f; }(), "", false, 5,
-         "Fehler: Keine Verbindung zu Controller", kError},
+         "Fehler: Keine Verbindung zu Controller", kErrorColour},
         {"all three pings only in attempt 5",
          [] { Faults f; f.pingsAnswered = 2; f.allPingsFromAttempt = 5; return f; }(), "", true, 5,
          "Lese 16 Parameter", kNotice},
         {"no such port", {}, missing, false, 0, "FEHLER: Konnte Schnittstelle '/dev/orvanta-no-such-port' nicht öffnen",
          std::nullopt},
         {"count reply cut short", [] { Faults f; f.cutAfter = 2; f.only = 0xCC; return f; }(), "", false, 1,
-         "Fehler: Anzahl der Parameter der Beleuchtungsquelle nicht lesbar!", kError},
+         "Fehler: Anzahl der Parameter der Beleuchtungsquelle nicht lesbar!", kErrorColour},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

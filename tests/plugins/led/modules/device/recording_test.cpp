@@ -166,7 +166,7 @@ TEST_F(RecordingTest, ChecksBeforeTheFirstSample)
         host.statusTexts.clear();
         EXPECT_FALSE(module.create_values());
         EXPECT_EQ(host.LogTexts().back(), c.error);
-        EXPECT_EQ(host.LogSnapshot().back().colour, std::optional<COLORREF>(kError));
+        EXPECT_EQ(host.LogSnapshot().back().colour, std::optional<COLORREF>(kErrorColour));
         EXPECT_TRUE(host.statusTexts.empty()) << "no sample";
     }
     EXPECT_TRUE(SpectrumNames().size() == 6u);
@@ -268,7 +268,7 @@ TEST_F(RecordingTest, OnlyValuesThatArrivedWholeAreRecorded)
     ASSERT_TRUE(module.connect());
     EXPECT_FALSE(module.create_values());
     EXPECT_EQ(host.LogTexts().back(), noValues);
-    EXPECT_EQ(host.LogSnapshot().back().colour, std::optional<COLORREF>(kError));
+    EXPECT_EQ(host.LogSnapshot().back().colour, std::optional<COLORREF>(kErrorColour));
     EXPECT_TRUE(host.statusTexts.empty()) << "no sample";
     EXPECT_TRUE(ClipboardNames().empty());
     EXPECT_EQ(SpectrumNames().size(), 7u) << "only the interpolator";

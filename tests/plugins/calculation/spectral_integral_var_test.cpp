@@ -7,23 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <regex>
+#include <string>
 
 using calc_test::AddCurve;
 
 namespace {
 
-// Answers the abort query with yes from the given poll on.
+// Answers the abort query with yes from the given poll on and, where a status is named, only
+// once a status text starting with it was shown.
 class AbortingHost : public RecordingHost {
 public:
     int abortFrom = 1 << 30;
+    std::string afterStatus;
     bool UserWantsAbort() override
     {
         RecordingHost::UserWantsAbort();
-        return abortPolls >= abortFrom;
+        if (abortPolls < abortFrom)
+            return false;
+        return afterStatus.empty() || std::any_of(statusTexts.begin(), statusTexts.end(), [&](const std::string& t) {
+                   return t.rfind(afterStatus, 0) == 0;
+               });
     }
 };
 
@@ -416,7 +424,10 @@ TEST(SpectralIntegralVar, EvolutionRunsOnTheWorkerAndStopsOnAbort)
         f.p().setBoolParameter("EvolutionSel", true);
         f.p().setIntParameter("EvoCount", 250000);
         f.p().setIntParameter("EvoSpzCount", 50);
-        f.host.abortFrom = 17; // after the sixteen data polls: the first poll of the wait
+        // A poll of the wait once the worker has shown its first cycle: that cycle's members are
+        // made before the worker looks at the stop again, however late the thread started.
+        f.host.abortFrom = 17; // after the sixteen data polls
+        f.host.afterStatus = "Sensorkanalauswahl Spezie ";
         ASSERT_TRUE(f.module.spectralintegralvarselection());
         const auto names = f.Results();
         ASSERT_FALSE(names.empty());

@@ -1,22 +1,12 @@
 #include "controls/plot_geometry.h"
 
+#include "platform/vformat.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-// Every format of the labels takes one double; the caller passes only literals.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-std::string Format(const char* format, double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, v);
-    return buffer;
-}
-#pragma GCC diagnostic pop
 
 // One axis of the grid; `divisor` is the wanted pixels per line before rounding the step.
 GridAxis GridFor(int pixels, double lo, double hi, int divisor, bool exportMode)
@@ -133,34 +123,34 @@ std::string FormatValueLabel(double v, bool exportMode, bool density)
     const bool compact = exportMode && density;
     const bool zero = density ? a < 1e-8 : a <= 1e-8;
     if (zero)
-        return Format(compact ? "%4g" : "%5g", 0.0);
+        return platform::Format(compact ? "%4g" : "%5g", 0.0);
     if (a < 0.001)
-        return Format(compact ? "%2.0e" : "%2.1e", v);
+        return platform::Format(compact ? "%2.0e" : "%2.1e", v);
     if (a < 10)
-        return Format(compact ? "%4.2f" : "%4.3f", v);
+        return platform::Format(compact ? "%4.2f" : "%4.3f", v);
     if (a < 1000)
-        return Format(compact ? "%5.1f" : "%5.2f", v);
+        return platform::Format(compact ? "%5.1f" : "%5.2f", v);
     if (a < 10000)
-        return Format(compact ? "%4.0f" : "%5.0f", v);
-    return Format(compact ? "%2.0e" : "%2.1e", v);
+        return platform::Format(compact ? "%4.0f" : "%5.0f", v);
+    return platform::Format(compact ? "%2.0e" : "%2.1e", v);
 }
 
 std::string FormatWavenumber(double w, bool exportMode)
 {
     if (w < 100)
-        return Format(exportMode ? "%.2f" : "%.3f", w);
+        return platform::Format(exportMode ? "%.2f" : "%.3f", w);
     if (w < 1000)
-        return Format(exportMode ? "%.1f" : "%.2f", w);
+        return platform::Format(exportMode ? "%.1f" : "%.2f", w);
     if (w < 10000)
-        return Format(exportMode ? "%.0f" : "%.1f", w);
-    return Format("%.0f", w);
+        return platform::Format(exportMode ? "%.0f" : "%.1f", w);
+    return platform::Format("%.0f", w);
 }
 
 std::string FormatXLabel(double nm, int unit, bool exportMode)
 {
     const bool nearZero = nm >= -1 && nm <= 1;
     if (unit == 0)
-        return Format("%4g", nearZero ? 0.0 : nm);
+        return platform::Format("%4g", nearZero ? 0.0 : nm);
     if (nearZero)
         return ">1000000";
     return FormatWavenumber(1e6 / nm, exportMode);

@@ -1,12 +1,13 @@
 #include "controls/plot_info_panel.h"
 
 #include "controls/plot_geometry.h"
+#include "core/plain_text.h"
 #include "core/spectrum.h"
+#include "platform/vformat.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -15,24 +16,9 @@ constexpr double kStart = 1e99;
 constexpr double kShownStart = 9e99;
 constexpr COLORREF kText = RGB(0, 0, 0);
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-#pragma GCC diagnostic pop
-
 std::string Trim(const std::string& s)
 {
-    const char* blanks = " \t\r\n";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+    return trim(s, " \t\r\n");
 }
 
 // Cuts n characters off the end (not past the start); false when nothing was left to cut.
@@ -98,19 +84,19 @@ double ShownMax(double v)
 std::string XLine(const char* label, double x, int unit)
 {
     if (unit != 0)
-        return Format("%s X: %.4g 1/mm", label, 1e6 / x);
-    return Format("%s X: %.8g nm", label, x);
+        return platform::Format("%s X: %.4g 1/mm", label, 1e6 / x);
+    return platform::Format("%s X: %.8g nm", label, x);
 }
 
 std::string YLine(const char* label, double y, double at, bool density)
 {
-    return Format(density ? "%s Y(D): %.6g at %.8g nm" : "%s Y: %.6g at %.8g nm", label, y, at);
+    return platform::Format(density ? "%s Y(D): %.6g at %.8g nm" : "%s Y: %.6g at %.8g nm", label, y, at);
 }
 
 std::string StatisticsLine(const Extremes& e, bool density)
 {
     const ValueStatistics st = StatisticsOf(e.sum, e.sumOfSquares, e.count);
-    return std::string(density ? "Y(D) " : "Y ") + "\u00B5 / \u03C3" + Format(": %.6g / %.6g", st.mean, st.deviation);
+    return std::string(density ? "Y(D) " : "Y ") + "\u00B5 / \u03C3" + platform::Format(": %.6g / %.6g", st.mean, st.deviation);
 }
 
 } // namespace
@@ -199,10 +185,10 @@ std::optional<InfoPanelLayout> LayoutInfoPanel(const PanelInput& in)
         add(3, YLine("min", minY, e.minYAt, in.density));
         add(4, YLine("max", maxY, e.maxYAt, in.density));
         add(5, StatisticsLine(e, in.density));
-        add(6, Format("Stützstellen: %d", s.GetPointCount()));
+        add(6, platform::Format("Stützstellen: %d", s.GetPointCount()));
         double step = 0;
         if (s.IsEquiDistant(&step, nullptr, nullptr))
-            add(7, Format("Schrittweite: %.8g nm", step));
+            add(7, platform::Format("Schrittweite: %.8g nm", step));
         else
             add(7, "Schrittweite: nicht äquidistant", RGB(255, 0, 0));
         return out;
@@ -227,7 +213,7 @@ std::optional<InfoPanelLayout> LayoutInfoPanel(const PanelInput& in)
 
     const char* minLabel = in.density ? "minY(D)-Spec: " : "minY-Spec: ";
     const char* maxLabel = in.density ? "maxY(D)-Spec: " : "maxY-Spec: ";
-    add(0, Format("%d Spektren", n), kText, true);
+    add(0, platform::Format("%d Spektren", n), kText, true);
     add(1, XLine("min", minX, in.unit));
     add(2, XLine("max", maxX, in.unit));
     add(3, YLine("min", minY, e.minYAt, in.density));
@@ -253,9 +239,9 @@ std::string ReadoutText(double x, double y, int unit, bool density)
 {
     std::string text;
     if (unit != 0)
-        text = Format(density ? " (%g 1/mm:%g(D)) " : " (%g 1/mm:%g) ", 1e6 / x, y);
+        text = platform::Format(density ? " (%g 1/mm:%g(D)) " : " (%g 1/mm:%g) ", 1e6 / x, y);
     else
-        text = Format(density ? " (%g nm:%g(D)) " : " (%g nm:%g) ", x, y);
+        text = platform::Format(density ? " (%g nm:%g(D)) " : " (%g nm:%g) ", x, y);
     if (text.size() > 40)
         text.resize(40);
     return text;

@@ -11,6 +11,18 @@ inline constexpr int kRandMax = 32767;
 // Next value in 0..kRandMax.
 int Rand();
 
+// Next value in 0..1: Rand() / kRandMax.
+inline double RandUnit()
+{
+    return Rand() / static_cast<double>(kRandMax);
+}
+
+// Next value in -1..1.00006: (Rand() - 16383) / 16383, about uniform around 0.
+inline double RandSymmetric()
+{
+    return (Rand() - 16383) / 16383.0;
+}
+
 // Restarts this thread's sequence; the same seed gives the same sequence.
 void SRand(unsigned seed);
 

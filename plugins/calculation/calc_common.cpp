@@ -2,7 +2,6 @@
 
 #include "core/module_interface.h"
 #include "core/plain_text.h"
-#include "platform/vformat.h"
 
 #include <xandril/xandril.h>
 
@@ -15,7 +14,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cstdarg>
 
 namespace calc {
 
@@ -55,15 +53,6 @@ int SyncEnumFromSel(ns_param::Paramora& parameters, const std::string& name)
     if (entries->getIndex() != *sel)
         entries->setIndex(*sel);
     return *sel;
-}
-
-std::string FormatText(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::string text = platform::VFormat(format, args);
-    va_end(args);
-    return text;
 }
 
 bool FileSpectrum(SpectrumTree& tree, std::unique_ptr<Spectrum> spectrum)

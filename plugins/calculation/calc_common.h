@@ -5,6 +5,7 @@
 #include "core/calc_form.h"
 #include "core/spectrum.h"
 #include "core/tree.h"
+#include "platform/vformat.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,9 +43,6 @@ std::string DroppedShortNames(SpectrumTree& tree, const std::string& names);
 // the number wins and is written into the enumeration. Returns the number, or -1 (nothing
 // changed) when it is no index of the enumeration or either parameter is missing.
 int SyncEnumFromSel(ns_param::Paramora& parameters, const std::string& name);
-
-// printf-style formatting (the C locale the program runs in).
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Hands a new spectrum to the tree; a spectrum the tree refused is deleted. True when the
 // tree took it.

@@ -65,7 +65,7 @@ bool ColNormalizeModule::normalize()
     host->SetProgressBarPercentage(0);
     const std::size_t n = targets.size();
     for (std::size_t i = 0; i < n; ++i) {
-        host->SetStatusText(calc::FormatText("Übernehme Farbe für Spektrum %zu aus Referenzmenge %zu", i + 1,
+        host->SetStatusText(platform::Format("Übernehme Farbe für Spektrum %zu aus Referenzmenge %zu", i + 1,
                                              references.size()));
         const std::string& name = targets[i];
         for (const auto& [reference, colour] : references) {

@@ -100,13 +100,13 @@ void CreateInterpolatorEventHandler::OnEvent(int event)
     switch (event) {
     case 0:
         m_host->SetProgressBarPercentage(0);
-        m_host->SetStatusText(calc::FormatText("Trainiere Verrechnungsvorschrift in %u Iterationen", n));
+        m_host->SetStatusText(platform::Format("Trainiere Verrechnungsvorschrift in %u Iterationen", n));
         break;
     case 1:
         m_host->SetProgressBarPercentage(
             std::floor((GetIndex() + 1.0) / (static_cast<double>(n) + 1.0) * 100.0));
         m_host->SetStatusText(
-            calc::FormatText("Trainiere Verrechnungsvorschrift (Iteration %u von %u)", GetIndex() + 1, n));
+            platform::Format("Trainiere Verrechnungsvorschrift (Iteration %u von %u)", GetIndex() + 1, n));
         break;
     case 2:
         m_host->SetProgressBarPercentage(100);
@@ -318,7 +318,7 @@ std::string ResultPrefix(ns_param::Paramora& p, int runMark)
     if (prefix.empty()) {
         prefix = "sCALIB";
         if (*p.getBoolParameter("RandomSign"))
-            prefix += calc::FormatText("_%i", runMark);
+            prefix += platform::Format("_%i", runMark);
     }
     return prefix;
 }
@@ -552,7 +552,7 @@ std::pair<std::string, COLORREF> RuleNameAndColour(const SpectrumList& sensitivi
             name = calc::kNormName;
         }
     } else {
-        name = normed && r == rules - 1 ? std::string(calc::kNormName) : calc::FormatText("qSPEC_%d", r + 1);
+        name = normed && r == rules - 1 ? std::string(calc::kNormName) : platform::Format("qSPEC_%d", r + 1);
         for (int byte = 0; byte < 3; ++byte) {
             const auto value = static_cast<COLORREF>(platform::Rand() * (1.0 / 32768.0) * 191 + 64 + 0.5);
             colour |= value << (8 * byte);
@@ -641,7 +641,7 @@ bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& pre
         factors = QuantisationFactors(LargestResponses(g.sensitivities, g.responses), s.adBits, s.quantChan,
                                       unquantised);
         for (int c : unquantised)
-            calc::LogHint(host, calc::FormatText("Hinweis: Kanal %d wird nicht quantisiert (Maximalwert <= 0).", c));
+            calc::LogHint(host, platform::Format("Hinweis: Kanal %d wird nicht quantisiert (Maximalwert <= 0).", c));
     }
 
     TrainingSets sets;
@@ -707,7 +707,7 @@ bool CreateInterpolatorModule::SaveAsText(const std::string& givenPath, const st
     std::size_t cut = std::min<std::size_t>(path.size(), 210);
     while (cut > 0 && cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80)
         --cut;
-    calc::LogHint(host, calc::FormatText(manual ? "Hinweis: Verrechnung wurde manuell gespeichert unter %s ."
+    calc::LogHint(host, platform::Format(manual ? "Hinweis: Verrechnung wurde manuell gespeichert unter %s ."
                                                 : "Hinweis: Verrechnung wurde automatisch gespeichert unter %s .",
                                          path.substr(0, cut).c_str()));
     return true;
@@ -722,7 +722,7 @@ std::string CreateInterpolatorModule::FormatRule(const TMatrix& matrix, const st
     std::string text = "Sensorkonfiguration: " + config + "\r\n" + "Koeffizienten der spektralen Verrechnung \r\n";
     char field[64];
     for (int r = 0; r < matrix.Rows(); ++r) {
-        text += calc::FormatText("Kanalantwort %d:\r\n", r + 1);
+        text += platform::Format("Kanalantwort %d:\r\n", r + 1);
         for (int c = 0; c < matrix.Cols(); ++c) {
             const double v = matrix[r][c];
             std::snprintf(field, sizeof field, "%12g\t", std::fabs(v) < 1e-8 ? 0.0 : v);

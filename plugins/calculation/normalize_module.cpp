@@ -213,9 +213,9 @@ long NormalizeModule::ShiftSteps(double shift)
 
 std::string NormalizeModule::ShiftSuffix(double shift, double scale)
 {
-    std::string suffix = shift < 0 ? "_m" + calc::FormatText("%3.1f", -shift) : "_p" + calc::FormatText("%3.1f", shift);
+    std::string suffix = shift < 0 ? "_m" + platform::Format("%3.1f", -shift) : "_p" + platform::Format("%3.1f", shift);
     if (scale != 1)
-        suffix += "s" + calc::FormatText("%4.2f", scale);
+        suffix += "s" + platform::Format("%4.2f", scale);
     return suffix;
 }
 

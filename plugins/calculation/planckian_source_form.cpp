@@ -133,7 +133,7 @@ void CPlanckianSourceForm::InitModuleEditor()
     if (module) {
         ns_param::Paramora& p = module->getParameters();
         m_normLambda->setText(QString::number(*p.getIntParameter("NormLambda")));
-        m_normValue->setText(QString::fromStdString(calc::FormatText("%4.1f", *p.getDoubleParameter("NormValue"))));
+        m_normValue->setText(QString::fromStdString(platform::Format("%4.1f", *p.getDoubleParameter("NormValue"))));
     }
     UpdateControls();
 }
@@ -160,7 +160,7 @@ void CPlanckianSourceForm::UpdateControls()
         m_normLambda->setText(QString::number(LeadingInt(m_start)));
     double normValue = 0;
     if (!platform::ParseDouble(m_normValue->text(), normValue) || normValue == 0)
-        m_normValue->setText(QString::fromStdString(calc::FormatText("%4.1f", 1.0)));
+        m_normValue->setText(QString::fromStdString(platform::Format("%4.1f", 1.0)));
 }
 
 void CPlanckianSourceForm::ExchangeFields(CDataExchange* pDX)

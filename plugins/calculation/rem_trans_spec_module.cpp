@@ -327,7 +327,7 @@ void FileConstant(ModuleInterface* host, SpectrumTree& tree, const Settings& set
     const std::size_t n = a.size();
     std::vector<double> out;
     for (std::size_t k = 0; k < n; ++k) {
-        host->SetStatusText(calc::FormatText("Verrechne Spektrum %zu von %zu", k + 1, n));
+        host->SetStatusText(platform::Format("Verrechne Spektrum %zu von %zu", k + 1, n));
         out.resize(a[k].y.size());
         point_arith::Combine(set.op, a[k].y, constants[k], point_arith::kConstantDivShift, out);
         calc::FileSpectrum(tree, MakeResult(group + calc::TrimmedShortName(a[k].name) + arithSuffix, a[k].colour,
@@ -379,7 +379,7 @@ void FilePairwise(ModuleInterface* host, SpectrumTree& tree, const Settings& set
         if (shown == shownPercent && static_cast<double>(pair) != total)
             return;
         shownPercent = shown;
-        host->SetStatusText(calc::FormatText("Verrechne Spektren %zu von %zu", pair, n * m));
+        host->SetStatusText(platform::Format("Verrechne Spektren %zu von %zu", pair, n * m));
         host->SetProgressBarPercentage(percent);
     };
     constexpr std::size_t kBatch = 1024;
@@ -458,7 +458,7 @@ void FileFunctions(ModuleInterface* host, SpectrumTree& tree, const Settings& se
         for (std::size_t j = 0; j < a.y.size(); ++j) {
             double value = 0;
             if (!point_arith::ApplyFunction(set.op, a.y[j], value)) {
-                calc::LogHint(host, calc::FormatText(kBadArgument, a.name.c_str(), WavelengthInt(a.x[j])));
+                calc::LogHint(host, platform::Format(kBadArgument, a.name.c_str(), WavelengthInt(a.x[j])));
                 continue;
             }
             x.push_back(a.x[j]);
@@ -553,7 +553,7 @@ bool RemTransSpecModule::calculate()
     if (set.op <= point_arith::kLess) {
         const std::string names = NotFinite(set, in, constants);
         if (!names.empty()) {
-            calc::LogError(run.host, calc::FormatText(kNotFinite, names.c_str()));
+            calc::LogError(run.host, platform::Format(kNotFinite, names.c_str()));
             return false;
         }
     }

@@ -154,7 +154,7 @@ bool SpectralFilterModule::SpectralFilter()
 
     std::vector<double> out(inputs.front().y.size());
     for (std::size_t k = 0; k < inputs.size(); ++k) {
-        run.host->SetStatusText(calc::FormatText("Filtere Spektrum %zu von %zu", k + 1, inputs.size()));
+        run.host->SetStatusText(platform::Format("Filtere Spektrum %zu von %zu", k + 1, inputs.size()));
         spectral_filter::Apply(settings.filter, inputs[k].y, stepList, out);
         File(*run.spectra, settings, inputs[k], out);
     }

@@ -68,7 +68,7 @@ std::vector<double> Ys(const Spectrum& s)
 // prefix followed by the value as "%6.4f".
 std::string FormatValue(const std::string& prefix, double value)
 {
-    return prefix + calc::FormatText("%6.4f", value);
+    return prefix + platform::Format("%6.4f", value);
 }
 
 } // namespace
@@ -207,7 +207,7 @@ std::string RowStatus(const Run& run, const char* text, std::size_t r)
     const int number = isStart ? static_cast<int>(r) + 1 : static_cast<int>(r) - run.startCount + 1;
     const int count = isStart ? run.startCount : static_cast<int>(run.sensors.size());
     return std::string(text) + (isStart ? "(Start)Spektrum " : "Spektrum ")
-           + calc::FormatText("%d von %d", number, count);
+           + platform::Format("%d von %d", number, count);
 }
 
 // Classes: each target with its secondary spectra (by key) as samples.
@@ -308,7 +308,7 @@ bool RateRows(Run& run, int rowCount, ModuleInterface* host)
     bool evaluable = run.table.classCount >= 2;
     double withinScatter = 0;
     for (int r = 0; r < rowCount && evaluable; ++r) {
-        host->SetStatusText(calc::FormatText("Summen-Diskriminanzauswertung Spektrum %d von %d", r + 1, rowCount));
+        host->SetStatusText(platform::Format("Summen-Diskriminanzauswertung Spektrum %d von %d", r + 1, rowCount));
         const std::vector<double>& v = run.table.responses[r];
         if (std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; })
             || !std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }))
@@ -414,7 +414,7 @@ Outcome Search(const Settings& s, const Run& run, const std::string& startText, 
     };
     const selection::TechnologyRater rater(run.spectra, run.limits);
     context.technologyOk = [&](const std::vector<int>& set) { return rater.Value(TechnologyRows(run, set)); };
-    context.onStep = [&](int k) { host->SetStatusText(calc::FormatText("Spektrenauswahl %d von %d", k, run.specCount)); };
+    context.onStep = [&](int k) { host->SetStatusText(platform::Format("Spektrenauswahl %d von %d", k, run.specCount)); };
     context.onProgress = [host](double percent) { host->SetProgressBarPercentage(percent); };
     std::vector<int> order = run.candidates;
     selection::SearchResult result;
@@ -514,7 +514,7 @@ void FileChosen(SpectrumTree& tree, const sivar::Run& run, const sivar::Outcome&
     };
     for (int s = 0; s < run.startCount; ++s)
         store(*run.starts[s], calc::ShortName(run.starts[s]->GetName())
-                                  + calc::FormatText("_Startauswahl%i_sel_%6.4f", s, run.table.rating[s]));
+                                  + platform::Format("_Startauswahl%i_sel_%6.4f", s, run.table.rating[s]));
     for (std::size_t i = 0; i < outcome.chosen.size(); ++i) {
         const Spectrum& source = *run.sensors[outcome.chosen[i]];
         const double value = i < outcome.values.size() ? outcome.values[i] : 0.0;
@@ -568,7 +568,7 @@ std::optional<sivar::Run> SpectralIntegralVarModule::ReadRun(const sivar::Settin
     run.startCount = static_cast<int>(run.starts.size());
     if (s.specCount - run.startCount > sensorCount) {
         host->AddLogColorMessage(0x000000, "%s",
-                                 calc::FormatText("Hinweis: Anzahl der Auswahlspektren %d ist größer oder gleich der "
+                                 platform::Format("Hinweis: Anzahl der Auswahlspektren %d ist größer oder gleich der "
                                                   "Anzahl der Spektren %d! Es erfolgt nur eine bewertete Sortierung.",
                                                   s.specCount, sensorCount)
                                      .c_str());
@@ -599,7 +599,7 @@ std::optional<sivar::Outcome> SpectralIntegralVarModule::SearchByEvolution(const
     if (top == best.end() || !std::isfinite(top->discriminance)) {
         outcome.group = s.group + ":EvoSel_invalid_" + suffix;
     } else {
-        outcome.group = s.group + ":EvoSel" + calc::FormatText("_%6.4f%s", top->discriminance, suffix.c_str());
+        outcome.group = s.group + ":EvoSel" + platform::Format("_%6.4f%s", top->discriminance, suffix.c_str());
         outcome.chosen = top->chosen;
     }
     for (int c : outcome.chosen)

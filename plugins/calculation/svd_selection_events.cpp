@@ -20,13 +20,13 @@ void SVDSelEventHandler::OnEvent(int type)
     switch (type) {
     case 3:
         m_host->SetProgressBarPercentage(0);
-        m_host->SetStatusText(calc::FormatText("Optimale algebraische Targetauswahl von %d Targets",
+        m_host->SetStatusText(platform::Format("Optimale algebraische Targetauswahl von %d Targets",
                                                static_cast<int>(count)));
         break;
     case 4:
         m_host->SetProgressBarPercentage(
             static_cast<int>(static_cast<double>(index) / (static_cast<double>(count) + 1) * 100));
-        m_host->SetStatusText(calc::FormatText("Optimale algebraische Targetauswahl (Target %d von %d)",
+        m_host->SetStatusText(platform::Format("Optimale algebraische Targetauswahl (Target %d von %d)",
                                                static_cast<int>(index) + 1, static_cast<int>(count)));
         break;
     case 5:

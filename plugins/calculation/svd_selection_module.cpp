@@ -240,7 +240,7 @@ std::optional<Result> Select(const Settings& s, SpectrumList& candidates, const 
     }
     if (!std::isfinite(value))
         return std::nullopt;
-    std::string valueText = calc::FormatText("_%8.4f:", value);
+    std::string valueText = platform::Format("_%8.4f:", value);
     valueText.erase(std::remove(valueText.begin(), valueText.end(), ' '), valueText.end());
     result.group += valueText;
     all.GetSpeks(s.specCount, indices.data());
@@ -332,7 +332,7 @@ bool CheckSelection(SVDSelectionModule& module, Selection& sel, bool sensor, con
     auto capCount = [&] {
         if (!sel.candidates.empty() && s.specCount > static_cast<int>(sel.candidates.size())) {
             s.specCount = static_cast<int>(sel.candidates.size());
-            calc::LogHint(host, calc::FormatText("Hinweis: Anzahl der Spektren wurde auf %d (max) begrenzt!",
+            calc::LogHint(host, platform::Format("Hinweis: Anzahl der Spektren wurde auf %d (max) begrenzt!",
                                                  s.specCount));
         }
     };
@@ -422,7 +422,7 @@ void FileSelection(SpectrumTree& tree, const Selection& sel, const svdsel::Resul
     for (std::size_t i = 0; i < sel.starts.size(); ++i)
         StoreCopy(tree, *sel.starts[i],
                   group + calc::ShortName(sel.starts[i]->GetName()) +
-                      calc::FormatText("_Startauswahl%i_sel", static_cast<int>(i)),
+                      platform::Format("_Startauswahl%i_sel", static_cast<int>(i)),
                   sel.starts[i]->GetColor());
     std::vector<const Spectrum*> chosen;
     for (const std::string& name : result.chosen) {

@@ -73,7 +73,7 @@ std::string ResultName(const Settings& s, const Pass& pass, const Measurement& m
 {
     std::string name = s.grouped ? m.base + ":" + pass.group + ":" + leaf : m.base + ":" + leaf;
     if (s.messCount > 1)
-        name += calc::FormatText("_%d", r + 1);
+        name += platform::Format("_%d", r + 1);
     calc::CleanGroupPath(name);
     return name;
 }

@@ -268,7 +268,7 @@ bool TestInterpolatorModule::CalibrateFromMeasurements(Run& run, CColCalibBase& 
         const auto istValues = calc::ClpValues(*run.ist[k]);
         if (!sollValues || !istValues || sollValues->size() != channels || istValues->size() != channels)
             continue;
-        const std::string name = calc::FormatText("%zu", k);
+        const std::string name = platform::Format("%zu", k);
         auto sollSpectrum = std::make_unique<Spectrum>();
         auto istSpectrum = std::make_unique<Spectrum>();
         sollSpectrum->SetName(name);
@@ -486,7 +486,7 @@ bool TestInterpolatorModule::ReadRun(const tinterp::Settings& s, Run& run, Spect
 std::string TestInterpolatorModule::BaseName(const tinterp::Settings& s, const Run& run) const
 {
     const bool noisy = s.adMode != 0 || s.sekNoise != 0 || s.posNoise != 0 || s.stopBand != 0 || s.valNoise != 0;
-    const std::string runMark = calc::FormatText("_%i", run.mark);
+    const std::string runMark = platform::Format("_%i", run.mark);
     std::string base;
     if (!s.targetGroup.empty()) {
         base = s.targetGroup;
@@ -683,13 +683,13 @@ void TestInterpolatorModule::LogCalibration(const tinterp::Settings& s, const ti
     if (s.method == 2 && transform.size() == static_cast<std::size_t>(N) * (N + 1)) {
         std::string line = "Kanalweise Kalibrierfaktoren/-offsets: ";
         for (int c = 0; c < N; ++c)
-            line += calc::FormatText("%12.3f / %12.3f", transform[static_cast<std::size_t>(c * (N + 1) + c)],
+            line += platform::Format("%12.3f / %12.3f", transform[static_cast<std::size_t>(c * (N + 1) + c)],
                                      transform[static_cast<std::size_t>(c * (N + 1) + N)]);
         host->AddLogMessage("%s", line.c_str());
     } else if (s.method == 1 && transform.size() == static_cast<std::size_t>(N) * N) {
         std::string line = "Kanalweise Kalibrierfaktoren: ";
         for (int c = 0; c < N; ++c)
-            line += calc::FormatText("%12.3f", transform[static_cast<std::size_t>(c * N + c)]);
+            line += platform::Format("%12.3f", transform[static_cast<std::size_t>(c * N + c)]);
         host->AddLogMessage("%s", line.c_str());
     }
 }

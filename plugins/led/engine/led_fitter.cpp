@@ -531,7 +531,6 @@ void GenerateRandomSpectra(LSMatrix target, LEDArray& leds, SpectraSet& out, int
             x *= f;
         return v;
     };
-    const auto uniform = [] { return platform::Rand() / static_cast<double>(platform::kRandMax); };
 
     EngineLog("Erzeuge Minimal-Spektrum");
     leds.ComputeSpectrum(work, scaled(0.5), nullptr);
@@ -541,10 +540,10 @@ void GenerateRandomSpectra(LSMatrix target, LEDArray& leds, SpectraSet& out, int
     out.AddSpectrum(baseName + "_MaxSpec", work);
     for (int f = 0; f < count; ++f) {
         EngineLog("Spektrum %d von %d", f + 1, count);
-        thermal.SetTemperature(uniform() * 80.0 + 298.15);
+        thermal.SetTemperature(platform::RandUnit() * 80.0 + 298.15);
         std::vector<double> v = d;
         for (double& x : v)
-            x *= uniform() * 0.7 + 0.5;
+            x *= platform::RandUnit() * 0.7 + 0.5;
         leds.ComputeSpectrum(work, v, &thermal);
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_RandomSpec_%04d", f);

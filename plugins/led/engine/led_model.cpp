@@ -22,12 +22,6 @@ int OwnIndex(const ParamContainer& c, const std::string& key)
     return -1;
 }
 
-// Uniform in [0, 1] from the 15-bit source.
-double Uniform01()
-{
-    return platform::Rand() / static_cast<double>(platform::kRandMax);
-}
-
 struct ModelRow {
     const char* name;
     LEDModel* (*create)();
@@ -303,7 +297,7 @@ void LEDModel::RandomizeWithinDBLimits()
         if (minSource == ParamContainer::kNotFound)
             continue;
         const double max = LookUp(record, k.max, maxSource);
-        const double r = Uniform01();
+        const double r = platform::RandUnit();
         const double range = std::fabs(max - min);
         const bool stored = minSource == ParamContainer::kOwnValue && maxSource == ParamContainer::kOwnValue;
         params.SetDouble(k.key, stored && range > 0.0 ? min + r * range * 0.5 : min + r * k.minOnlyRange);
@@ -314,7 +308,7 @@ void LEDModel::RandomizeWithinDBLimits()
         int source = ParamContainer::kNotFound;
         const double mixing = LookUp(record, kMixing, source);
         if (source != ParamContainer::kNotFound)
-            params.SetDouble(kMixing, (Uniform01() * 0.2 + 0.9) * mixing);
+            params.SetDouble(kMixing, (platform::RandUnit() * 0.2 + 0.9) * mixing);
     }
 }
 

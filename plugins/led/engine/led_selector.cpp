@@ -15,15 +15,10 @@
 
 namespace {
 
-double Uniform01()
-{
-    return platform::Rand() / static_cast<double>(platform::kRandMax);
-}
-
 // trunc(r x count) limited to count - 1.
 int UniformIndex(int count)
 {
-    return std::min(static_cast<int>(Uniform01() * count), count - 1);
+    return std::min(static_cast<int>(platform::RandUnit() * count), count - 1);
 }
 
 // The dot product of x and y (n values) as four interleaved partial sums, added as
@@ -98,7 +93,7 @@ int LEDSelector::PickLED(int row)
     int n = 0;
     if (correlation && probabilities) {
         row = std::clamp(row, 0, D - 1);
-        const double r = Uniform01();
+        const double r = platform::RandUnit();
         const double gamma = generationCount > 0 ? static_cast<double>(currentGeneration) / generationCount : 0.0;
         const double* P = probabilities.get() + static_cast<std::size_t>(row) * D;
         n = D;
@@ -108,7 +103,7 @@ int LEDSelector::PickLED(int row)
             sum += (1.0 - gamma) / D + gamma * P[n];
         }
     } else {
-        n = static_cast<int>(Uniform01() * D);
+        n = static_cast<int>(platform::RandUnit() * D);
     }
     return std::min(n, D - 1);
 }

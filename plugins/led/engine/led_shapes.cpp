@@ -18,12 +18,6 @@ constexpr double kReferenceTemperature = 298.15;
 const std::string kPeak = "PeakWavelength";
 const std::string kFwhm = "FWHM";
 
-// (rand - 16383)/16383: about uniform in [-1, 1].
-double Symmetric()
-{
-    return (platform::Rand() - 16383) / 16383.0;
-}
-
 // out[i] = value(x) at x0, x0 + dx, (x0 + dx) + dx, ... : the loop of LEDModel::SampleValues,
 // with the parameters read once by the caller.
 template <class Value>
@@ -79,8 +73,8 @@ void AddPeakWidthNoise(ParamContainer& p)
     const double fwhm = p.GetDouble(kFwhm);
     const double peakRange = std::fabs(p.GetDouble("PeakWavelengthMax") - p.GetDouble("PeakWavelengthMin"));
     const double fwhmRange = std::fabs(p.GetDouble("FWHMMax") - p.GetDouble("FWHMMin"));
-    const double newPeak = peak + Symmetric() * (peakRange > 0.0 ? peakRange : 0.005);
-    const double newFwhm = fwhm + Symmetric() * (fwhmRange > 0.0 ? fwhmRange : 0.005);
+    const double newPeak = peak + platform::RandSymmetric() * (peakRange > 0.0 ? peakRange : 0.005);
+    const double newFwhm = fwhm + platform::RandSymmetric() * (fwhmRange > 0.0 ? fwhmRange : 0.005);
     p.SetDouble(kPeak, newPeak);
     p.SetDouble(kFwhm, newFwhm);
 }
@@ -613,20 +607,20 @@ void VortexFLTModel::AddParameterNoise(std::uint32_t seed)
     };
 
     platform::SRand(seed);
-    const double n = Symmetric() * 0.1 > 0.0 ? Symmetric() * 0.1 : 0.0;
-    v.P += Symmetric() * 0.04;
+    const double n = platform::RandSymmetric() * 0.1 > 0.0 ? platform::RandSymmetric() * 0.1 : 0.0;
+    v.P += platform::RandSymmetric() * 0.04;
     reseed(1);
-    v.B += Symmetric() * (0.1 * v.B);
+    v.B += platform::RandSymmetric() * (0.1 * v.B);
     reseed(2);
-    v.D += Symmetric() * 0.04;
+    v.D += platform::RandSymmetric() * 0.04;
     reseed(3);
     v.Lo += n;
     reseed(4);
     v.Ro += n;
     reseed(5);
-    v.Lc = climp(v.Lc, v.Lc + Symmetric() * 0.1);
+    v.Lc = climp(v.Lc, v.Lc + platform::RandSymmetric() * 0.1);
     reseed(6);
-    v.Rc = climp(v.Rc, v.Rc + Symmetric() * 0.1);
+    v.Rc = climp(v.Rc, v.Rc + platform::RandSymmetric() * 0.1);
 
     const double values[8] = {v.P, v.e, v.B, v.D, v.Lo, v.Ro, v.Lc, v.Rc};
     for (int i = 0; i < 8; ++i)

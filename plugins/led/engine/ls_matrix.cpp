@@ -149,7 +149,7 @@ void MatRandomFill(LSMatrix m, double lo, double hi)
         return;
     const std::size_t n = Count(m);
     for (std::size_t i = 0; i < n; ++i)
-        m[i] = lo + (hi - lo) * (platform::Rand() / static_cast<double>(platform::kRandMax));
+        m[i] = lo + (hi - lo) * platform::RandUnit();
 }
 
 void MatAdd(LSMatrix dst, LSMatrix a, LSMatrix b)

@@ -10,16 +10,6 @@
 
 namespace random_specs {
 
-namespace {
-
-// A number drawn in 0 .. 1.
-double DrawUnit()
-{
-    return platform::Rand() / 32767.0;
-}
-
-} // namespace
-
 Drawer::Drawer(LEDArray array, bool noise)
     : m_array(std::move(array))
     , m_noise(noise)
@@ -38,8 +28,8 @@ Drawn Drawer::Draw(const Settings& s, const std::vector<double>& drive)
         return Drawn::Skipped;
     m_drives.assign(drive.begin(), drive.end());
     for (double& d : m_drives)
-        d *= s.fmin + DrawUnit() * (s.fmax - s.fmin);
-    m_thermal.SetTemperature(s.tmin + DrawUnit() * (s.tmax - s.tmin));
+        d *= s.fmin + platform::RandUnit() * (s.fmax - s.fmin);
+    m_thermal.SetTemperature(s.tmin + platform::RandUnit() * (s.tmax - s.tmin));
     used.ComputeSpectrum(m_column, m_drives, &m_thermal);
     const double* values = m_column.get();
     if (!std::all_of(values, values + GridPointCount(), [](double v) { return std::isfinite(v); }))

@@ -32,12 +32,6 @@ std::function<unsigned()>& TimeSource()
     return source;
 }
 
-// U in [-1, 1.00006], from the classic generator's range.
-double Uniform()
-{
-    return (platform::Rand() - 16383) / 16383.0;
-}
-
 // time × rand() in unsigned 32-bit arithmetic: it wraps instead of overflowing.
 unsigned Seed(unsigned time)
 {
@@ -80,17 +74,17 @@ std::string LEDModelNameOf(int index)
 void NoiseModelParams(double& w, double& c, double (&ext)[6], unsigned time)
 {
     platform::SRand(Seed(time));
-    const double noisedW = w + Uniform() * 0.1 * w;
+    const double noisedW = w + platform::RandSymmetric() * 0.1 * w;
     if (noisedW > 0.0)
         w = noisedW;
     const std::uint32_t s = static_cast<std::uint32_t>(platform::Rand()) * static_cast<std::uint32_t>(time) * 32u;
     platform::SRand(s);
-    c += Uniform() * 0.04;
+    c += platform::RandSymmetric() * 0.04;
     if (c < 0.0)
         c = 0.0;
     for (int k = 0; k < 6; ++k) {
         platform::SRand(s >> (k + 1));
-        ext[k] += Uniform() * 0.1 * ext[k];
+        ext[k] += platform::RandSymmetric() * 0.1 * ext[k];
     }
 }
 
@@ -100,7 +94,7 @@ void NoiseLEDParams(double& w, double& c, unsigned time)
     // fresh seed. A value of 0 stays 0.
     auto draw = [time](double& value, double scale) {
         platform::SRand(Seed(time));
-        const double noise = Uniform() * scale;
+        const double noise = platform::RandSymmetric() * scale;
         if (value != 0.0)
             value += noise;
     };

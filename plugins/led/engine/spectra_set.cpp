@@ -2,6 +2,7 @@
 
 #include "core/calc_form.h"
 #include "core/char_stream.h"
+#include "core/load_budget.h"
 #include "core/number_text.h"
 #include "engine/engine_log.h"
 #include "engine/grid.h"
@@ -37,9 +38,6 @@ constexpr std::size_t kFieldWidth = 16;
 // largest double) has 318 characters, the longest name line 1022; anything longer is no
 // "Speks:" file, and reading it whole could take any amount of memory.
 constexpr std::size_t kMaxTokenBytes = 64 * 1024;
-
-// The budget SetLoadBudget gave; 0: the run budget.
-std::atomic<double> g_loadBudget{0.0};
 
 // What one loaded spectrum holds: its vector (header and the allocator's share included), its
 // name, and its entries in the two lists, counted three times: a list that grows holds its
@@ -410,13 +408,12 @@ bool SpectraSet::LoadChosenFile(const std::string& fileName)
 
 double SpectraSet::LoadBudget()
 {
-    const double bytes = g_loadBudget.load();
-    return bytes > 0.0 ? bytes : calc::RunMemoryBudget();
+    return calc::LoadBudget();
 }
 
 void SpectraSet::SetLoadBudget(double bytes)
 {
-    g_loadBudget.store(bytes > 0.0 ? bytes : 0.0);
+    calc::SetLoadBudget(bytes);
 }
 
 bool SpectraSet::Load(const std::string& fileName, bool onFileGrid, bool& failureLogged)

@@ -64,8 +64,8 @@ public:
     // in the error colour unless the loader already logged it.
     bool LoadChosenFile(const std::string& fileName);
 
-    // The memory a load may hold: calc::RunMemoryBudget(), or the budget SetLoadBudget
-    // gave (a smaller one, for tests); bytes 0 or less gives the run budget back.
+    // The memory a load may hold: the budget of every reader (calc::LoadBudget, the run
+    // budget unless a test set a smaller one); bytes 0 or less gives the run budget back.
     static double LoadBudget();
     static void SetLoadBudget(double bytes);
 

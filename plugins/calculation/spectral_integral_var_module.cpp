@@ -628,6 +628,13 @@ calc::OwnRange SpectralIntegralVarModule::OwnRangeOf(const std::string& name)
         const bool secondary = !p.getStringParameter("WSpecDesc2")->empty();
         return *p.getBoolParameter("SearchAfter") && secondary ? OwnRange::None : OwnRange::Unused;
     }
+    // The technology limits: the evolution's fitness, the overlap test of the other searches
+    // and the rating of a start configuration.
+    if (name == "SIVSpecMaxOverlap" || name == "SIVMinDist") {
+        const bool read = *p.getBoolParameter("EvolutionSel") || *p.getBoolParameter("Overlap")
+                          || !p.getStringParameter("StartSpec")->empty();
+        return read ? OwnRange::None : OwnRange::Unused;
+    }
     return OwnRange::None;
 }
 

@@ -366,6 +366,8 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
     const std::string kNormVal = outside("NormVal", "0 bis 100");
     const std::string kNormType = outside("NormType", "0 bis 1");
     const std::string kKeyType = outside("SearchAfterType", "0 bis 1");
+    const std::string kOverlap = outside("SIVSpecMaxOverlap", "0 bis 100");
+    const std::string kDistance = outside("SIVMinDist", "0 bis 1000");
     const struct {
         const char* what;
         Method method;
@@ -425,6 +427,24 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
              f.p().setIntParameter("SearchAfterType", 5);
          },
          &kKeyType},
+        {"no overlap test, overlap limit 150", kSequential,
+         [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", 150); }, nullptr},
+        {"no overlap test, distance -5", kSequential, [](SivFixture& f) { f.p().setIntParameter("SIVMinDist", -5); },
+         nullptr},
+        {"overlap test, overlap limit 150", kSequential,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("Overlap", true);
+             f.p().setDoubleParameter("SIVSpecMaxOverlap", 150);
+         },
+         &kOverlap},
+        {"start spectra rated, distance -5", kSequential,
+         [](SivFixture& f) {
+             f.Set("StartSpec", "Sens:ch0");
+             f.p().setIntParameter("SIVMinDist", -5);
+         },
+         &kDistance},
+        {"evolutionary, overlap limit not a number", kEvolution,
+         [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", NAN); }, &kOverlap},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);

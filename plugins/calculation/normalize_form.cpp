@@ -301,9 +301,6 @@ void CNormalizeForm::ExchangeFields(CDataExchange* pDX)
     calc::ExchangeEnumAndSel(pDX, m_extrapolator, p, "Extrapolator");
 
     // The grid is rounded to the precision the user typed.
-    const int digits = std::max({Nachkommastellen(*p.getDoubleParameter("XStart")),
-                                 Nachkommastellen(*p.getDoubleParameter("XEnd")),
-                                 Nachkommastellen(*p.getDoubleParameter("XStep")),
-                                 Nachkommastellen(*p.getDoubleParameter("XShift"))});
-    p.setIntParameter("IntPrec", std::clamp(digits, 0, 8));
+    p.setIntParameter("IntPrec", calc::GridDecimals({*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"),
+                                                     *p.getDoubleParameter("XStep"), *p.getDoubleParameter("XShift")}));
 }

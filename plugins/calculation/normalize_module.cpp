@@ -490,8 +490,9 @@ bool NormalizeModule::normalize()
         }
         host->SetStatusText("Normalisiere Spektrum " + std::to_string(index + 1) + " von " + std::to_string(n));
         FileResult(*run.spectra, set, source, match.text, Normalized(set, resampler, source), filed);
-        // Passes done, not the index drawn: random draws would make the bar jump.
-        host->SetProgressBarPercentage(static_cast<double>(pass + 1) * 100 / passes);
+        // The position of the spectrum processed, as the status text names it (with random
+        // draws the drawn one's).
+        host->SetProgressBarPercentage(static_cast<double>(index + 1) * 100 / n);
     }
     TidyUp(*run.spectra, set, filed);
     if (unfound) {

@@ -190,8 +190,6 @@ void CPlanckianSourceForm::ExchangeFields(CDataExchange* pDX)
     calc::ExchangeDouble(pDX, m_normValue, p, "NormValue");
     calc::ExchangeDouble(pDX, m_step, p, "XStep", 0.01, DBL_MAX);
 
-    const int digits = std::max({Nachkommastellen(*p.getDoubleParameter("XStart")),
-                                 Nachkommastellen(*p.getDoubleParameter("XEnd")),
-                                 Nachkommastellen(*p.getDoubleParameter("XStep"))});
-    p.setIntParameter("IntPrec", std::clamp(digits, 0, 8));
+    p.setIntParameter("IntPrec", calc::GridDecimals({*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"),
+                                                     *p.getDoubleParameter("XStep")}));
 }

@@ -5,6 +5,7 @@
 
 #include <embrel/spek_container.h>
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <memory>
@@ -74,7 +75,11 @@ bool PlanckianSourceModule::calculate()
     ns_param::Paramora& p = run.p;
     const double temperature = *p.getDoubleParameter("Temperature");
     const double step = *p.getDoubleParameter("XStep");
-    const int intPrec = *p.getIntParameter("IntPrec");
+    // Never fewer decimals than the form would derive from the grid: a script that sets a
+    // finer step alone must not round neighbouring wavelengths onto one.
+    const int intPrec = std::max(*p.getIntParameter("IntPrec"),
+                                 calc::GridDecimals({*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"),
+                                                     step}));
     const bool maximumNormalize = *p.getBoolParameter("MaximumNormalize");
     const bool wlNormalize = *p.getBoolParameter("WLNormalize");
     const int normLambda = *p.getIntParameter("NormLambda");

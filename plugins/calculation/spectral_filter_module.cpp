@@ -46,11 +46,24 @@ std::vector<SAutomationPtrList> SpectralFilterModule::GetAutomationPtr()
 
 calc::OwnRange SpectralFilterModule::OwnRangeOf(const std::string& name)
 {
+    using calc::OwnRange;
+    using namespace spectral_filter;
+    if (name != "AMISteps" && name != "AMIVal")
+        return OwnRange::None;
     ns_param::Paramora& p = getParameters();
-    if (name == "AMISteps" && *p.getIntParameter("FilterSel") == spectral_filter::kMean2
-        && !*p.getBoolParameter("FilterAdaptiv"))
-        return calc::OwnRange::Clamped;
-    return calc::OwnRange::None;
+    // The number decides the filter; one outside the list is refused on its own.
+    const int filter = *p.getIntParameter("FilterSel");
+    if (filter < 0 || filter >= kFilterCount)
+        return OwnRange::None;
+    const bool adaptive = *p.getBoolParameter("FilterAdaptiv");
+    if (name == "AMISteps") {
+        // Passes or width of filter 2, width of the median, steps of the continuity filter.
+        if (filter == kMean2 && !adaptive)
+            return OwnRange::Clamped;
+        return filter == kMean2 || filter == kMedian || filter == kContinuity ? OwnRange::None : OwnRange::Unused;
+    }
+    // The sensitivity: the outlier test of the median and the continuity filter.
+    return (filter == kMedian && adaptive) || filter == kContinuity ? OwnRange::None : OwnRange::Unused;
 }
 
 bool SpectralFilterModule::ReadSettings(ModuleInterface* host, ns_param::Paramora& p, Settings& settings)

@@ -526,13 +526,10 @@ void FileChosen(SpectrumTree& tree, const sivar::Run& run, const sivar::Outcome&
 
 // The count has its own lines before the range rule (more than the targets: refused with its
 // line; more than the sensors: lowered). The screening files what it sets aside, so the range
-// rule for every other number comes first. The generations, and the recombination cycle the
-// form derives from them, are read by the evolutionary search only: the other searches run
-// whatever they hold (the form's arrows go down to 50 generations, below their range).
+// rule for every other number comes first; OwnRangeOf leaves out what this run does not read.
 std::optional<sivar::Run> SpectralIntegralVarModule::ReadRun(const sivar::Settings& s, SpectrumTree& tree)
 {
-    if (!(s.evolutionSel ? ParametersInRangeExcept({"SpecCount"})
-                         : ParametersInRangeExcept({"SpecCount", "EvoCount", "EvoRecomb"})))
+    if (!ParametersInRangeExcept({"SpecCount"}))
         return std::nullopt;
     ns_param::Paramora& p = getParameters();
     sivar::Run run;
@@ -610,7 +607,35 @@ std::optional<sivar::Outcome> SpectralIntegralVarModule::SearchByEvolution(const
 
 calc::OwnRange SpectralIntegralVarModule::OwnRangeOf(const std::string& name)
 {
-    return name == "EvoRecomb" ? calc::OwnRange::RaisedBelow : calc::OwnRange::None;
+    using calc::OwnRange;
+    ns_param::Paramora& p = getParameters();
+    // The evolution's numbers are read by the evolutionary search only (the form hides their
+    // fields with the other methods, and its arrows go down to 50 generations).
+    if (name == "EvoCount" || name == "EvoSpzCount" || name == "EvoPopul" || name == "EvoRecomb") {
+        if (!*p.getBoolParameter("EvolutionSel"))
+            return OwnRange::Unused;
+        return name == "EvoRecomb" ? OwnRange::RaisedBelow : OwnRange::None;
+    }
+    const bool normSpecs = *p.getBoolParameter("NormSpecs");
+    if (name == "NormType")
+        return normSpecs ? OwnRange::None : OwnRange::Unused;
+    // The level of the integral only; a NormType outside 0 and 1 is refused on its own.
+    if (name == "NormVal")
+        return normSpecs && *p.getIntParameter("NormType") == 1 ? OwnRange::None : OwnRange::Unused;
+    // The class keys are formed only for a secondary weighting, and the type only cuts at the
+    // underscore.
+    if (name == "SearchAfterType") {
+        const bool secondary = !p.getStringParameter("WSpecDesc2")->empty();
+        return *p.getBoolParameter("SearchAfter") && secondary ? OwnRange::None : OwnRange::Unused;
+    }
+    // The technology limits: the evolution's fitness, the overlap test of the other searches
+    // and the rating of a start configuration.
+    if (name == "SIVSpecMaxOverlap" || name == "SIVMinDist") {
+        const bool read = *p.getBoolParameter("EvolutionSel") || *p.getBoolParameter("Overlap")
+                          || !p.getStringParameter("StartSpec")->empty();
+        return read ? OwnRange::None : OwnRange::Unused;
+    }
+    return OwnRange::None;
 }
 
 bool SpectralIntegralVarModule::spectralintegralvarselection()

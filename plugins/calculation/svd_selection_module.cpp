@@ -114,6 +114,18 @@ double SVDSelectionModule::GetSpectrumNormValue(const Spectrum& spectrum)
                                         m_atThreshold);
 }
 
+calc::OwnRange SVDSelectionModule::OwnRangeOf(const std::string& name)
+{
+    ns_param::Paramora& p = getParameters();
+    const bool normSpecs = *p.getBoolParameter("NormSpecs");
+    if (name == "NormType")
+        return normSpecs ? calc::OwnRange::None : calc::OwnRange::Unused;
+    // The level of the integral only; a NormType outside 0 and 1 is refused on its own.
+    if (name == "NormVal")
+        return normSpecs && *p.getIntParameter("NormType") == 1 ? calc::OwnRange::None : calc::OwnRange::Unused;
+    return calc::OwnRange::None;
+}
+
 namespace svdsel {
 
 double GetSpectrumNormValue(const Spectrum& spectrum, int normType, double normVal, AtThreshold atThreshold)

@@ -65,6 +65,10 @@ public:
     // sensor variant counts the values at the threshold.
     double GetSpectrumNormValue(const Spectrum& spectrum);
 
+    // A run without "NormSpecs" reads neither "NormType" nor "NormVal", and one that
+    // normalises to the maximum no "NormVal": those are never refused.
+    calc::OwnRange OwnRangeOf(const std::string& name) override;
+
 protected:
     SVDSelectionModule(const std::string& typeName, svdsel::AtThreshold atThreshold);
     // The shared procedure; sensor selects the channel variant's steps.

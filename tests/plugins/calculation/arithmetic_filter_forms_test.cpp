@@ -294,6 +294,26 @@ TEST_F(SpectralFilterFormTest, RangeChecksRefuseARunAndARunBracketsTheOperation)
     EXPECT_NE(host.spectra.GetInserterByName("FilteredSpecs:Serie_Mean_adapt:LED_450"), nullptr);
 }
 
+// A width typed for filter 2 "adaptiv" stays in the field when filter 1 is chosen; filter 1
+// does not read it, so the run goes ahead.
+TEST_F(SpectralFilterFormTest, AWidthLeftFromAnotherFilterDoesNotStopTheRun)
+{
+    SpectralFilterModule module;
+    module.SetModuleInterface(&host);
+    ns_param::Paramora& p = module.getParameters();
+    p.setStringParameter("SpecDesc", "Serie");
+    p.setIntParameter("FilterSel", 2);
+    p.setBoolParameter("FilterAdaptiv", true);
+    auto form = MakeForm<SpectralFilterForm>(module, Open::Initialised);
+    Field<QLineEdit>(form.get(), SpectralFilterForm::IDC_STEPS)->setText("100");
+    Choose(Field<QComboBox>(form.get(), SpectralFilterForm::IDC_FILTER), 1);
+    Field<QPushButton>(form.get(), SpectralFilterForm::IDC_RUN)->click();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(*p.getIntParameter("AMISteps"), 100);
+    EXPECT_EQ(host.LogTexts(), std::vector<std::string>{});
+    EXPECT_NE(host.spectra.GetInserterByName("FilteredSpecs:Serie_Mean_Box3:LED_450"), nullptr);
+}
+
 TEST(SpectralFilterFormRun, TheRunButtonIsDisabledWhileTheRunLasts)
 {
     // A host that looks at the button whenever the operation reports its status.

@@ -369,8 +369,8 @@ TEST_F(Normalize, RandomDrawsRepeatWithAFixedSeedSource)
         std::mt19937 generator(s);
         const int i = std::uniform_int_distribution<int>(0, 1)(generator) + 1;
         expected.push_back("Normalisiere Spektrum " + std::to_string(i) + " von 2");
-        // The bar counts draws done, whichever spectrum was drawn.
-        progress.push_back(s * 20.0);
+        // The bar shows the drawn spectrum's position, as the status text does.
+        progress.push_back(i * 50.0);
     }
     EXPECT_EQ(host.statusTexts, expected);
     EXPECT_EQ(host.progressHistory, progress);

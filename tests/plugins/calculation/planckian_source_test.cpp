@@ -119,8 +119,18 @@ TEST_F(Planck, Cases)
          {"Startwellenlänge ist größer / gleich der Endwellenlänge! Wellenlängen werden vertauscht. Bitte überprüfen "
           "Sie die Eingabe!"}},
         {"start equal to end: one point", 2892, 500, 500, 2, 0, true, "", "Planckian_2892", {500}, {}},
-        {"one decimal, ties up", 2892, 380, 381, 0.25, 1, true, "", "Planckian_2892",
-         {380, 380.3, 380.5, 380.8, 381}, {}},
+        {"one decimal as the form derives it", 2892, 380, 381, 0.5, 1, true, "", "Planckian_2892",
+         {380, 380.5, 381}, {}},
+        // A script that sets the grid but not "IntPrec": never fewer decimals than the grid's
+        // texts hold, so no two points share a wavelength.
+        {"quarter steps, one decimal from a script", 2892, 380, 381, 0.25, 1, true, "", "Planckian_2892",
+         {380, 380.25, 380.5, 380.75, 381}, {}},
+        {"hundredth steps, no decimals from a script", 2892, 380, 380.05, 0.01, 0, true, "", "Planckian_2892",
+         {380, 380.01, 380.02, 380.03, 380.04, 380.05}, {}},
+        {"start with decimals, whole steps", 2892, 380.5, 383.5, 1, 0, true, "", "Planckian_2892",
+         {380.5, 381.5, 382.5, 383.5}, {}},
+        {"more decimals asked than the grid holds", 2892, 380, 381, 0.5, 3, true, "", "Planckian_2892",
+         {380, 380.5, 381}, {}},
         {"grid rule keeps the end", 2892, 380, 381, 0.1, 1, true, "", "Planckian_2892",
          {380, 380.1, 380.2, 380.3, 380.4, 380.5, 380.6, 380.7, 380.8, 380.9, 381}, {}},
         {"classic stream text", 1e6, 380, 400, 10, 0, true, "", "Planckian_1e+06", {}, {}},

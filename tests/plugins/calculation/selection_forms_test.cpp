@@ -17,7 +17,9 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -318,6 +320,48 @@ TEST(SpectralIntegralVarFormTest, ArrowsKeepToTheirRangeTheEditDoesNot)
     evoCount->lineEdit()->setText(QString::number(INT_MAX));
     ASSERT_TRUE(fixture.form->UpdateData(true));
     EXPECT_EQ(*p.getIntParameter("EvoRecomb"), 1431655764);
+}
+
+// Species typed with the evolutionary method, then the sequential method chosen: the hidden
+// count is not the run's, which starts without a range line.
+TEST(SpectralIntegralVarFormTest, HiddenEvolutionCountsDoNotStopAnotherMethod)
+{
+    IntegralVarFormFixture fixture;
+    RecordingHost& host = fixture.host;
+    for (int c = 0; c < 6; ++c)
+        calc_test::AddCurve(host, "Sens:ch" + std::to_string(c), 400, 10, 31,
+                            [c](double x) { return std::exp(-std::pow((x - 410 - 50 * c) / (25.0 + 3 * c), 2)); });
+    for (int t = 0; t < 4; ++t) {
+        calc_test::AddCurve(host, "T:ziel" + std::to_string(t) + "@k" + std::to_string(t) + "@", 400, 10, 31,
+                            [t](double x) { return 0.2 + std::exp(-std::pow((x - 450 - 70 * t) / 60, 2)); });
+        for (int v = 0; v < 3; ++v)
+            calc_test::AddCurve(host, "V:k" + std::to_string(t) + "_" + std::to_string(v), 400, 10, 31,
+                                [v](double x) { return 0.8 + 0.1 * v * std::sin(x / 37.0 + v); });
+    }
+    ns_param::Paramora& p = fixture.module.getParameters();
+    p.setStringParameter("SpecDesc", "Sens");
+    p.setStringParameter("WSpecDesc", "T");
+    p.setStringParameter("WSpecDesc2", "V");
+    p.setStringParameter("SpecGroup", "Erg");
+    p.setIntParameter("SpecCount", 2);
+    QWidget* f = fixture.form.get();
+    ASSERT_TRUE(fixture.form->UpdateData(false));
+    Field<QCheckBox>(f, SpectralIntegralVarForm::IDC_EVOLUTION)->click();
+    Field<QLineEdit>(f, SpectralIntegralVarForm::IDC_EVOSPZ)->setText("0");
+    Field<QCheckBox>(f, SpectralIntegralVarForm::IDC_DISCSEL)->click();
+    ASSERT_FALSE(Shown(f, SpectralIntegralVarForm::IDC_EVOSPZ));
+    Field<QPushButton>(f, SpectralIntegralVarForm::IDC_RUN)->click();
+    EXPECT_EQ(*p.getIntParameter("EvoSpzCount"), 0) << "the typed count is kept";
+    for (const std::string& line : host.LogTexts())
+        EXPECT_EQ(line.find("liegt außerhalb"), std::string::npos) << line;
+    const std::vector<std::string> log = host.LogTexts();
+    EXPECT_TRUE(std::find(log.begin(), log.end(),
+                          "Sequentielles Auswahlverfahren: Auswahl bezüglich diskriminanzstärkster Vorgabe ")
+                != log.end())
+        << ::testing::PrintToString(log);
+    const std::vector<std::string> names = calc_test::Names(host);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Erg:", 0) == 0; }),
+              2);
 }
 
 TEST(SpectralIntegralVarFormTest, TextChangesOfTheWeightingAndStartFieldsTakeTheFormsData)

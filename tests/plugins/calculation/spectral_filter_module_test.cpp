@@ -161,6 +161,63 @@ TEST_F(Filtering, ErrorsFileNothing)
     EXPECT_TRUE(module.SpectralFilter());
 }
 
+// A number the chosen filter does not read runs whatever it holds (a value left from another
+// filter in the form); one it reads keeps the range rule.
+TEST_F(Filtering, NumbersOnlyTheChosenFilterReadsAreChecked)
+{
+    AddCurve(host, "N:a", 400, 1, 40, [](double x) { return std::sin(x / 3) + 0.01 * x; });
+    const std::string kSteps = "Fehler: Parameter 'AMISteps' liegt außerhalb des zulässigen Bereichs (1 bis 63)!";
+    const std::string kVal = "Fehler: Parameter 'AMIVal' liegt außerhalb des zulässigen Bereichs (0 bis 1000)!";
+    const struct {
+        int filter;
+        bool adaptive;
+        const char* name;
+        double value;
+        const std::string* refusal; // null: the run files its result
+    } rows[] = {
+        {0, false, "AMISteps", 100, nullptr},
+        {1, false, "AMISteps", 100, nullptr},
+        {1, true, "AMISteps", -7, nullptr},
+        {3, false, "AMISteps", 0, nullptr},
+        {4, false, "AMISteps", 100, nullptr},
+        {2, true, "AMISteps", 100, &kSteps},
+        {5, false, "AMISteps", 100, &kSteps},
+        {6, false, "AMISteps", 0, &kSteps},
+        {0, false, "AMIVal", 5000, nullptr},
+        {1, false, "AMIVal", NAN, nullptr},
+        {2, true, "AMIVal", -1, nullptr},
+        {3, false, "AMIVal", INFINITY, nullptr},
+        {4, false, "AMIVal", 5000, nullptr},
+        {5, false, "AMIVal", 5000, nullptr},
+        {5, true, "AMIVal", 5000, &kVal},
+        {6, false, "AMIVal", -1, &kVal},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.filter) + (row.adaptive ? " adaptive " : " ") + row.name + " "
+                     + std::to_string(row.value));
+        Set(row.filter, "N", "Out");
+        P().setBoolParameter("FilterAdaptiv", row.adaptive);
+        P().setIntParameter("AMISteps", 3);
+        P().setDoubleParameter("AMIVal", 0.1);
+        if (std::string(row.name) == "AMISteps")
+            P().setIntParameter("AMISteps", static_cast<int>(row.value));
+        else
+            P().setDoubleParameter("AMIVal", row.value);
+        host.log.clear();
+        host.spectra.DeleteInserters("Out");
+        EXPECT_EQ(module.SpectralFilter(), row.refusal == nullptr);
+        if (row.refusal) {
+            EXPECT_EQ(host.LogTexts(), std::vector<std::string>{*row.refusal});
+            EXPECT_EQ(At("Out:a"), nullptr);
+        } else {
+            EXPECT_TRUE(host.log.empty());
+            ASSERT_NE(At("Out:a"), nullptr);
+            for (double y : Ys(*At("Out:a")))
+                EXPECT_TRUE(std::isfinite(y));
+        }
+    }
+}
+
 // The binomial smoothing makes two passes of a steps value of 1 or less and four of 3 or more:
 // values outside the registered range run as those plain values.
 TEST_F(Filtering, BinomialSmoothingTakesStepsBeyondTheRangeAsItsPasses)

@@ -141,7 +141,12 @@ TEST(SpectralIntegralVar, InputChecksInTheirOrder)
              f.Set("WSpecDesc2", "V2");
          },
          "Fehler: Sekundäre spektrale Wichtung passt nicht zu den anderen Spektrensammlungen!"},
-        {"script value out of range", [](SivFixture& f) { f.p().setDoubleParameter("NormVal", 101); },
+        {"script value out of range",
+         [](SivFixture& f) {
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setIntParameter("NormType", 1);
+             f.p().setDoubleParameter("NormVal", 101);
+         },
          "Fehler: Parameter 'NormVal' liegt außerhalb des zulässigen Bereichs (0 bis 100)!"},
         // A count the checks let through still meets its range.
         {"count 0 from a script", [](SivFixture& f) { f.p().setIntParameter("SpecCount", 0); },
@@ -345,45 +350,129 @@ TEST(SpectralIntegralVar, StatusLinesOfCollectingRatingAndPreparing)
     }
 }
 
-TEST(SpectralIntegralVar, GenerationsAreCheckedOnlyForTheEvolutionarySearch)
+TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
 {
-    // The form's arrows reach 50 generations and its edit takes any count; only the search that
-    // reads them refuses a count outside their range.
+    // A number the chosen method or setting does not read runs whatever it holds (the form hides
+    // its field and keeps what was typed, its arrows reach 50 generations); one it reads keeps
+    // the range rule, before the evolution's question.
+    enum Method { kSequential, kEvolution };
+    auto outside = [](const char* name, const char* range) {
+        return std::string("Fehler: Parameter '") + name + "' liegt außerhalb des zulässigen Bereichs (" + range + ")!";
+    };
+    const std::string kEvoCount = outside("EvoCount", "100 bis 250000");
+    const std::string kEvoSpz = outside("EvoSpzCount", "1 bis 50");
+    const std::string kEvoPopul = outside("EvoPopul", "2 bis 16");
+    const std::string kEvoRecomb = outside("EvoRecomb", "0 bis 250000");
+    const std::string kNormVal = outside("NormVal", "0 bis 100");
+    const std::string kNormType = outside("NormType", "0 bis 1");
+    const std::string kKeyType = outside("SearchAfterType", "0 bis 1");
+    const std::string kOverlap = outside("SIVSpecMaxOverlap", "0 bis 100");
+    const std::string kDistance = outside("SIVMinDist", "0 bis 1000");
     const struct {
         const char* what;
-        int evoCount, evoRecomb;
-        bool evolution;
-        const char* refusal; // null: the run files its choice
+        Method method;
+        std::function<void(SivFixture&)> set;
+        const std::string* refusal; // null: no range line and the run files its choice
     } rows[] = {
-        {"sequential, 50 generations", 50, 33, false, nullptr},
-        {"sequential, 400000 generations typed", 400000, 266666, false, nullptr},
-        {"evolutionary, 50 generations",
-         50, 33, true, "Fehler: Parameter 'EvoCount' liegt außerhalb des zulässigen Bereichs (100 bis 250000)!"},
-        {"evolutionary, 400000 generations", 400000, 266666, true,
-         "Fehler: Parameter 'EvoCount' liegt außerhalb des zulässigen Bereichs (100 bis 250000)!"},
+        {"sequential, 50 generations", kSequential, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 50); },
+         nullptr},
+        {"sequential, 400000 generations typed", kSequential,
+         [](SivFixture& f) {
+             f.p().setIntParameter("EvoCount", 400000);
+             f.p().setIntParameter("EvoRecomb", 266666);
+         },
+         nullptr},
+        {"sequential, 0 species", kSequential, [](SivFixture& f) { f.p().setIntParameter("EvoSpzCount", 0); },
+         nullptr},
+        {"sequential, population 1", kSequential, [](SivFixture& f) { f.p().setIntParameter("EvoPopul", 1); },
+         nullptr},
+        {"evolutionary, 50 generations", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 50); },
+         &kEvoCount},
+        {"evolutionary, 400000 generations", kEvolution,
+         [](SivFixture& f) { f.p().setIntParameter("EvoCount", 400000); }, &kEvoCount},
+        {"evolutionary, 0 species", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoSpzCount", 0); },
+         &kEvoSpz},
+        {"evolutionary, population 17", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoPopul", 17); },
+         &kEvoPopul},
+        {"evolutionary, recombination beyond", kEvolution,
+         [](SivFixture& f) { f.p().setIntParameter("EvoRecomb", 300000); }, &kEvoRecomb},
+        {"no normalisation, level 150", kSequential, [](SivFixture& f) { f.p().setDoubleParameter("NormVal", 150); },
+         nullptr},
+        {"maximum norm, level not a number", kSequential,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setDoubleParameter("NormVal", NAN);
+         },
+         nullptr},
+        {"integral norm, level 150", kSequential,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setIntParameter("NormType", 1);
+             f.p().setDoubleParameter("NormVal", 150);
+         },
+         &kNormVal},
+        {"no normalisation, type 2", kSequential, [](SivFixture& f) { f.p().setIntParameter("NormType", 2); },
+         nullptr},
+        {"normalisation, type 2", kSequential,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setIntParameter("NormType", 2);
+         },
+         &kNormType},
+        {"keys at the signs, key type 5", kSequential,
+         [](SivFixture& f) { f.p().setIntParameter("SearchAfterType", 5); }, nullptr},
+        {"keys at the underscore, key type 5", kSequential,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("SearchAfter", true);
+             f.p().setIntParameter("SearchAfterType", 5);
+         },
+         &kKeyType},
+        {"no overlap test, overlap limit 150", kSequential,
+         [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", 150); }, nullptr},
+        {"no overlap test, distance -5", kSequential, [](SivFixture& f) { f.p().setIntParameter("SIVMinDist", -5); },
+         nullptr},
+        {"overlap test, overlap limit 150", kSequential,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("Overlap", true);
+             f.p().setDoubleParameter("SIVSpecMaxOverlap", 150);
+         },
+         &kOverlap},
+        {"start spectra rated, distance -5", kSequential,
+         [](SivFixture& f) {
+             f.Set("StartSpec", "Sens:ch0");
+             f.p().setIntParameter("SIVMinDist", -5);
+         },
+         &kDistance},
+        {"evolutionary, overlap limit not a number", kEvolution,
+         [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", NAN); }, &kOverlap},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         SivFixture f;
-        f.p().setIntParameter("EvoCount", r.evoCount);
-        f.p().setIntParameter("EvoRecomb", r.evoRecomb);
-        f.p().setBoolParameter("EvolutionSel", r.evolution);
-        f.p().setBoolParameter("DiscSel", !r.evolution);
-        EXPECT_EQ(f.module.spectralintegralvarselection(), r.refusal == nullptr);
+        f.p().setBoolParameter("EvolutionSel", r.method == kEvolution);
+        f.p().setBoolParameter("DiscSel", r.method == kSequential);
+        r.set(f);
+        EXPECT_EQ(f.module.spectralintegralvarselection(), r.refusal == nullptr)
+            << ::testing::PrintToString(f.host.LogTexts());
         if (r.refusal) {
-            EXPECT_EQ(f.host.log.back().text, r.refusal);
+            EXPECT_EQ(f.host.log.back().text, *r.refusal);
             EXPECT_TRUE(f.Results().empty());
             EXPECT_TRUE(f.prompter.shown.empty()) << "refused before the question";
         } else {
+            for (const auto& line : f.host.log)
+                EXPECT_EQ(line.text.find("liegt außerhalb"), std::string::npos) << line.text;
             EXPECT_EQ(f.Results().size(), 3u);
         }
     }
-    // Other numbers stay checked for every search.
+    // Without a secondary weighting no class key is formed: the key type is not read either
+    // (the run then ends at its data check, not at the range rule).
     SivFixture f;
-    f.p().setIntParameter("EvoCount", 50);
-    f.p().setIntParameter("EvoSpzCount", 0);
-    EXPECT_FALSE(f.module.spectralintegralvarselection());
-    EXPECT_EQ(f.host.log.back().text, "Fehler: Parameter 'EvoSpzCount' liegt außerhalb des zulässigen Bereichs (1 bis 50)!");
+    f.Set("WSpecDesc2", "");
+    f.p().setBoolParameter("SearchAfter", true);
+    f.p().setIntParameter("SearchAfterType", 5);
+    f.module.spectralintegralvarselection();
+    for (const auto& line : f.host.log)
+        EXPECT_EQ(line.text.find("liegt außerhalb"), std::string::npos) << line.text;
 }
 
 TEST(SpectralIntegralVar, EvolutionRunsOnTheWorkerAndStopsOnAbort)

@@ -128,7 +128,11 @@ TEST(SVDSelection, InputChecksInTheirOrder)
          },
          "Fehler: Spektrale Wichtung hat unterschiedliche X-Werte!"},
         // What the checks above let through gets the range line.
-        {"NormType from a script", [](auto& f) { f.p().setIntParameter("NormType", 3); },
+        {"NormType from a script",
+         [](auto& f) {
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setIntParameter("NormType", 3);
+         },
          "Fehler: Parameter 'NormType' liegt außerhalb des zulässigen Bereichs (0 bis 1)!"},
         {"infinite selection value", [](auto& f) { f.p().setDoubleParameter("SpecMinSVDValue", INFINITY); },
          "Fehler: Parameter 'SpecMinSVDValue' liegt außerhalb des zulässigen Bereichs (0 bis 100000)!"},
@@ -136,12 +140,15 @@ TEST(SVDSelection, InputChecksInTheirOrder)
         {"no candidates, NormType 3",
          [](auto& f) {
              f.Set("SpecDesc", "Nichts");
+             f.p().setBoolParameter("NormSpecs", true);
              f.p().setIntParameter("NormType", 3);
          },
          "Fehler: Keine Spektren ausgewählt!"},
         {"start spectra fill the count, NaN NormVal",
          [](auto& f) {
              f.Set("RefSpecDesc", "S");
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setIntParameter("NormType", 1);
              f.p().setDoubleParameter("NormVal", NAN);
          },
          "Fehler: Keine weitere Auswahl erforderlich!"},
@@ -176,6 +183,61 @@ TEST(SVDSelection, CountBeyondItsRangeIsLoweredToTheCandidates)
     f.p().setIntParameter("SpecCount", 20000);
     ASSERT_TRUE(f.module.svdselection()) << ::testing::PrintToString(f.host.LogTexts());
     EXPECT_TRUE(f.HasLog("Hinweis: Anzahl der Spektren wurde auf 2 (max) begrenzt!"));
+}
+
+// Both selections read NormType only with NormSpecs and NormVal only for the integral norm:
+// anything else they hold runs; what the run reads keeps the range rule.
+TEST(SVDSelection, NormNumbersAreCheckedOnlyWhenTheRunNormalises)
+{
+    const std::string kNormVal = "Fehler: Parameter 'NormVal' liegt außerhalb des zulässigen Bereichs (0 bis 100)!";
+    const std::string kNormType = "Fehler: Parameter 'NormType' liegt außerhalb des zulässigen Bereichs (0 bis 1)!";
+    const struct {
+        const char* what;
+        bool normSpecs;
+        int normType;
+        double normVal;
+        const std::string* refusal; // null: the run files its choice
+    } rows[] = {
+        {"no norm, type 3", false, 3, 10, nullptr},
+        {"no norm, level not a number", false, 1, NAN, nullptr},
+        {"no norm, level 500", false, 0, 500, nullptr},
+        {"maximum norm, level -5", true, 0, -5, nullptr},
+        {"integral norm, level 500", true, 1, 500, &kNormVal},
+        {"norm, type 3", true, 3, 10, &kNormType},
+    };
+    auto check = [&](auto& f, auto run, const auto& r) {
+        Band(f.host, "C:a", 450);
+        Band(f.host, "C:b", 550);
+        Band(f.host, "W:w", 500, 80);
+        f.Set("SpecDesc", "C");
+        f.Set("WSpecDesc", "W");
+        f.Set("TargetGroup", "Erg");
+        f.p().setIntParameter("SpecCount", 2);
+        f.p().setBoolParameter("NormSpecs", r.normSpecs);
+        f.p().setIntParameter("NormType", r.normType);
+        f.p().setDoubleParameter("NormVal", r.normVal);
+        const std::size_t before = f.host.spectra.GetInserters().size();
+        EXPECT_EQ((f.module.*run)(), r.refusal == nullptr) << ::testing::PrintToString(f.host.LogTexts());
+        if (r.refusal) {
+            EXPECT_EQ(f.host.log.back().text, *r.refusal);
+            EXPECT_EQ(f.host.spectra.GetInserters().size(), before);
+        } else {
+            EXPECT_GT(f.host.spectra.GetInserters().size(), before);
+        }
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        {
+            SCOPED_TRACE("spectra");
+            Fixture<SVDSelectionModule> f;
+            check(f, &SVDSelectionModule::svdselection, r);
+        }
+        {
+            SCOPED_TRACE("sensors");
+            Fixture<SVDSensSelectionModule> f;
+            check(f, &SVDSensSelectionModule::svdsensselection, r);
+        }
+    }
 }
 
 TEST(SVDSelection, ChoosesSpectraAndNamesTheGroup)
@@ -400,6 +462,7 @@ TEST(SVDSensSelection, ChecksScreeningAndNormValue)
             f.p().setBoolParameter("CheckSpecs", true);
             f.p().setIntParameter("SpecCount", c.count);
             f.p().setIntParameter("NormType", c.normType);
+            f.p().setBoolParameter("NormSpecs", true);
             const std::size_t before = f.host.spectra.GetInserters().size();
             EXPECT_FALSE(f.module.svdsensselection());
             EXPECT_EQ(f.host.log.back().text, c.line);

@@ -5,6 +5,7 @@
 
 #include <paramora/parameter_types.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -340,6 +341,10 @@ void CCalcForm::DoDataExchange(CDataExchange* pDX)
         ExchangeFields(pDX);
         return;
     }
+    if (m_refused == Refused::RunAsFarAsTaken) {
+        ExchangeFields(pDX);
+        return;
+    }
     const ns_param::Paramora before = module->getParameters();
     try {
         ExchangeFields(pDX);
@@ -349,11 +354,33 @@ void CCalcForm::DoDataExchange(CDataExchange* pDX)
     }
 }
 
-void CCalcForm::RunOperation(bool (Module::*operation)())
+void CCalcForm::RunOperation(bool (Module::*operation)(), QAbstractButton* button)
 {
     auto* module = dynamic_cast<CalcModule*>(GetModule());
-    if (!module || module->IsRunning() || !UpdateData(true))
+    if (!module || module->IsRunning())
         return;
+    // The message of a refused entry lets events flow: the form may be gone afterwards.
+    const QPointer<CCalcForm> alive(this);
+    const bool taken = UpdateData(true);
+    if (!alive || (!taken && m_refused == Refused::NoRun))
+        return;
+    module = dynamic_cast<CalcModule*>(GetModule());
+    if (!module)
+        return;
+    // Events flow during the run too; the button goes with the form.
+    struct Disabled {
+        QPointer<QAbstractButton> button;
+        explicit Disabled(QAbstractButton* b) : button(b)
+        {
+            if (button)
+                button->setEnabled(false);
+        }
+        ~Disabled()
+        {
+            if (button)
+                button->setEnabled(true);
+        }
+    } disabled(button);
     RunBracketed(module, operation);
 }
 

@@ -193,13 +193,21 @@ protected:
     // Exchanges the form's fields with the module's parameters, in both directions.
     virtual void ExchangeFields(CDataExchange* pDX) = 0;
     // Runs ExchangeFields. When a check fails while saving, the parameters are put back as
-    // they were, so a refused entry changes none of them.
+    // they were, so a refused entry changes none of them (unless the form takes its fields
+    // as far as they go, below).
     void DoDataExchange(CDataExchange* pDX) final;
 
-    // The run button's work: the controls into the parameters (stop when a check fails),
-    // StartCalculation, the operation, EndCalculation. Nothing while an operation of the
-    // module runs. The result is not shown; messages go to the log.
-    void RunOperation(bool (Module::*operation)());
+    // What a refused entry does to the run button's work. By default the exchange takes all
+    // fields or none and no run starts. RunAsFarAsTaken keeps the fields taken before the
+    // refused one and runs with the parameters as they then stand (after the message).
+    enum class Refused { NoRun, RunAsFarAsTaken };
+    void SetRefused(Refused refused) { m_refused = refused; }
+
+    // The run button's work: the controls into the parameters (a refused entry as set
+    // above), StartCalculation, the operation, EndCalculation; the button, when given, is
+    // disabled while the run goes. Nothing while an operation of the module runs. The
+    // result is not shown; messages go to the log.
+    void RunOperation(bool (Module::*operation)(), QAbstractButton* button = nullptr);
     // Enter in edit reads the controls, runs the operation in the run button's bracket
     // (RunBracketed) and shows the parameters again.
     void OnEnter(QLineEdit* edit, bool (Module::*operation)());
@@ -212,6 +220,7 @@ protected:
 private:
     QScrollArea* m_scroll;
     QWidget* m_content;
+    Refused m_refused = Refused::NoRun;
 };
 
 } // namespace calc

@@ -50,7 +50,7 @@ bool FromText(const QString& text, T& value, Format... format)
 template <typename T>
 void CheckRange(CDataExchange* pDX, T value, T minValue, T maxValue, const char* message, QString (*format)(T))
 {
-    if (!pDX->m_bSaveAndValidate || (value >= minValue && value <= maxValue))
+    if (!pDX->m_bSaveAndValidate || !pDX->LastFieldShown() || (value >= minValue && value <= maxValue))
         return;
     pDX->Fail(QString::fromUtf8(message).arg(format(minValue), format(maxValue)));
 }
@@ -66,8 +66,11 @@ void ExchangeNumber(CDataExchange* pDX, QLineEdit* edit, T& value, const char* m
     }
     const QString text = edit->text();
     T parsed{};
-    if (!parse(text, parsed))
+    if (!parse(text, parsed)) {
+        if (!pDX->LastFieldShown())
+            return; // nothing the user can see or mend: the variable stays
         pDX->Fail(QString::fromUtf8(message));
+    }
     // A text that still shows the variable keeps it: the digits the text leaves out are not lost.
     if (text != format(value))
         value = parsed;
@@ -143,6 +146,17 @@ CDataExchange::CDataExchange(QWidget* form, bool saveAndValidate)
 }
 
 void CDataExchange::PrepareCtrl(QWidget* field) { m_lastField = field; }
+
+bool CDataExchange::LastFieldShown() const
+{
+    // The field and the boxes around it up to the form (or its window): one of them hidden
+    // hides it. The form itself may be hidden or not shown yet; its shown fields count.
+    for (const QWidget* w = m_lastField; w && w != m_pDlgWnd && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden())
+            return false;
+    }
+    return true;
+}
 
 void CDataExchange::Fail(const QString& message)
 {

@@ -4,7 +4,9 @@
 // helpers for each control; UpdateData(false) shows the variables, UpdateData(true) reads
 // the controls back and checks them. A failed check tells the user (through the Prompter),
 // puts the focus on the field, and stops the exchange; UpdateData then returns false and
-// the variables after the failed field keep their values.
+// the variables after the failed field keep their values. A field hidden in the form's current
+// mode (it, or a box around it, hidden) is never checked: a value the user cannot see neither
+// stops an exchange nor prompts.
 //
 // Numbers are shown and read in the C locale: int as decimal, double as "%.15g", float as
 // "%.6g". Reading takes the whole text (blanks around it allowed, "." as the only decimal
@@ -86,6 +88,9 @@ public:
     // The field that later checks (DDV_) and failures refer to; the DDX_ helpers set it.
     void PrepareCtrl(QWidget* field);
     QWidget* GetLastField() const { return m_lastField; }
+    // Whether the last field is shown in the form's current mode (true without a field);
+    // the checks skip a field that is not.
+    bool LastFieldShown() const;
 
     // Shows the message, gives the last field the focus (an edit's text selected) and stops
     // the exchange.
@@ -100,7 +105,8 @@ void DDX_Text(CDataExchange* pDX, QLineEdit* edit, std::string& value);
 void DDX_Text(CDataExchange* pDX, QLineEdit* edit, QString& value);
 void DDX_Text(CDataExchange* pDX, QPlainTextEdit* edit, std::string& value);
 void DDX_Text(CDataExchange* pDX, QPlainTextEdit* edit, QString& value);
-// Numbers in a line edit; a text that is not one fails with a German message.
+// Numbers in a line edit; a text that is not one fails with a German message (in a hidden
+// field it leaves the variable as it is).
 void DDX_Text(CDataExchange* pDX, QLineEdit* edit, int& value);
 void DDX_Text(CDataExchange* pDX, QLineEdit* edit, double& value);
 void DDX_Text(CDataExchange* pDX, QLineEdit* edit, float& value);
@@ -114,7 +120,8 @@ void DDX_CBIndex(CDataExchange* pDX, QComboBox* combo, int& value);
 // of the enumeration; nothing is exchanged while the combo box is empty.
 void DDX_CBIndex(CDataExchange* pDX, QComboBox* combo, ns_xandril::XMLEnumClass& value);
 
-// Range checks of the value just exchanged (only when saving); they fail on the last field.
+// Range checks of the value just exchanged (only when saving, and only while the last field
+// is shown); they fail on the last field.
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minValue, int maxValue);
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minValue, double maxValue);
 void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minValue, float maxValue);

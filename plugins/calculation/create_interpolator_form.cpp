@@ -64,7 +64,7 @@ CreateInterpolatorForm::CreateInterpolatorForm()
     layout->addStretch(1);
 
     connect(m_run, &QPushButton::clicked, this, [this] {
-        RunOperation(static_cast<bool (Module::*)()>(&CreateInterpolatorModule::createinterpolator));
+        RunOperation(static_cast<bool (Module::*)()>(&CreateInterpolatorModule::createinterpolator), m_run);
     });
     connect(m_save, &QPushButton::clicked, this, &CreateInterpolatorForm::OnSave);
     connect(m_sensitivities, &QLineEdit::textChanged, this, &CreateInterpolatorForm::OnSensitivitiesChanged);

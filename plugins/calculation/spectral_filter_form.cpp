@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -200,15 +199,7 @@ void SpectralFilterForm::OnBnClickedAdaptive()
 
 void SpectralFilterForm::OnBnClickedRun()
 {
-    auto* module = dynamic_cast<calc::CalcModule*>(GetModule());
-    if (!module || module->IsRunning() || !UpdateData(true))
-        return;
-    // Events flow during the run; the form may be gone afterwards.
-    const QPointer<SpectralFilterForm> alive(this);
-    m_run->setEnabled(false);
-    calc::RunBracketed(module, static_cast<bool (Module::*)()>(&SpectralFilterModule::SpectralFilter));
-    if (alive)
-        m_run->setEnabled(true);
+    RunOperation(static_cast<bool (Module::*)()>(&SpectralFilterModule::SpectralFilter), m_run);
 }
 
 void SpectralFilterForm::ExchangeFields(CDataExchange* pDX)

@@ -320,11 +320,7 @@ void SpectralIntegralVarForm::OnEvolution()
 
 void SpectralIntegralVarForm::Run()
 {
-    if (!UpdateData(true))
-        return;
-    m_run->setEnabled(false);
-    RunOperation(static_cast<bool (Module::*)()>(&SpectralIntegralVarModule::spectralintegralvarselection));
-    m_run->setEnabled(true);
+    RunOperation(static_cast<bool (Module::*)()>(&SpectralIntegralVarModule::spectralintegralvarselection), m_run);
 }
 
 void SpectralIntegralVarForm::InitModuleEditor()

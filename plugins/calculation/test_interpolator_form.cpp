@@ -78,7 +78,7 @@ TestInterpolatorForm::TestInterpolatorForm()
     layout->addStretch(1);
 
     connect(m_run, &QPushButton::clicked, this, [this] {
-        RunOperation(static_cast<bool (Module::*)()>(&TestInterpolatorModule::testinterpolator));
+        RunOperation(static_cast<bool (Module::*)()>(&TestInterpolatorModule::testinterpolator), m_run);
     });
     connect(m_sensors, &QLineEdit::textChanged, this, [this] {
         if (!HasText(m_sensors, 64)) {
@@ -129,12 +129,10 @@ void TestInterpolatorForm::SensorCheck()
 void TestInterpolatorForm::ExchangeFields(CDataExchange* pDX)
 {
     ns_param::Paramora& p = GetModule()->getParameters();
+    // The count is taken as it stands; the run checks it.
     int messCount = *p.getIntParameter("MessCount");
     DDX_Text(pDX, m_messCount, messCount);
-    if (pDX->m_bSaveAndValidate) {
-        DDV_MinMaxInt(pDX, messCount, 1, 1000);
-        p.setIntParameter("MessCount", messCount);
-    }
+    p.setIntParameter("MessCount", messCount);
     calc::ExchangeCheck(pDX, m_randomSign, p, "RandomSign");
     calc::ExchangeString(pDX, m_responses, p, "MessSystemSamples");
     calc::ExchangeString(pDX, m_sensors, p, "SpecMessSystem");

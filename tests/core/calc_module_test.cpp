@@ -3,10 +3,12 @@
 #include "core/calc_form.h"
 
 #include "platform/data_exchange.h"
+#include "support/fake_prompter.h"
 #include "support/recording_host.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -386,6 +388,103 @@ TEST(CalcBracket, EnterRunsTheOperationInTheButtonsBracket)
             EXPECT_EQ(form->field->text().toStdString(), row.shown);
         } else {
             EXPECT_TRUE(form.isNull());
+        }
+        delete form.data();
+    }
+}
+
+// A form with a text, a checked number and a run button, exchanged in this order.
+class RunForm : public calc::CCalcForm {
+public:
+    using calc::CCalcForm::Refused;
+    explicit RunForm(Refused refused) : calc::CCalcForm(1, 100, 50)
+    {
+        SetRefused(refused);
+        connect(run, &QPushButton::clicked, this,
+                [this] { RunOperation(static_cast<bool (Module::*)()>(&EndingModule::Run), run); });
+    }
+    void ExchangeFields(CDataExchange* pDX) override
+    {
+        ns_param::Paramora& p = GetModule()->getParameters();
+        calc::ExchangeString(pDX, text, p, "Text");
+        calc::ExchangeDouble(pDX, number, p, "Number", 0, 10);
+    }
+    QLineEdit* const text = new QLineEdit(Content());
+    QLineEdit* const number = new QLineEdit(Content());
+    QPushButton* const run = new QPushButton(Content());
+};
+
+// The run button: a refused entry is told and either starts no run and takes nothing, or
+// (where the form says so) runs with the fields taken before it; a number in a hidden field
+// refuses nothing. The button is disabled while the run goes and enabled after it, also when
+// the operation throws; a form gone during the run is left alone.
+TEST(CalcBracket, TheRunButtonTakesTheFieldsAndIsDisabledWhileItsRunGoes)
+{
+    using Refused = RunForm::Refused;
+    enum class End { Returns, Throws, FormGoes };
+    const struct {
+        const char* what;
+        Refused refused;
+        const char* number;
+        bool hidden;
+        End end;
+        bool told;
+        bool runs;
+        const char* text;
+        double value;
+    } rows[] = {
+        {"all taken", Refused::NoRun, "5", false, End::Returns, false, true, "neu", 5},
+        {"refused: no run, nothing taken", Refused::NoRun, "50", false, End::Returns, true, false, "alt", 1},
+        {"refused: run as far as taken", Refused::RunAsFarAsTaken, "50", false, End::Returns, true, true, "neu", 1},
+        {"no number: run as far as taken", Refused::RunAsFarAsTaken, "x", false, End::Returns, true, true, "neu", 1},
+        {"out of range in a hidden field", Refused::NoRun, "50", true, End::Returns, false, true, "neu", 50},
+        {"the operation throws", Refused::NoRun, "5", false, End::Throws, false, true, "neu", 5},
+        {"the form gone during the run", Refused::NoRun, "5", false, End::FormGoes, false, true, "neu", 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakePrompter prompter;
+        RecordingHost host;
+        EndingModule module;
+        module.SetModuleInterface(&host);
+        module.getParameters().addDoubleParameter("Number", "", 1, -1e9, 1e9, 1);
+        module.getParameters().setStringParameter("Text", "alt");
+        QPointer<RunForm> form(new RunForm(row.refused));
+        form->SetModule(&module);
+        form->UpdateData(false);
+        form->text->setText("neu");
+        form->number->setText(row.number);
+        if (row.hidden)
+            form->number->hide();
+        bool ran = false;
+        bool enabledDuring = true;
+        std::vector<std::string> callsDuring;
+        module.end = [&] {
+            ran = true;
+            enabledDuring = form->run->isEnabled();
+            callsDuring = host.calls;
+            if (row.end == End::FormGoes)
+                delete form.data();
+            if (row.end == End::Throws)
+                throw std::runtime_error("kaputt");
+        };
+        form->run->click();
+        EXPECT_EQ(ran, row.runs);
+        EXPECT_EQ(prompter.shown.size(), row.told ? 1u : 0u);
+        EXPECT_EQ(*module.getParameters().getStringParameter("Text"), row.text);
+        EXPECT_EQ(*module.getParameters().getDoubleParameter("Number"), row.value);
+        if (row.runs) {
+            EXPECT_FALSE(enabledDuring);
+            EXPECT_EQ(callsDuring, std::vector<std::string>{"StartCalculation"});
+            EXPECT_EQ(host.calls, (std::vector<std::string>{"StartCalculation", "EndCalculation"}));
+        } else {
+            EXPECT_TRUE(host.calls.empty());
+        }
+        if (row.end == End::FormGoes) {
+            EXPECT_TRUE(form.isNull());
+        } else {
+            ASSERT_FALSE(form.isNull());
+            EXPECT_TRUE(form->run->isEnabled());
         }
         delete form.data();
     }

@@ -310,3 +310,69 @@ TEST(DataExchange, EnumerationComboExchangesOnlyWhileFilled)
     platform::FillComboBox(&combo, two);
     EXPECT_EQ(combo.count(), 2);
 }
+
+namespace {
+
+// A form with one checked number in a box.
+class BoxedForm : public QWidget, public platform::DataExchanger {
+public:
+    BoxedForm()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(box);
+        (new QVBoxLayout(box))->addWidget(edit);
+    }
+    QGroupBox* box = new QGroupBox;
+    QLineEdit* edit = new QLineEdit;
+    int value = 5;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, edit, value);
+        DDV_MinMaxInt(pDX, value, 0, 10);
+    }
+};
+
+} // namespace
+
+// A field hidden in the form's current mode (itself or its box) is never checked: no message,
+// no stop; a number in it is taken, a text that is none leaves the variable. A shown field
+// is checked, also while the form itself is not shown yet or hidden (a number out of range
+// is then taken before its check stops the exchange, as for any form of this layer).
+TEST(DataExchange, HiddenFieldsAreNeverChecked)
+{
+    enum class Hide { Nothing, Field, Box, Form };
+    const struct {
+        const char* what;
+        Hide hide;
+        const char* text;
+        bool taken;
+        int value;
+    } rows[] = {
+        {"shown, out of range", Hide::Nothing, "50", false, 50},
+        {"shown, no number", Hide::Nothing, "x", false, 5},
+        {"form hidden, field shown", Hide::Form, "50", false, 50},
+        {"field hidden, out of range", Hide::Field, "50", true, 50},
+        {"field hidden, no number", Hide::Field, "x", true, 5},
+        {"box hidden, out of range", Hide::Box, "-3", true, -3},
+        {"box hidden, no number", Hide::Box, "", true, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakePrompter prompter;
+        BoxedForm form;
+        if (row.hide == Hide::Form) {
+            form.show();
+            form.hide();
+        }
+        if (row.hide == Hide::Field)
+            form.edit->hide();
+        if (row.hide == Hide::Box)
+            form.box->hide();
+        form.edit->setText(row.text);
+        EXPECT_EQ(form.UpdateData(true), row.taken);
+        EXPECT_EQ(prompter.shown.size(), row.taken ? 0u : 1u);
+        EXPECT_EQ(form.value, row.value);
+    }
+}

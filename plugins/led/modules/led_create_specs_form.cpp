@@ -93,6 +93,8 @@ CLEDCreateSpecsForm::CLEDCreateSpecsForm()
     outer->addWidget(m_create, row++, 0, 1, 2);
     outer->setRowStretch(row, 1);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_create, &QPushButton::clicked, this, &CLEDCreateSpecsForm::OnCreate);
 }
 

@@ -90,6 +90,8 @@ CMultiLEDCreateForm::CMultiLEDCreateForm()
     grid->addWidget(m_create, row++, 0, 1, 2);
     grid->setRowStretch(row, 1);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_create, &QPushButton::clicked, this, &CMultiLEDCreateForm::OnCreate);
     connect(m_model, &QComboBox::currentIndexChanged, this, &CMultiLEDCreateForm::OnSelChangeModel);
     connect(m_count, &QLineEdit::textChanged, this, &CMultiLEDCreateForm::OnChangeCount);
@@ -138,7 +140,8 @@ void CMultiLEDCreateForm::ExchangeFields(CDataExchange* pDX)
     for (int k = 0; k < 6; ++k)
         calc::ExchangeDouble(pDX, m_ext[k], p, kExtNames[k]);
     if (pDX->m_bSaveAndValidate) {
-        // The extended parameters are hidden but still checked.
+        // The extended parameters' limits; the exchange checks none of them while their
+        // fields are hidden.
         const double fwhm = *p.getDoubleParameter("FWHM");
         const double limits[6][2] = {{0.0001, DBL_MAX}, {0, fwhm}, {0, 1}, {0, 1}, {-5, 5}, {-5, 5}};
         for (int k = 0; k < 6; ++k) {

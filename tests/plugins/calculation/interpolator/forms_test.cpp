@@ -10,10 +10,16 @@
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +32,29 @@ using interp_test::Interp;
 class Forms : public Interp {
 protected:
     FakePrompter prompter;
+};
+
+// Records each change of a button's enabled state with the starts and ends of calculations
+// the host has seen by then.
+class EnabledChanges : public QObject {
+public:
+    EnabledChanges(QWidget* button, const RecordingHost& host) : m_host(host) { button->installEventFilter(this); }
+    std::vector<std::pair<bool, std::vector<std::string>>> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange) {
+            std::vector<std::string> brackets;
+            std::copy_if(m_host.calls.begin(), m_host.calls.end(), std::back_inserter(brackets),
+                         [](const std::string& call) { return call.ends_with("Calculation"); });
+            seen.emplace_back(static_cast<QWidget*>(watched)->isEnabled(), brackets);
+        }
+        return false;
+    }
+
+private:
+    const RecordingHost& m_host;
 };
 
 TEST_F(Forms, TrainingFormShowsIterationsAndEnablesByTheSensorDescription)
@@ -183,6 +212,60 @@ TEST_F(Forms, TestFormRunsTheTest)
     form->UpdateData(false);
     Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->click();
     EXPECT_NE(host.spectra.GetInserter("rek:t1"), nullptr);
+}
+
+// The run buttons of both forms are disabled before the run starts and enabled again once
+// it has ended.
+TEST_F(Forms, RunButtonsAreDisabledWhileTheirRunGoes)
+{
+    using Changes = std::vector<std::pair<bool, std::vector<std::string>>>;
+    const Changes expected = {{false, {}}, {true, {"StartCalculation", "EndCalculation"}}};
+    {
+        SCOPED_TRACE("training");
+        auto form = MakeForm<CreateInterpolatorForm>(train, Open::Initialised);
+        auto* run = Field<QPushButton>(form.get(), CreateInterpolatorForm::IDC_RUN);
+        EnabledChanges changes(run, host);
+        run->click();
+        EXPECT_NE(host.spectra.GetInserter("rule:qSPECs:red"), nullptr);
+        EXPECT_EQ(changes.seen, expected);
+    }
+    host.calls.clear();
+    {
+        SCOPED_TRACE("test");
+        Q().setStringParameter("SpecMessSystem", "rule:qSens");
+        Q().setStringParameter("SpecInterpolator", "rule:qSPECs");
+        Q().setStringParameter("SpecTargets", "targ");
+        Q().setStringParameter("TargetGroup", "rek");
+        auto form = MakeForm<TestInterpolatorForm>(test);
+        auto* run = Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN);
+        EnabledChanges changes(run, host);
+        run->click();
+        EXPECT_NE(host.spectra.GetInserter("rek:t1"), nullptr);
+        EXPECT_EQ(changes.seen, expected);
+    }
+}
+
+// The test form takes any count of repeated measurements without a message; the run refuses
+// one outside 1..1000 with its range line.
+TEST_F(Forms, TestFormTakesAnyMeasurementCountAndTheRunChecksIt)
+{
+    ASSERT_TRUE(train.createinterpolator());
+    Q().setStringParameter("SpecMessSystem", "rule:qSens");
+    Q().setStringParameter("SpecInterpolator", "rule:qSPECs");
+    Q().setStringParameter("SpecTargets", "targ");
+    Q().setStringParameter("TargetGroup", "rek");
+    auto form = MakeForm<TestInterpolatorForm>(test);
+    for (const int count : {0, 5000}) {
+        SCOPED_TRACE(count);
+        host.log.clear();
+        Field<QLineEdit>(form.get(), TestInterpolatorForm::IDC_MESSCOUNT)->setText(QString::number(count));
+        EXPECT_TRUE(form->UpdateData(true));
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(*Q().getIntParameter("MessCount"), count);
+        Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->click();
+        EXPECT_TRUE(HasLog("Fehler: Parameter 'MessCount' liegt außerhalb des zulässigen Bereichs (1 bis 1000)!"));
+        EXPECT_EQ(host.spectra.GetInserter("rek:t1"), nullptr);
+    }
 }
 
 } // namespace

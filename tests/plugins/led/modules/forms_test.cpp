@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,29 +74,92 @@ TEST_F(FormsTest, MultiCreateFormFollowsTheModulesClass)
                                                            "L:LED001", "L:LED002"}));
 }
 
-TEST_F(FormsTest, HiddenExtendedParametersAreStillChecked)
+// The extended parameters sit in fields the form keeps hidden: whatever they hold (stored, or
+// put into the hidden fields), it is never checked, shows no message and blocks no run.
+TEST_F(FormsTest, HiddenExtendedParametersAreNeverChecked)
 {
-    MultiEDCreateModule module;
-    Attach(module);
-    auto form = MakeForm<CMultiLEDCreateForm>(module);
     const struct {
-        int id;
+        const char* what;
+        const char* stored; // a stored peak width
+        int id;             // or a text in a hidden field
         const char* text;
-    } cases[] = {{6722, "41"}, {6723, "1.5"}, {6725, "-6"}, {6720, "0"}};
+    } cases[] = {
+        {"stored peak width above FWHM", "41", 0, nullptr},
+        {"peak width above FWHM", nullptr, 6722, "41"},
+        {"left offset above 1", nullptr, 6723, "1.5"},
+        {"left slope below -5", nullptr, 6725, "-6"},
+        {"main slope 0", nullptr, 6720, "0"},
+        {"no number", nullptr, 6724, "x"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        form->UpdateData(false);
+        SCOPED_TRACE(c.what);
+        const std::string group = "G" + std::to_string(&c - cases);
+        MultiEDCreateModule module;
+        Attach(module);
+        module.getParameters().setStringParameter("ClipboardTargetGroup", group);
+        if (c.stored)
+            module.getParameters().setDoubleParameter("ExtModelParam2", std::stod(c.stored));
+        auto form = MakeForm<CMultiLEDCreateForm>(module);
         prompter.shown.clear();
-        Field<QLineEdit>(form.get(), CMultiLEDCreateForm::IDC_FWHM)->setText("40");
-        Field<QLineEdit>(form.get(), c.id)->setText(c.text);
-        EXPECT_FALSE(form->UpdateData(true));
-        ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_TRUE(prompter.shown[0].text.startsWith("Bitte geben Sie eine Zahl zwischen"));
-        EXPECT_EQ(*module.getParameters().getDoubleParameter("FWHM"), 30) << "nothing taken";
-        // The button does not run with a refused entry.
+        if (c.text)
+            Field<QLineEdit>(form.get(), c.id)->setText(c.text);
+        EXPECT_TRUE(form->UpdateData(true));
         Field<QPushButton>(form.get(), CMultiLEDCreateForm::IDC_CREATE)->click();
-        EXPECT_TRUE(ClipboardNames().empty());
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(host.clipboard.GetInserters(group, false).size(), 3u);
+        EXPECT_TRUE(Field<QLineEdit>(form.get(), CMultiLEDCreateForm::IDC_EXT_WIDTH)->isHidden());
     }
+}
+
+// In the two generation forms a refused entry is told, and the run still starts with the
+// fields taken before it; the refused field and those after it keep their parameters.
+TEST_F(FormsTest, GenerationFormsRunAsFarAsTheFieldsWereTaken)
+{
+    {
+        SCOPED_TRACE("model parameters, an end that is no number");
+        MultiLEDCreateModule module;
+        Attach(module);
+        ns_param::Paramora& p = module.getParameters();
+        auto form = MakeForm<CMultiLEDCreateForm>(module);
+        prompter.shown.clear();
+        Field<QLineEdit>(form.get(), CMultiLEDCreateForm::IDC_GROUP)->setText("G");
+        Field<QLineEdit>(form.get(), CMultiLEDCreateForm::IDC_START)->setText("400");
+        Field<QLineEdit>(form.get(), CMultiLEDCreateForm::IDC_END)->setText("abc");
+        Field<QLineEdit>(form.get(), CMultiLEDCreateForm::IDC_FWHM)->setText("40");
+        Field<QPushButton>(form.get(), CMultiLEDCreateForm::IDC_CREATE)->click();
+        ASSERT_EQ(prompter.Texts(), std::vector<QString>{"Bitte geben Sie eine Zahl ein."});
+        EXPECT_EQ(*p.getDoubleParameter("XStart"), 400);
+        EXPECT_EQ(*p.getDoubleParameter("XEnd"), 780);
+        EXPECT_EQ(*p.getDoubleParameter("FWHM"), 30);
+        EXPECT_EQ(host.clipboard.GetInserters("G", false).size(), 3u);
+        EXPECT_EQ(ValuesOf("G:LED000").at("FWHM"), "0.03");
+    }
+    {
+        SCOPED_TRACE("spectra, a step below 0.01");
+        LEDSpecsCreateModule module;
+        Attach(module);
+        ns_param::Paramora& p = module.getParameters();
+        AddObject("In:LED000", {{"Name", "LED000"}, {"PeakWavelength", "0.55"}, {"FWHM", "0.03"},
+                                {"SpectralModel", "GaussianLEDModel"}});
+        p.setStringParameter("LEDsDesc", "In");
+        p.setStringParameter("SpecGroup", "Out");
+        auto form = MakeForm<CLEDCreateSpecsForm>(module);
+        prompter.shown.clear();
+        Field<QLineEdit>(form.get(), CLEDCreateSpecsForm::IDC_START)->setText("400");
+        Field<QLineEdit>(form.get(), CLEDCreateSpecsForm::IDC_END)->setText("420");
+        Field<QLineEdit>(form.get(), CLEDCreateSpecsForm::IDC_STEP)->setText("0.001");
+        Field<QLineEdit>(form.get(), CLEDCreateSpecsForm::IDC_TEMPERATURE)->setText("350");
+        Field<QPushButton>(form.get(), CLEDCreateSpecsForm::IDC_CREATE)->click();
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_TRUE(prompter.shown[0].text.startsWith("Bitte geben Sie eine Zahl zwischen 0.01 und"));
+        EXPECT_EQ(*p.getDoubleParameter("XStep"), 2);
+        EXPECT_EQ(*p.getDoubleParameter("ModelTemperature"), 298.15);
+        Spectrum* made = host.spectra.GetInserter("Out:LED000");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetPointCount(), 11) << "400 to 420 nm in the stored steps of 2 nm";
+    }
+    EXPECT_EQ(Count(host.calls, "StartCalculation"), 2);
+    EXPECT_EQ(Count(host.calls, "EndCalculation"), 2);
 }
 
 TEST_F(FormsTest, SpecsFormDerivesPrecisionChecksTheStepAndTakesDroppedGrids)

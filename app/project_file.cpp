@@ -176,11 +176,11 @@ int ReadModules(ns_xandril::XMLReadModul& reader, ModuleTree& modules, ProjectDo
 // read(object) fills it and returns what done needs; done(object, placed, position, result)
 // follows inside the group, with the object's position among the groups (from 1) and
 // whether the tree took it. An object the tree refuses is deleted after done. The number of
-// objects placed.
+// objects of the file that stand in the tree at the end (one a later object replaced is gone).
 template <class T, class Tree, class ReadFn, class DoneFn>
 int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree& tree, ReadFn read, DoneFn done)
 {
-    int count = 0;
+    const std::size_t before = tree.GetInserters().size();
     int position = 0;
     if (!reader.enterFirstGroup(name))
         return 0;
@@ -190,14 +190,12 @@ int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree&
         const auto result = read(*object);
         T& filled = *object;
         const bool placed = tree.AddInserter(&filled);
-        if (placed) {
+        if (placed)
             object.release(); // the tree owns it now
-            ++count;
-        }
         done(filled, placed, position, result);
         reader.leaveGroup();
     } while (reader.enterNextGroup());
-    return count;
+    return std::max(0, static_cast<int>(tree.GetInserters().size()) - static_cast<int>(before));
 }
 
 // The error line for a spectrum the tree did not take, naming it as the file holds it (by its

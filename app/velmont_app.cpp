@@ -71,12 +71,13 @@ bool CVelmontApp::InitInstance()
 
 bool ProcessShellCommand(CVelmontDoc& document, const std::vector<std::string>& arguments)
 {
-    // The first argument that Qt did not take is a project to open; without one a new project
-    // starts. A project that cannot be opened has said why in its message box.
-    if (arguments.size() <= 1) {
-        document.OnFileNew();
+    // The program starts with a new project. The first argument that Qt did not take is a
+    // project to open, opened as "Projekt öffnen..." opens it: the panes show the new project
+    // first, so the trees ask them before an entry of the file takes another's place. A project
+    // that cannot be opened has said why in its message box.
+    document.OnFileNew();
+    if (arguments.size() <= 1)
         return true;
-    }
     return document.OpenDocumentFile(arguments[1]);
 }
 

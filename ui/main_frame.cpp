@@ -225,6 +225,8 @@ void CMainFrame::CreateActions()
         m_actions[c.id] = action;
     }
     m_actions[cmd::Abort]->setToolTip(QStringLiteral("Abbrechen"));
+    // What the button does stands in the status bar while the pointer rests on it.
+    m_actions[cmd::Abort]->setStatusTip(QStringLiteral("Bricht aktuelle Berechnung ab."));
 
     connect(m_actions[cmd::AppExit], &QAction::triggered, this, &QWidget::close);
     connect(m_actions[cmd::ViewToolbar], &QAction::triggered, this, [this](bool on) {

@@ -24,6 +24,39 @@
 
 #include <paramora/parameter_types.h>
 
+QRect ModuleLabelRoom(const QRect& cell)
+{
+    QRect room = LabelTextRect(cell);
+    room.setLeft(room.left() + 4);
+    return room;
+}
+
+int ModuleLabelLineWidth(const QFontMetrics& metrics, const QString& text, int width)
+{
+    constexpr int kFar = 1 << 20;
+    const QRect alone = metrics.boundingRect(QRect(0, 0, kFar, kFar), kModuleLabelFlags, text);
+    const QRect there = metrics.boundingRect(QRect(0, 0, width, kFar), kModuleLabelFlags, text);
+    return there.height() > alone.height() ? std::max(alone.width(), width + 1) : alone.width();
+}
+
+ModuleLabel LayOutModuleLabel(const QString& itemText, const QRect& cell, const QFontMetrics& metrics)
+{
+    const QRect room = ModuleLabelRoom(cell);
+    const int width = room.width();
+    ModuleLabel label;
+    label.text = HyphenateLabel(itemText, width,
+                                [&](const QString& text) { return ModuleLabelLineWidth(metrics, text, width); });
+    // Two lines stand centred in the item; one line by its own height.
+    const int h = metrics.boundingRect(room, kModuleLabelFlags, label.text).height();
+    const int lineHeight = metrics.boundingRect(QStringLiteral("ABC")).height();
+    const int itemHeight = cell.height();
+    const int offset = h > lineHeight ? (itemHeight - 2 * lineHeight) / 2 : (itemHeight - h) / 2;
+    label.rect = QRect(room.left(), cell.top() + offset, width, itemHeight);
+    if (h >= 2 * lineHeight)
+        label.rect.setHeight(2 * lineHeight);
+    return label;
+}
+
 namespace {
 
 // Two-line module labels, hyphenated at their "|" marks.
@@ -34,7 +67,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QRect cell = option.rect;
-        QRect textRect = LabelTextRect(cell);
+        const QRect textRect = LabelTextRect(cell);
         const bool selected = option.state & QStyle::State_Selected;
         const bool hasChildren = index.model()->hasChildren(index);
         painter->save();
@@ -52,25 +85,16 @@ public:
                                       kLabelIconSize));
 
         painter->setFont(option.font);
-        const QFontMetrics& metrics = option.fontMetrics;
-        textRect.setLeft(textRect.left() + 4);
-        const QString label = HyphenateLabel(index.data(Qt::DisplayRole).toString(), textRect.width(),
-                                             [&](const QString& text) { return metrics.horizontalAdvance(text); });
-        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-        const int h = metrics.boundingRect(textRect, flags, label).height();
-        const int lineHeight = metrics.boundingRect(QStringLiteral("ABC")).height();
-        const int itemHeight = cell.height();
-        const int offset = h > lineHeight ? (itemHeight - 2 * lineHeight) / 2 : (itemHeight - h) / 2;
-        QRect labelRect(textRect.left(), cell.top() + offset, textRect.width(), itemHeight);
-        if (h >= 2 * lineHeight)
-            labelRect.setHeight(2 * lineHeight);
+        // Chosen and drawn with the painter's own metrics, in one rectangle.
+        const ModuleLabel label =
+            LayOutModuleLabel(index.data(Qt::DisplayRole).toString(), cell, painter->fontMetrics());
         painter->setClipRect(cell);
         if (selected) {
             painter->setPen(Qt::white);
-            painter->drawText(labelRect.translated(1, 2), flags, label);
+            painter->drawText(label.rect.translated(1, 2), kModuleLabelFlags, label.text);
         }
         painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(labelRect, flags, label);
+        painter->drawText(label.rect, kModuleLabelFlags, label.text);
         painter->restore();
     }
 
@@ -163,7 +187,7 @@ QRect CModuleView::GetItemLabelRect(QTreeWidgetItem* item) const
     const QRect cell = visualItemRect(item);
     if (cell.isEmpty())
         return {};
-    return QRect(QPoint(cell.left(), cell.top()), QPoint(LabelTextRect(cell).right(), cell.bottom()));
+    return QRect(QPoint(cell.left(), cell.top()), QPoint(ModuleLabelRoom(cell).right(), cell.bottom()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,11 +10,30 @@
 
 #include "core/module.h"
 
+#include <QRect>
 #include <QString>
 
 #include <string>
 
 class CMainFrame;
+class QFontMetrics;
+
+// How a module-tree label is drawn: from the top left, broken at blanks.
+inline constexpr int kModuleLabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// The room of a module-tree label in its cell: the text room of the tree panes less 4 pixels at
+// the left. Its width is the one width the label is both hyphenated for and drawn in.
+QRect ModuleLabelRoom(const QRect& cell);
+// The width text takes as a line of a label in a room width pixels wide, measured by the layout
+// the drawing uses: its own width when it stands on one line there, more than width when the
+// layout breaks it.
+int ModuleLabelLineWidth(const QFontMetrics& metrics, const QString& text, int width);
+// A label as drawn: its text, hyphenated for the room's width (a second line that does not fit
+// ends in "..."), and the rectangle it is drawn in, placed in the item's height.
+struct ModuleLabel {
+    QRect rect;
+    QString text;
+};
+ModuleLabel LayOutModuleLabel(const QString& itemText, const QRect& cell, const QFontMetrics& metrics);
 
 class CModuleView : public CVelmontTreeView<ModuleTree>, public CDocumentView {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // modules of the test plug-in loaded by the program's loader.
 #include "app/module_loader.h"
 #include "app/recent_file_list.h"
+#include "app/velmont_app.h"
 #include "app/velmont_doc.h"
 #include "controls/spectrum_plot.h"
 #include "platform/data_exchange.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <fstream>
 
@@ -278,6 +280,80 @@ TEST_F(ProjectDocumentTest, DuplicatePathsInAFileAskTheOverwriteQuestion)
     EXPECT_TRUE(Logged("Fehler: Das Spektrum 'Messung:Doppelt' wurde nicht geladen, da der vorhandene Eintrag an "
                        "seiner Stelle nicht überschrieben wurde."));
     EXPECT_TRUE(Logged("... 2 Spektren"));
+}
+
+// A project named on the command line is read as "Projekt öffnen..." reads it: the same
+// questions for entries whose place is taken, the same lines for those left out and a count of
+// what stands. The fixture's names clash as after renames in a saved file: "filter_en::" stands
+// where the group "filter_en" goes, "led_de:Rot" comes twice.
+TEST_F(ProjectDocumentTest, TheCommandLineAndTheMenuReadAProjectAlike)
+{
+    const std::string path = ORVANTA_TEST_DATA_DIR "/project/umbenannt.pxml";
+    const struct {
+        const char* answer;
+        std::deque<int> answers;
+        std::vector<std::string> asked;
+        std::vector<std::string> leftOut;
+        std::vector<std::string> standing;
+    } rows[] = {
+        {"Nein",
+         {1, 1, 1},
+         {"filter_en", "filter_en", "led_de:Rot"},
+         {"filter_en:Spec2", "filter_en:Spec3", "led_de:Rot"},
+         {"filter_en", "led_de:Blau", "led_de:Rot"}},
+        {"Ja",
+         {0, 0},
+         {"filter_en", "led_de:Rot"},
+         {},
+         {"filter_en:Spec2", "filter_en:Spec3", "led_de:Blau", "led_de:Rot"}},
+    };
+    for (const auto& row : rows) {
+        for (const bool commandLine : {true, false}) {
+            SCOPED_TRACE(std::string(row.answer) + (commandLine ? ", command line" : ", menu"));
+            // A program just started: its panes have shown no project yet.
+            CMainFrame startFrame;
+            CVelmontDoc startDoc;
+            Attach(startFrame, startDoc);
+            prompter.dialogs.clear();
+            prompter.dialogAnswers = row.answers;
+            if (commandLine) {
+                ASSERT_TRUE(ProcessShellCommand(startDoc, {"velmont", path}));
+            } else {
+                ASSERT_TRUE(ProcessShellCommand(startDoc, {"velmont"}));
+                chooser.answer = QString::fromStdString(path);
+                startDoc.OnFileOpen();
+            }
+            std::vector<std::string> asked;
+            for (const auto& dialog : prompter.dialogs)
+                asked.push_back(dialog.text.toStdString());
+            std::vector<std::string> expectedAsked;
+            for (const std::string& name : row.asked)
+                expectedAsked.push_back("Der Eintrag '" + name + "' existiert bereits. Soll er überschrieben werden?");
+            EXPECT_EQ(asked, expectedAsked);
+
+            std::vector<std::string> errors;
+            std::vector<std::string> counts;
+            for (const std::string& line : startFrame.GetLogView()->Model().Lines()) {
+                if (line.rfind("Fehler:", 0) == 0)
+                    errors.push_back(line);
+                if (line.find(" Spektren") != std::string::npos)
+                    counts.push_back(line);
+            }
+            std::vector<std::string> expectedErrors;
+            for (const std::string& name : row.leftOut)
+                expectedErrors.push_back("Fehler: Das Spektrum '" + name +
+                                         "' wurde nicht geladen, da der vorhandene Eintrag an seiner Stelle nicht "
+                                         "überschrieben wurde.");
+            EXPECT_EQ(errors, expectedErrors);
+            EXPECT_EQ(counts, std::vector<std::string>{"... " + std::to_string(row.standing.size()) + " Spektren"});
+            std::vector<std::string> standing;
+            for (const Spectrum* spectrum : startDoc.GetSpectrumTree()->GetInserters())
+                standing.push_back(spectrum->GetName());
+            std::sort(standing.begin(), standing.end());
+            EXPECT_EQ(standing, row.standing);
+            startDoc.SetMainFrame(nullptr);
+        }
+    }
 }
 
 // An editor form showing the source module's "SpecDesc" in a field.

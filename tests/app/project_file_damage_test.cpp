@@ -155,7 +155,7 @@ TEST(ProjectFileDamageTest, PartlyFittingFileLoadsWhatFits)
         "Einträge); es wurde ohne Punkte geladen.",
         "70|Fehler: Der Name des Spektrums '::' ergibt keinen gültigen Pfad; das Spektrum wurde nicht geladen.",
         "70|Fehler: Spektrum Nr. 5 hat keinen Namen und wurde nicht geladen.",
-        "7000|... 3 Spektren",
+        "7000|... 2 Spektren", // what stands: the replaced first "Messung:Doppelt" is not counted
         "70|Fehler: Clipboard-Eintrag Nr. 2 hat keinen Namen und wurde nicht geladen.",
         "7000|... 1 Clipboard-/Numerikdaten",
         "7000|Orvanta-Projekt-Datei '" + Fixture("teilweise.pxml") + "' geladen",

@@ -612,7 +612,8 @@ TEST_F(DocTest, ANewProjectKeepsTheLastModuleForTheMainPanel)
 }
 
 // The command line at start-up: no argument gives a new project, a project file opens, and
-// one that cannot be opened ends the program after its message.
+// one that cannot be opened ends the program after its message (the window, never shown,
+// holds the new project the program started with).
 TEST_F(DocTest, TheCommandLineOpensItsProjectOrEndsTheProgram)
 {
     QTemporaryDir dir;
@@ -634,7 +635,7 @@ TEST_F(DocTest, TheCommandLineOpensItsProjectOrEndsTheProgram)
         {"a project", {"velmont", dir.filePath(QStringLiteral("lampe.pxml")).toStdString()}, true,
          "lampe.pxml - OrvantaGUI", 0},
         {"a project that cannot be opened", {"velmont", dir.filePath(QStringLiteral("fehlt.pxml")).toStdString()},
-         false, nullptr, 1},
+         false, "Unbenannt - OrvantaGUI", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,24 @@ TEST_F(FrameTest, AbortSetsTheRequestAndLogsInRed)
     EXPECT_EQ(Log().Colours().back(), 0x0000FFu);
     frame.ClearAbortRequest();
     EXPECT_FALSE(frame.IsAbortRequested());
+}
+
+// The pointer on the toolbar's abort button shows what it does in the status bar; leaving
+// the button brings the panes back.
+TEST_F(FrameTest, TheAbortButtonExplainsItselfInTheStatusBar)
+{
+    frame.SetBusy(true);
+    QToolBar* toolBar = frame.findChild<QToolBar*>();
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* button = toolBar->widgetForAction(frame.Action(cmd::Abort));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Abbrechen"));
+    QTest::mouseMove(button);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return frame.statusBar()->currentMessage() == QStringLiteral("Bricht aktuelle Berechnung ab."); }));
+    QTest::mouseMove(frame.GetLogView());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.statusBar()->currentMessage().isEmpty(); }));
+    EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Bereit"));
 }
 
 TEST_F(FrameTest, StatusPanesAndProgressBar)

@@ -53,17 +53,14 @@ bool CreateSourceModule::create_source()
 
 bool CreateSourceModule::ReadRun(ns_param::Paramora& p, c_source::Inputs& in)
 {
-    bool refused = false;
+    // A set the reader refused has logged its line and stays empty, so the checks below
+    // follow with the empty-set line for it.
     for (const auto& [key, columns] : {std::pair{"LEDSpecs", &in.leds}, std::pair{"TargetSpecs", &in.targets},
                                        std::pair{"InterpolatorSpecs", &in.interpolators}}) {
         GridSpectra grid;
         ReadGridSpectra(grid, *p.getStringParameter(key));
-        refused = refused || grid.refused;
         TakeColumns(grid, *columns);
     }
-    // The reader named what it refused; an empty-set line would say nothing was given.
-    if (refused)
-        return false;
     const std::string error = c_source::InputError(in);
     if (!error.empty()) {
         LogError("%s", error.c_str());

@@ -287,7 +287,7 @@ ClipboardObject* LEDModuleBase::ObjectOf(const ParamContainer& record, const std
     return object.release();
 }
 
-void LEDModuleBase::WriteLEDList(LedDB& db, const std::string& group)
+void LEDModuleBase::WriteLEDList(LedDB& db, const std::string& group, AtAbort atAbort)
 {
     ModuleInterface* host = GetModuleInterface();
     ClipboardTree* tree = host ? host->GetClipboardTree() : nullptr;
@@ -308,7 +308,7 @@ void LEDModuleBase::WriteLEDList(LedDB& db, const std::string& group)
             if (tree->AddInserter(object.get()))
                 object.release();
         }
-        if (host->UserWantsAbort())
+        if (atAbort == AtAbort::Stop && host->UserWantsAbort())
             break;
     }
 }

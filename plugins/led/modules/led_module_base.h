@@ -49,9 +49,12 @@ public:
     void WriteSpectraSet(const SpectraSet& set, const std::string& group);
     // One record per selected clipboard object, appended to db.
     void ReadLEDList(LedDB& db, const std::string& selection);
+    // Whether WriteLEDList stops at the user's abort (what it filed stays) or files every
+    // record, for a result that is only whole with all of them.
+    enum class AtAbort { Stop, WriteAll };
     // The records of db that meet its condition as clipboard objects under group; with two
     // or more records the group is emptied first.
-    void WriteLEDList(LedDB& db, const std::string& group);
+    void WriteLEDList(LedDB& db, const std::string& group, AtAbort atAbort = AtAbort::Stop);
 
     // False, after the line "Fehler: LED-Datensatz '<recordName>': Wert '<text>' von '<key>'
     // ist keine endliche Zahl!", when a value of the model's own parameters is no finite

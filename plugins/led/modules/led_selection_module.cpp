@@ -126,7 +126,9 @@ bool LEDSelectionModule::do_selection()
     LedDB result;
     for (int i = 0; i < best.GetCount(); ++i)
         result.AddEntry(best.GetLED(i)->record);
-    WriteLEDList(result, *p.getStringParameter("ClipboardTargetGroup"));
+    // An aborted search still files its best combination whole: the abort that ended the
+    // search would otherwise stop the list after its first LED.
+    WriteLEDList(result, *p.getStringParameter("ClipboardTargetGroup"), AtAbort::WriteAll);
     // Tens of thousands of arrays take seconds to free: a worker frees them, so that the
     // run, an aborted one too, ends now. The selector's destruction reads nothing of this
     // run (database, targets, settings) and touches no window.

@@ -328,7 +328,6 @@ lumiref::RecordSettings LumirefCommModule::ReadRecordSettings()
     s.sweep = *p.getBoolParameter("LightnessSeries");
     s.led = std::clamp(*p.getIntParameter("LEDIndex") - 1, 0, lumiref::kLeds - 1);
     s.count = *p.getIntParameter("SpecCount");
-    s.interval = std::chrono::milliseconds(*p.getIntParameter("MeasureInterval"));
     return s;
 }
 
@@ -399,8 +398,10 @@ bool LumirefCommModule::RecordSamples(ModuleInterface& host, const lumiref::Reco
         if (host.UserWantsAbort())
             break;
         // The pause handles events, so the abort button and the display stay alive; it ends
-        // early when the worker ends.
-        WaitUntil([this] { return !m_starting; }, settings.interval);
+        // early when the worker ends. Its length is read for each sample, so an interval
+        // changed while the recording runs takes effect at the next pause.
+        const std::chrono::milliseconds interval(*getParameters().getIntParameter("MeasureInterval"));
+        WaitUntil([this] { return !m_starting; }, interval);
         if (host.UserWantsAbort())
             break;
     }

@@ -4,7 +4,6 @@
 // one sample made of the values of one poll. The module waits for the device, reads and
 // checks the settings and files the samples (lumiref_comm_module.cpp).
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@ struct RecordSettings {
     bool sweep = false;         // "LightnessSeries": the LED led is driven from 0 upward
     int led = 0;                // "LEDIndex" - 1, clamped to 0..kLeds - 1
     int count = 1;              // "SpecCount", the samples
-    std::chrono::milliseconds interval{1000}; // "MeasureInterval", the pause after a sample
 
     bool Spectra() const { return !spectraGroup.empty(); }
     bool Measures() const { return !measuresGroup.empty(); }

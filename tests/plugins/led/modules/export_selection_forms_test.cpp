@@ -337,6 +337,44 @@ TEST_F(ExportSelectionFormsTest, AClickDuringAProgressReportStartsNoSecondRun)
     module.SetModuleInterface(&host);
 }
 
+// A host on which the user aborts once the status shows the given text.
+class AbortingHost : public RecordingHost {
+public:
+    void SetStatusText(const std::string& text) override
+    {
+        RecordingHost::SetStatusText(text);
+        if (text == abortAt)
+            wantsAbort = true;
+    }
+    std::string abortAt;
+};
+
+// The start button with an abort in the second generation: the form's run files the
+// combination that stands first whole and the list shows its reconstruction.
+TEST_F(ExportSelectionFormsTest, AnAbortedRunFromTheFormFilesTheWholeCombination)
+{
+    AbortingHost aborting;
+    aborting.abortAt = "Iteration 2 von 2";
+    LEDSelectionModule module;
+    module.SetModuleInterface(&aborting);
+    auto form = MakeForm<CLedSelectionForm>(module);
+    SetUpSmallSelection(aborting, *form);
+    ASSERT_FALSE(HasFatalFailure());
+    form->resize(640, 760);
+    form->show();
+    Field<QPushButton>(form.get(), CLedSelectionForm::IDC_START)->click();
+    EXPECT_TRUE(aborting.wantsAbort);
+    std::vector<std::string> filed;
+    for (ClipboardObject* o : aborting.clipboard.GetInserters("Best", false))
+        filed.push_back(o->GetName());
+    EXPECT_EQ(filed.size(), 2u) << "both LEDs of the combination";
+    EXPECT_EQ(form->GetList()->WindowCount(), 1);
+    if (const char* shot = std::getenv("LED_SELECTION_ABORT_PNG")) // a picture for a look by eye
+        form->grab().save(QString::fromLocal8Bit(shot));
+    EXPECT_EQ(Count(aborting.calls, "EndCalculation"), 1);
+    module.SetModuleInterface(&host);
+}
+
 // A host whose first progress report throws what is no standard exception (as a stopped data
 // exchange is).
 class ThrowingHost : public RecordingHost {

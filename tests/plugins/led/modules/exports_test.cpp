@@ -380,27 +380,41 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
         EXPECT_EQ(ReadFile(file), "old");
         EXPECT_FALSE(module.InRun());
     }
-    // Targets that the reader refuses (another grid than the LED spectra, not equidistant):
-    // its lines alone, no claim that no targets were given; the old file stays.
+    // A set that the reader refuses (another grid than the set before it, not equidistant)
+    // stays empty: its lines, then the empty-set line for that set; the old file stays.
     const std::string mismatch = "Fehler: Der Definitionsbereich stimmt nicht mit vorhergehender Spektrenmenge überein:";
+    const std::string otherGrid = "   (400 bis 420 mit Schrittweite 10) zu (400 bis 420 mit Schrittweite 5)";
+    const auto uneven = [this](const std::string& group) {
+        AddCurve(group + ":a", 400, 10, 3, [](double) { return 1.0; });
+        AddCurve(group + ":b", 400, 5, 5, [](double) { return 1.0; });
+    };
     const struct {
         const char* name;
-        std::function<void()> targets;
+        const char* group;
+        std::function<void()> fill;
         std::vector<std::string> lines;
     } refused[] = {
-        {"another grid", [this] { AddCurve("T:other", 400, 5, 5, [](double) { return 1.0; }); },
-         {mismatch, "   (400 bis 420 mit Schrittweite 10) zu (400 bis 420 mit Schrittweite 5)"}},
-        {"not equidistant",
-         [this] {
-             AddCurve("T:a", 400, 10, 3, [](double) { return 1.0; });
-             AddCurve("T:b", 400, 5, 5, [](double) { return 1.0; });
-         },
-         {"Fehler: Spektren sind nicht äquidistant oder haben unterschiedliche Defintionsbereiche in 'T'"}},
+        {"targets on another grid", "T", [this] { AddCurve("T:other", 400, 5, 5, [](double) { return 1.0; }); },
+         {mismatch, otherGrid, "Fehler: Keine Ziel-Spektren angegeben!"}},
+        {"targets not equidistant", "T", [&] { uneven("T"); },
+         {"Fehler: Spektren sind nicht äquidistant oder haben unterschiedliche Defintionsbereiche in 'T'",
+          "Fehler: Keine Ziel-Spektren angegeben!"}},
+        {"interpolators on another grid", "I",
+         [this] { AddCurve("I:other", 400, 5, 5, [](double) { return 1.0; }); },
+         {mismatch, otherGrid, "Fehler: Keine Interpolator-Spektren angegeben!"}},
+        {"LED spectra not equidistant", "L", [&] { uneven("L"); },
+         {"Fehler: Spektren sind nicht äquidistant oder haben unterschiedliche Defintionsbereiche in 'L'",
+          "Fehler: Keine LED-Spektren angegeben!"}},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        host.spectra.DeleteInserters("T");
-        c.targets();
+        for (const char* group : {"L", "T", "I"}) {
+            host.spectra.DeleteInserters(group);
+            if (std::string(group) != c.group)
+                AddSpectra(group, 1, 1);
+        }
+        c.fill();
+        p.setStringParameter("Filename", file);
         WriteFile(file, "old");
         host.log.clear();
         EXPECT_FALSE(module.create_source());
@@ -408,6 +422,8 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
         for (const auto& line : host.log)
             texts.push_back(line.text);
         EXPECT_EQ(texts, c.lines);
+        ASSERT_FALSE(host.log.empty());
+        EXPECT_EQ(host.log.back().colour, kErrorColour);
         EXPECT_EQ(ReadFile(file), "old");
         EXPECT_FALSE(module.InRun());
     }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -221,6 +222,73 @@ TEST_F(SelectionTest, TheLargestProposalCountEndsAtTheAbort)
                                                           "Erzeuge Vorschlag 2048 von " + count, "Iteration 0 von 12"}));
     EXPECT_TRUE(Combinations().empty());
     EXPECT_EQ(ClipboardNames().size(), 5u) << "nothing filed";
+}
+
+// An abort during the search files the combination that stands first, whole: every LED of
+// it, each with its record. Once a generation is through, that is the best one found.
+TEST_F(SelectionTest, AnAbortedSearchFilesTheWholeCombination)
+{
+    // The abort comes at the report-th progress report of generation (the first report is
+    // the generation's start, each later one follows a member).
+    struct AbortAt : RecordingHandler {
+        void OnProgress(LEDSelector* selector, int flag) override
+        {
+            RecordingHandler::OnProgress(selector, flag);
+            if (selector->GetCurrentGeneration() != seenGeneration) {
+                seenGeneration = selector->GetCurrentGeneration();
+                reports = 0;
+            }
+            if (flag == 0 && seenGeneration == generation && ++reports == report)
+                *wantsAbort = true;
+        }
+        int generation = 0, report = 0, seenGeneration = -1, reports = 0;
+        bool* wantsAbort = nullptr;
+    };
+    const struct {
+        const char* name;
+        int generation, report;
+        bool best; // the last combination logged is the one filed
+    } cases[] = {
+        {"within the first generation", 1, 3, false},
+        {"at the start of the second generation", 2, 1, true},
+        {"within the third generation", 3, 2, false},
+    };
+    p.setIntParameter("LEDCount", 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clipboard.DeleteInserters("Best");
+        host.log.clear();
+        host.wantsAbort = false;
+        platform::SRand(7);
+        AbortAt handler;
+        handler.generation = c.generation;
+        handler.report = c.report;
+        handler.wantsAbort = &host.wantsAbort;
+        {
+            LEDSelectionModule::Forwarding forwarding(module, &handler);
+            ASSERT_TRUE(module.do_selection());
+        }
+        ASSERT_TRUE(host.wantsAbort) << "the abort came";
+        EXPECT_EQ(handler.progress.back(), 1);
+        std::vector<std::string> filed;
+        for (const std::string& name : ClipboardNames())
+            if (name.rfind("Best:", 0) == 0) {
+                filed.push_back(name.substr(5));
+                EXPECT_EQ(ValuesOf(name).at("SpectralModel"), "GaussianLEDModel") << name;
+            }
+        ASSERT_EQ(filed.size(), 3u) << "all three LEDs of the combination";
+        std::sort(filed.begin(), filed.end());
+        EXPECT_EQ(std::unique(filed.begin(), filed.end()), filed.end());
+        if (c.best) {
+            const auto lines = Combinations();
+            ASSERT_FALSE(lines.empty());
+            std::istringstream logged(lines.back().substr(std::string("Neue LED-Kombination gefunden: ").size()));
+            std::vector<std::string> names{std::istream_iterator<std::string>(logged), {}};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(filed, names);
+        }
+    }
+    host.wantsAbort = false;
 }
 
 TEST_F(SelectionTest, ForwardingIsResetWhenAHandlerThrows)

@@ -237,6 +237,33 @@ TEST_F(RecordingTest, AnAbortInAPauseKeepsTheSamplesSoFar)
     EXPECT_EQ(ClipboardNames(), (std::vector<std::string>{"M:Measure0", "M:Measure1", "M:Measure2", "M:Measure3"}));
 }
 
+// An interval changed during the first pause lengthens the second: that pause still runs
+// when a timer set at its start, later than the old interval, fires; the lost device then
+// ends it and the third sample is never taken. With the old interval the third sample
+// would be taken before that timer fires.
+TEST_F(RecordingTest, TheIntervalIsReadForEachPause)
+{
+    ASSERT_TRUE(module.connect());
+    Set("MeasuresTargetGroup", "M");
+    Set("SpecCount", 3);
+    Set("MeasureInterval", 100);
+    DuringSample(1, [this] { Set("MeasureInterval", 30000); });
+    std::optional<std::size_t> samplesWhenLate;
+    QObject late; // the timer goes with the test
+    DuringSample(2, [this, &samplesWhenLate, &late] {
+        QTimer::singleShot(400, &late, [this, &samplesWhenLate] {
+            if (!module.InRun())
+                return;
+            samplesWhenLate = host.statusTexts.size();
+            sim.CloseLine();
+        });
+    });
+    EXPECT_FALSE(module.create_values());
+    EXPECT_EQ(samplesWhenLate, std::optional<std::size_t>(2)) << "the second pause took the new interval";
+    EXPECT_EQ(host.LogTexts().back(), "Fehler: Keine Verbindung zur Beleuchtungsquelle!");
+    EXPECT_EQ(ClipboardNames(), (std::vector<std::string>{"M:Measure0", "M:Measure1"}));
+}
+
 TEST_F(RecordingTest, ALostDeviceEndsTheRecording)
 {
     ASSERT_TRUE(module.connect());

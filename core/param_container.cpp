@@ -63,7 +63,6 @@ ParamPairs& ParamPairs::operator=(const ParamPairs& other)
 
 void ParamPairs::push_back(ParamPair pair)
 {
-    m_slots.reserve(m_slots.size() + 1); // first, so that a full list leaves no block behind
     m_slots.push_back(std::make_unique<ParamPair>(std::move(pair)));
 }
 

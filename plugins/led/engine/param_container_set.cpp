@@ -82,18 +82,24 @@ double TextBytes(const std::string& text)
     return text.size() > kInline ? static_cast<double>(text.size()) + 1.0 + 16.0 : 0.0;
 }
 
-// What a pair of a loaded entry holds: its block, its slot in the record's list (which may
-// hold twice its size while it grows), its texts, and its place in the record's key index.
-double PairBytes(const std::string& key, const std::string& value)
+// What the pair a record gets as its pairs-th holds: its block, its slot in the record's list
+// (which may hold twice its size while it grows) and its texts; from kIndexFrom pairs on also
+// its place in the record's key index, which is built for all of them at once.
+double PairBytes(const std::string& key, const std::string& value, std::size_t pairs)
 {
     constexpr double kBlockShare = 16.0;
     const double index = sizeof(void*) * 2 + sizeof(std::string) + sizeof(int) + kBlockShare + TextBytes(key);
-    return sizeof(ParamPair) + kBlockShare + 2.0 * sizeof(void*) + TextBytes(key) + TextBytes(value) + index;
+    const double indexed = pairs < ParamPairIndex::kIndexFrom    ? 0.0
+                           : pairs == ParamPairIndex::kIndexFrom ? static_cast<double>(pairs)
+                                                                 : 1.0;
+    return sizeof(ParamPair) + kBlockShare + 2.0 * sizeof(void*) + TextBytes(key) + TextBytes(value) +
+           indexed * index;
 }
 
-// What an entry holds besides its pairs: the record in the list of parsed records and again
-// in the set's list, and the block of its pair list.
-constexpr double kEntryBytes = 2.0 * (sizeof(ParamContainer) + 16.0) + 32.0;
+// What an entry holds besides its pairs: the record (parsed records move into the set one at
+// a time, so it is held once) with its share of the list, and the first block of its pair
+// list.
+constexpr double kEntryBytes = sizeof(ParamContainer) + 16.0 + 32.0;
 
 // What a key new to the set holds: in the set's list and lookup, and in the load's own list
 // of new keys.
@@ -141,7 +147,7 @@ Parse ParseSetFile(CCharStream& in, const std::unordered_set<std::string>& known
             record.FindValue(key, &source);
             if (source == ParamContainer::kOwnValue)
                 continue; // a repeated key keeps its first value
-            if (!holding.Take(PairBytes(key, value)))
+            if (!holding.Take(PairBytes(key, value, static_cast<std::size_t>(record.Count()) + 1)))
                 return Parse::OverBudget;
             if (!knownKeys.count(key) && !newKeys.count(key)) {
                 if (!holding.Take(KeyBytes(key)))

@@ -2,9 +2,12 @@
 // one of N entries, and a "Speks:" file of N one-point spectra (onto the global grid and onto
 // the file's own grid). Time per item should stay flat across the sizes; held_MB is what the
 // loaded set keeps, peak_MB the process's peak so far (run one size per process for its own).
+// BM_ParamSetLoad_OneKeyEntries: 1,000,000 entries of one key ("Name = L<i>"), file_MB beside
+// the set's held_MB and the process's peak_MB: an entry holds a few hundred bytes.
 // BM_SpeksLoad_BeyondTheBudget: 4,000,000 one-point spectra onto the global grid of 176
-// points would take about 6 GB; the load is refused once the spectra reach the run budget
-// (budget_MB), so peak_MB stays near the budget and the time is that of reading up to it.
+// points would take about 6 GB; the header's count is checked against the run budget
+// (budget_MB) before any spectrum is read, so the refusal comes at once and peak_MB stays at
+// what the process held before.
 
 #include "engine/grid.h"
 #include "engine/param_container_set.h"
@@ -72,8 +75,10 @@ double HeapMegabytes()
     return static_cast<double>(mallinfo2().uordblks) / 1e6;
 }
 
-void Report(benchmark::State& state, std::int64_t items, double heldMegabytes)
+void Report(benchmark::State& state, std::int64_t items, double heldMegabytes, const std::string& path)
 {
+    std::error_code ec;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path, ec)) / 1e6;
     state.counters["items"] = static_cast<double>(items);
     state.counters["s_per_item"] = benchmark::Counter(static_cast<double>(items),
                                                       benchmark::Counter::kIsIterationInvariantRate |
@@ -92,7 +97,7 @@ void LoadLoop(benchmark::State& state, const std::string& path, Load load)
         held -= before;
         benchmark::DoNotOptimize(count);
     }
-    Report(state, state.range(0), held);
+    Report(state, state.range(0), held, path);
 }
 
 void BM_ParamSetLoad_OneEntryOfNKeys(benchmark::State& state)
@@ -130,6 +135,23 @@ void BM_ParamSetLoad_NEntries(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ParamSetLoad_NEntries)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_ParamSetLoad_OneKeyEntries(benchmark::State& state)
+{
+    const std::int64_t n = state.range(0);
+    const std::string& path = TheFiles().Get("one_key_" + std::to_string(n), [n](std::ofstream& out) {
+        for (std::int64_t i = 0; i < n; ++i)
+            out << "[BeginEntry]\r\nName = L" << i << "\r\n[EndEntry]\r\n\r\n";
+    });
+    LoadLoop(state, path, [](const std::string& p, double& held) {
+        ParamContainerSet set;
+        if (!set.LoadFromFile(p))
+            std::abort();
+        held = HeapMegabytes();
+        return static_cast<std::int64_t>(set.EntryCount());
+    });
+}
+BENCHMARK(BM_ParamSetLoad_OneKeyEntries)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const std::string& SpeksFile(std::int64_t n)
 {

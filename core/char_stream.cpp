@@ -4,6 +4,7 @@
 #include "platform/regular_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kTokenSize = 256;
+
+std::atomic<CCharStream::ReadFunction> g_read{nullptr};
 // Exponents beyond this take any double to 0 or infinity long before.
 constexpr int kMaxExponent = 100000;
 
@@ -79,6 +82,7 @@ bool CCharStream::Open(const char* path)
     m_consumed = 0;
     m_fileSize = 0;
     m_filled = 0;
+    m_readFailed = false;
     m_position = m_buffer.get();
     if (!path)
         return false;
@@ -99,15 +103,25 @@ bool CCharStream::Open(const char* path)
     return true;
 }
 
+CCharStream::ReadFunction CCharStream::SetReadFunction(ReadFunction read)
+{
+    return g_read.exchange(read);
+}
+
 void CCharStream::Fill()
 {
     ssize_t got = 0;
-    if (m_file >= 0) {
+    if (m_file >= 0 && !m_readFailed) {
+        const ReadFunction replaced = g_read.load();
         do
-            got = ::read(m_file, m_buffer.get(), static_cast<std::size_t>(m_capacity));
+            got = replaced ? replaced(m_file, m_buffer.get(), static_cast<std::size_t>(m_capacity))
+                           : ::read(m_file, m_buffer.get(), static_cast<std::size_t>(m_capacity));
         while (got < 0 && errno == EINTR);
     }
-    // A read error ends the stream like the end of the file.
+    // A failed read ends the stream too, but the readers must not take it for the end of
+    // the file: it is marked, and no later read is tried.
+    if (got < 0)
+        m_readFailed = true;
     m_filled = got > 0 ? static_cast<std::size_t>(got) : 0;
     m_position = m_buffer.get();
 }

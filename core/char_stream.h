@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 
 class CCharStream {
 public:
@@ -21,8 +22,18 @@ public:
     // false at once and a reader that is at its end at once.
     bool Open(const char* path);
 
-    // Reads the next block into the buffer and starts at its beginning.
+    // Reads the next block into the buffer and starts at its beginning. A failed read ends
+    // the stream as well, but marks it: ReadFailed tells the failure from the end of the file.
     void Fill();
+    // True once a read of the open file failed; the stream then stands at its end with the
+    // characters before the failure taken. Open clears it.
+    bool ReadFailed() const { return m_readFailed; }
+
+    // The function every stream reads its file with (::read unless replaced). Tests replace
+    // it to make a read fail; SetReadFunction returns the one it replaced, null gives ::read
+    // back.
+    using ReadFunction = ssize_t (*)(int fd, void* buffer, std::size_t bytes);
+    static ReadFunction SetReadFunction(ReadFunction read);
 
     bool IsEOF() const { return m_position >= m_buffer.get() + m_filled; }
     // The next character, not consumed; 0 at the end.
@@ -96,4 +107,5 @@ private:
     std::unique_ptr<char[]> m_buffer;
     const char* m_position;
     int m_file = -1;
+    bool m_readFailed = false;
 };

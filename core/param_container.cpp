@@ -38,30 +38,73 @@ void Observable::NotifyObservers(int event, const void* sender, const void* data
         m_observers[i]->Notify(event, sender, data);
 }
 
+ParamPairs::ParamPairs(std::initializer_list<ParamPair> pairs)
+{
+    m_slots.reserve(pairs.size());
+    for (const ParamPair& pair : pairs)
+        push_back(pair);
+}
+
+ParamPairs::ParamPairs(const ParamPairs& other)
+{
+    m_slots.reserve(other.size());
+    for (const ParamPair& pair : other)
+        push_back(pair);
+}
+
+ParamPairs& ParamPairs::operator=(const ParamPairs& other)
+{
+    if (this != &other) {
+        ParamPairs copy(other);
+        m_slots.swap(copy.m_slots);
+    }
+    return *this;
+}
+
+void ParamPairs::push_back(ParamPair pair)
+{
+    m_slots.push_back(std::make_unique<ParamPair>(std::move(pair)));
+}
+
+ParamPairIndex::ParamPairIndex(const ParamPairIndex& other)
+    : m_positions(other.m_positions ? std::make_unique<Positions>(*other.m_positions) : nullptr)
+{
+}
+
+ParamPairIndex& ParamPairIndex::operator=(const ParamPairIndex& other)
+{
+    if (this != &other)
+        m_positions = other.m_positions ? std::make_unique<Positions>(*other.m_positions) : nullptr;
+    return *this;
+}
+
 int ParamPairIndex::Find(const ParamPairs& pairs, const std::string& key) const
 {
-    if (m_positions.empty())
+    if (!m_positions)
         return ParamContainer::FindKeyIndex(pairs, key);
-    const auto it = m_positions.find(key);
-    return it == m_positions.end() ? -1 : it->second;
+    const auto it = m_positions->find(key);
+    return it == m_positions->end() ? -1 : it->second;
 }
 
 void ParamPairIndex::Appended(const ParamPairs& pairs)
 {
-    if (!m_positions.empty())
-        m_positions.emplace(pairs.back().first, static_cast<int>(pairs.size() - 1));
+    if (m_positions)
+        m_positions->emplace(pairs.back().first, static_cast<int>(pairs.size() - 1));
     else if (pairs.size() >= kIndexFrom)
         Rebuild(pairs);
 }
 
 void ParamPairIndex::Rebuild(const ParamPairs& pairs)
 {
-    m_positions.clear();
-    if (pairs.size() < kIndexFrom)
+    if (pairs.size() < kIndexFrom) {
+        m_positions.reset();
         return;
-    m_positions.reserve(pairs.size());
+    }
+    auto positions = std::make_unique<Positions>();
+    positions->reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i)
-        m_positions.emplace(pairs[i].first, static_cast<int>(i)); // keeps the first of a repeated key
+        positions->emplace(pairs[i].first, static_cast<int>(i)); // keeps the first of a repeated key
+    m_positions = std::move(positions);
 }
 
 const std::string& ParamContainer::KeyAt(int i) const
@@ -116,9 +159,14 @@ double ParamContainer::GetDoubleAt(int i) const
 
 bool ParamContainer::AddValue(const ParamPair& pair)
 {
+    return AddValue(ParamPair(pair));
+}
+
+bool ParamContainer::AddValue(ParamPair&& pair)
+{
     if (m_valueIndex.Find(m_values, pair.first) >= 0)
         return false;
-    m_values.push_back(pair);
+    m_values.push_back(std::move(pair));
     m_valueIndex.Appended(m_values);
     NotifyObservers(kEventValueAdded, this, &m_values.back());
     return true;
@@ -137,7 +185,7 @@ bool ParamContainer::RemoveValue(const std::string& key)
     NotifyObservers(kEventValueRemoving, this, &m_values[static_cast<std::size_t>(i)]);
     // Look the key up again: an observer may have changed the pairs meanwhile.
     if (const int j = m_valueIndex.Find(m_values, key); j >= 0) {
-        m_values.erase(m_values.begin() + j);
+        m_values.erase_at(static_cast<std::size_t>(j));
         m_valueIndex.Rebuild(m_values);
     }
     return true;

@@ -2,8 +2,10 @@
 // Parameter records: ordered key/value text pairs that tell registered observers
 // of every change and ask an event handler for values they do not hold.
 
-#include <deque>
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -49,8 +51,82 @@ private:
 };
 
 using ParamPair = std::pair<std::string, std::string>;
-// A deque keeps references to pairs valid when pairs are appended.
-using ParamPairs = std::deque<ParamPair>;
+
+// The pairs of a record in order. Each pair has a block of its own, so a reference to a pair
+// stays valid while pairs are appended, and an empty list holds no memory: a record costs
+// about what its text holds.
+class ParamPairs {
+    using Slots = std::vector<std::unique_ptr<ParamPair>>;
+
+public:
+    // Random access over the pairs (not over their blocks).
+    template <class Pair, class Slot>
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ParamPair;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Pair*;
+        using reference = Pair&;
+
+        Iterator() = default;
+        explicit Iterator(Slot slot)
+            : m_slot(slot)
+        {
+        }
+        reference operator*() const { return **m_slot; }
+        pointer operator->() const { return m_slot->get(); }
+        reference operator[](difference_type n) const { return *m_slot[n]; }
+        Iterator& operator++() { ++m_slot; return *this; }
+        Iterator operator++(int) { Iterator old = *this; ++m_slot; return old; }
+        Iterator& operator--() { --m_slot; return *this; }
+        Iterator operator--(int) { Iterator old = *this; --m_slot; return old; }
+        Iterator& operator+=(difference_type n) { m_slot += n; return *this; }
+        Iterator& operator-=(difference_type n) { m_slot -= n; return *this; }
+        Iterator operator+(difference_type n) const { return Iterator(m_slot + n); }
+        Iterator operator-(difference_type n) const { return Iterator(m_slot - n); }
+        difference_type operator-(const Iterator& other) const { return m_slot - other.m_slot; }
+        bool operator==(const Iterator& other) const { return m_slot == other.m_slot; }
+        bool operator!=(const Iterator& other) const { return m_slot != other.m_slot; }
+        bool operator<(const Iterator& other) const { return m_slot < other.m_slot; }
+
+    private:
+        Slot m_slot{};
+    };
+    using iterator = Iterator<ParamPair, Slots::const_iterator>;
+    using const_iterator = Iterator<const ParamPair, Slots::const_iterator>;
+
+    ParamPairs() = default;
+    ParamPairs(std::initializer_list<ParamPair> pairs);
+    ParamPairs(const ParamPairs& other);
+    ParamPairs& operator=(const ParamPairs& other);
+    ParamPairs(ParamPairs&&) noexcept = default;
+    ParamPairs& operator=(ParamPairs&&) noexcept = default;
+
+    std::size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+    ParamPair& operator[](std::size_t i) { return *m_slots[i]; }
+    const ParamPair& operator[](std::size_t i) const { return *m_slots[i]; }
+    ParamPair& back() { return *m_slots.back(); }
+    const ParamPair& back() const { return *m_slots.back(); }
+    iterator begin() { return iterator(m_slots.cbegin()); }
+    iterator end() { return iterator(m_slots.cend()); }
+    const_iterator begin() const { return const_iterator(m_slots.cbegin()); }
+    const_iterator end() const { return const_iterator(m_slots.cend()); }
+
+    void push_back(ParamPair pair);
+    template <class... Args>
+    void emplace_back(Args&&... args)
+    {
+        push_back(ParamPair(std::forward<Args>(args)...));
+    }
+    // Erases pair i; references to the other pairs stay valid.
+    void erase_at(std::size_t i) { m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(i)); }
+    void clear() { m_slots.clear(); }
+
+private:
+    Slots m_slots;
+};
 
 class ParamContainer;
 
@@ -68,8 +144,15 @@ public:
     // After pairs changed otherwise (erased from, cleared).
     void Rebuild(const ParamPairs& pairs);
 
+    ParamPairIndex() = default;
+    ParamPairIndex(const ParamPairIndex& other);
+    ParamPairIndex& operator=(const ParamPairIndex& other);
+    ParamPairIndex(ParamPairIndex&&) noexcept = default;
+    ParamPairIndex& operator=(ParamPairIndex&&) noexcept = default;
+
 private:
-    std::unordered_map<std::string, int> m_positions; // empty below kIndexFrom pairs
+    using Positions = std::unordered_map<std::string, int>;
+    std::unique_ptr<Positions> m_positions; // null below kIndexFrom pairs: a record stays small
 };
 
 class ParamContainerEventHandler {
@@ -114,6 +197,7 @@ public:
 
     // Append a pair unless its key is an own key already (false, no event).
     bool AddValue(const ParamPair& pair);
+    bool AddValue(ParamPair&& pair);
     bool AddKeyValue(const std::string& key, const std::string& value);
     // Erases the own pair of key after telling the observers; false when absent.
     bool RemoveValue(const std::string& key);

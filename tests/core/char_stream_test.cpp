@@ -1,5 +1,7 @@
 #include "core/char_stream.h"
 
+#include "support/failing_reads.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -265,6 +267,41 @@ TEST_F(CharStreamTest, ProgressOfAFileOver4GB)
         in.Get();
     EXPECT_GT(in.GetProgress(), 0.0);
     EXPECT_LT(in.GetProgress(), 1e-6);
+}
+
+TEST_F(CharStreamTest, ReadErrorIsNotTheEndOfTheFile)
+{
+    struct Row {
+        std::size_t failAfter; // bytes handed out before reads fail
+        const char* got;       // what Get hands out
+        bool failed;
+    };
+    const Row rows[] = {
+        {0, "", true},            // the first read fails
+        {4, "0123", true},        // at a buffer's end
+        {6, "012345", true},      // inside a buffer
+        {11, "0123456789", false}, // the file's own end comes first
+    };
+    const std::string path = File("0123456789");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.failAfter);
+        CCharStream in(4);
+        {
+            const test_support::FailingReads failing(r.failAfter);
+            ASSERT_TRUE(in.Open(path.c_str()));
+            std::string got;
+            while (!in.IsEOF())
+                got += in.Get();
+            EXPECT_EQ(got, r.got);
+            EXPECT_EQ(in.ReadFailed(), r.failed);
+            in.Fill(); // no read is tried once one failed
+            EXPECT_TRUE(in.IsEOF());
+            EXPECT_EQ(in.ReadFailed(), r.failed);
+        }
+        ASSERT_TRUE(in.Open(path.c_str())); // a new file starts without the mark
+        EXPECT_FALSE(in.ReadFailed());
+        EXPECT_EQ(in.Get(), '0');
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "engine/param_container_set.h"
 
 #include "core/char_stream.h"
+#include "core/load_budget.h"
 #include "core/number_text.h"
 #include "engine/engine_log.h"
 #include "platform/file_contents.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -32,28 +34,26 @@ public:
             m_in.Get();
     }
 
-    // The next word; empty at the end of the file. The white space behind it stays, so that
-    // a value can start right behind an "=".
-    std::string Word()
+    // The next word into word (its room is kept from word to word); empty at the end of the
+    // file. The white space behind it stays, so that a value can start right behind an "=".
+    void Word(std::string& word)
     {
         SkipSpace();
-        std::string word;
+        word.clear();
         while (!m_in.IsEOF() && !IsFileSpace(m_in.Peek()) && Room(word))
             word += m_in.Get();
-        return word;
     }
 
-    // The rest of the line without its leading blanks and tabs; the line end (LF, CR LF or
-    // CR) and the white space behind it are taken too.
-    std::string RestOfLine()
+    // The rest of the line without its leading blanks and tabs into value; the line end (LF,
+    // CR LF or CR) and the white space behind it are taken too.
+    void RestOfLine(std::string& value)
     {
         while (!m_in.IsEOF() && (m_in.Peek() == ' ' || m_in.Peek() == '\t'))
             m_in.Get();
-        std::string value;
+        value.clear();
         while (!m_in.IsEOF() && m_in.Peek() != '\r' && m_in.Peek() != '\n' && Room(value))
             value += m_in.Get();
         SkipSpace();
-        return value;
     }
 
 private:
@@ -74,31 +74,92 @@ bool IsBinary(const std::string& text)
     return text.find('\0') != std::string::npos;
 }
 
-enum class Parse { Ok, Refused, TooLong };
+// What a text holds beyond its own object: a text longer than the inline room has a block of
+// its own (with the allocator's share).
+double TextBytes(const std::string& text)
+{
+    constexpr std::size_t kInline = 15;
+    return text.size() > kInline ? static_cast<double>(text.size()) + 1.0 + 16.0 : 0.0;
+}
+
+// What the pair a record gets as its pairs-th holds: its block, its slot in the record's list
+// (which may hold twice its size while it grows) and its texts; from kIndexFrom pairs on also
+// its place in the record's key index, which is built for all of them at once.
+double PairBytes(const std::string& key, const std::string& value, std::size_t pairs)
+{
+    constexpr double kBlockShare = 16.0;
+    const double index = sizeof(void*) * 2 + sizeof(std::string) + sizeof(int) + kBlockShare + TextBytes(key);
+    const double indexed = pairs < ParamPairIndex::kIndexFrom    ? 0.0
+                           : pairs == ParamPairIndex::kIndexFrom ? static_cast<double>(pairs)
+                                                                 : 1.0;
+    return sizeof(ParamPair) + kBlockShare + 2.0 * sizeof(void*) + TextBytes(key) + TextBytes(value) +
+           indexed * index;
+}
+
+// What an entry holds besides its pairs: the record (parsed records move into the set one at
+// a time, so it is held once) with its share of the list, and the first block of its pair
+// list.
+constexpr double kEntryBytes = sizeof(ParamContainer) + 16.0 + 32.0;
+
+// What a key new to the set holds: in the set's list and lookup, and in the load's own list
+// of new keys.
+double KeyBytes(const std::string& key)
+{
+    return 3.0 * (sizeof(std::string) + TextBytes(key) + 32.0);
+}
+
+enum class Parse { Ok, Refused, TooLong, OverBudget, ReadError };
 
 // Parses the whole file into records; Refused on a block without its "=" or end marker, and
-// for a binary file (one with a zero byte), which is no set file even without blocks.
-Parse ParseSetFile(CCharStream& in, std::deque<ParamContainer>& records)
+// for a binary file (one with a zero byte), which is no set file even without blocks. What
+// the records will hold is counted before each is made, and the parse stops with OverBudget
+// before it would pass the budget. knownKeys: the keys the set lists already.
+Parse ParseSetFile(CCharStream& in, const std::unordered_set<std::string>& knownKeys, calc::LoadHolding& holding,
+                   std::deque<ParamContainer>& records)
 {
     SetFileReader reader(in);
-    auto refused = [&] { return reader.TooLong() ? Parse::TooLong : Parse::Refused; };
+    std::unordered_set<std::string> newKeys;
+    std::string word, key, value;
+    auto failed = [&] {
+        if (in.ReadFailed())
+            return Parse::ReadError;
+        return reader.TooLong() ? Parse::TooLong : Parse::Refused;
+    };
     while (!reader.AtEnd()) {
-        const std::string word = reader.Word();
+        reader.Word(word);
         if (reader.TooLong() || IsBinary(word))
-            return refused();
+            return failed();
         if (word != kBeginEntry)
             continue; // text between blocks is ignored
-        ParamContainer record;
-        for (std::string key = reader.Word(); key != kEndEntry; key = reader.Word()) {
-            if (reader.TooLong() || IsBinary(key) || reader.Word() != "=")
-                return refused(); // also the end of the file inside a block
-            const std::string value = reader.RestOfLine();
+        if (!holding.Take(kEntryBytes))
+            return Parse::OverBudget;
+        ParamContainer& record = records.emplace_back();
+        for (reader.Word(key); key != kEndEntry; reader.Word(key)) {
+            if (reader.TooLong() || IsBinary(key))
+                return failed();
+            reader.Word(word);
+            if (word != "=")
+                return failed(); // also the end of the file inside a block
+            reader.RestOfLine(value);
             if (reader.TooLong() || IsBinary(value))
-                return refused();
-            record.AddKeyValue(key, value); // a repeated key keeps its first value
+                return failed();
+            int source = ParamContainer::kNotFound;
+            record.FindValue(key, &source);
+            if (source == ParamContainer::kOwnValue)
+                continue; // a repeated key keeps its first value
+            if (!holding.Take(PairBytes(key, value, static_cast<std::size_t>(record.Count()) + 1)))
+                return Parse::OverBudget;
+            if (!knownKeys.count(key) && !newKeys.count(key)) {
+                if (!holding.Take(KeyBytes(key)))
+                    return Parse::OverBudget;
+                newKeys.insert(key);
+            }
+            // Copies of the exact size: the buffers keep their room for the next word.
+            record.AddValue(ParamPair(key, value));
         }
-        records.push_back(std::move(record));
     }
+    if (in.ReadFailed())
+        return Parse::ReadError;
     return reader.TooLong() ? Parse::TooLong : Parse::Ok;
 }
 
@@ -167,7 +228,12 @@ void ParamContainerSet::AddKey(const std::string& key)
 
 void ParamContainerSet::AddEntry(const ParamContainer& record)
 {
-    m_entries.push_back(record);
+    AddEntry(ParamContainer(record));
+}
+
+void ParamContainerSet::AddEntry(ParamContainer&& record)
+{
+    m_entries.push_back(std::move(record));
     ParamContainer& entry = m_entries.back();
     entry.SetEventHandler(m_eventHandler);
     NotifyObservers(kEventEntryAdded, this, &entry);
@@ -281,24 +347,44 @@ bool ParamContainerSet::LoadFromFile(const std::string& path)
     }
     // The old entries go only once the whole file has been read.
     std::deque<ParamContainer> records;
+    calc::LoadHolding holding;
     Parse parsed;
     try {
-        parsed = ParseSetFile(in, records);
+        parsed = ParseSetFile(in, m_keySet, holding, records);
     } catch (const std::bad_alloc&) {
         records.clear();
         EngineLog("Fehler: Nicht genug Speicher, um die Datei '%s' zu laden.", path.c_str());
         return false;
     }
-    if (parsed == Parse::TooLong)
+    if (parsed != Parse::Ok)
+        records.clear();
+    switch (parsed) {
+    case Parse::Ok:
+    case Parse::Refused:
+        break;
+    case Parse::TooLong:
         EngineLog("Fehler: Die Datei '%s' ist keine Parameterdatei (ein Wort ist länger als %zu MB).", path.c_str(),
                   kMaxWordBytes >> 20);
+        break;
+    case Parse::OverBudget:
+        EngineLog("Fehler: Einträge in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.", path.c_str(),
+                  holding.Budget() / (1024.0 * 1024.0));
+        break;
+    case Parse::ReadError:
+        EngineLog("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen.",
+                  path.c_str());
+        break;
+    }
     if (parsed != Parse::Ok)
         return false;
 
     EngineLog("Lösche alte Einträge...");
     DeleteAllEntries();
-    for (const ParamContainer& record : records)
-        AddEntry(record);
+    // Moved, not copied; each parsed record goes as soon as the set holds it.
+    while (!records.empty()) {
+        AddEntry(std::move(records.front()));
+        records.pop_front();
+    }
     NotifyObservers(kEventSetLoaded, this, nullptr);
     return true;
 }

@@ -47,6 +47,8 @@ public:
     // Appends a copy of record with the set's handler, tells the observers (1021 with the
     // new entry) and lists the record's new keys.
     void AddEntry(const ParamContainer& record);
+    // The same for a record the caller gives up (moved, not copied).
+    void AddEntry(ParamContainer&& record);
     // Tells the observers (1023), then erases every entry; the keys stay.
     void DeleteAllEntries();
 
@@ -60,8 +62,9 @@ public:
     bool SaveToFile(const std::string& path) const;
     // Replaces the entries by those of the file. A file that cannot be opened or read leaves
     // the set as it was and sends no event; a good one sends 1023, 1021 per entry, 1024.
-    // A word or value longer than kMaxWordBytes, and a file there is no memory for, are
-    // refused with a log line.
+    // A word or value longer than kMaxWordBytes, a failed read, and a file whose entries
+    // would hold more than the load budget (calc::LoadBudget) or there is no memory for, are
+    // refused with a log line; the budget is checked before each entry and pair is made.
     bool LoadFromFile(const std::string& path);
     // Far beyond any real key or value (the format allows 1023 bytes), small enough that a
     // file without line ends or blanks never takes much memory.

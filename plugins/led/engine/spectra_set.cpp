@@ -38,6 +38,8 @@ constexpr std::size_t kFieldWidth = 16;
 // largest double) has 318 characters, the longest name line 1022; anything longer is no
 // "Speks:" file, and reading it whole could take any amount of memory.
 constexpr std::size_t kMaxTokenBytes = 64 * 1024;
+// Longest value text a log line shows.
+constexpr std::size_t kShownValueBytes = 40;
 
 // What one loaded spectrum holds: its vector (header and the allocator's share included), its
 // name, and its entries in the two lists, counted three times: a list that grows holds its
@@ -117,20 +119,24 @@ bool ReadWholeLine(CCharStream& in, std::string& line)
     return true;
 }
 
-// The next white-space delimited token as a number (strtod's rules in the C locale; a text
-// that is no number reads 0). The white space behind it is skipped. A token longer than
-// kMaxTokenBytes reads as NaN, which every caller refuses.
-double ReadNumber(CCharStream& in)
+// The next white-space delimited token into token (its room kept) and as a number into value
+// (strtod's rules in the C locale; a text that is no number reads 0, one too small for a
+// double 0, one too large infinity). The white space behind it is skipped. False for a token
+// longer than kMaxTokenBytes.
+bool ReadNumber(CCharStream& in, std::string& token, double& value)
 {
     in.SkipWhitespace();
-    std::string token;
+    token.clear();
     while (!in.IsEOF() && !CCharStream::IsOneOf(in.Peek(), "", 0, true)) {
         if (token.size() == kMaxTokenBytes)
-            return std::nan("");
+            return false;
         token += in.Get();
     }
     in.SkipWhitespace();
-    return number_text::ToDouble(token.c_str());
+    value = number_text::ToDouble(token.c_str());
+    if (std::fpclassify(value) == FP_SUBNORMAL)
+        value = 0.0; // below the normal range: underflows to 0 like anything smaller
+    return true;
 }
 
 // The header line of a "Speks:" file, with the file's grid in micrometres. count is the
@@ -154,11 +160,10 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
         return false;
 
     double fields[5];
-    for (double& f : fields) {
-        f = ReadNumber(in);
-        if (!std::isfinite(f))
+    std::string token;
+    for (double& f : fields)
+        if (!ReadNumber(in, token, f) || !std::isfinite(f))
             return false;
-    }
     header.start = fields[2] / 1000.0;
     header.end = fields[3] / 1000.0;
     header.step = fields[4] / 1000.0;
@@ -171,55 +176,34 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
     return true;
 }
 
-// What a load holds, checked against its budget before every allocation that holds values or
-// spectra, as the header's count may be wrong: the spectra taken so far, and the values of
-// the spectrum being read.
-class LoadHolding {
-public:
-    explicit LoadHolding(double budget)
-        : m_budget(budget)
-    {
-    }
-
-    double Budget() const { return m_budget; }
-
-    // Whether values of the given capacity may move into a block of grown values: the old and
-    // the new block lie side by side while the values move.
-    bool RoomToGrow(std::size_t capacity, std::size_t grown) const
-    {
-        return !(m_held + static_cast<double>(capacity + grown) * sizeof(double) > m_budget);
-    }
-
-    // Counts a spectrum of the given bytes, taken while the values still hold their capacity.
-    // False, counting nothing, when that would pass the budget.
-    bool Take(double bytes, std::size_t valuesCapacity)
-    {
-        if (m_held + static_cast<double>(valuesCapacity) * sizeof(double) + bytes > m_budget)
-            return false;
-        m_held += bytes;
-        return true;
-    }
-
-private:
-    const double m_budget;
-    double m_held = 0.0;
-};
+// Whether values of the given capacity may move into a block of grown values: the old and
+// the new block lie side by side while the values move.
+bool RoomToGrow(const calc::LoadHolding& holding, std::size_t capacity, std::size_t grown)
+{
+    return holding.Fits(static_cast<double>(capacity + grown) * sizeof(double));
+}
 
 // How reading one spectrum's block ended.
 enum class BlockRead {
     kRead,
     kNoNameLine, // not "<name> :"
-    kDamaged,    // a name line or value too long, or a value that is no finite number
+    kDamaged,    // a name line or value too long
+    kNotFinite,  // a value that is no finite number (also one beyond the range of a double)
     kOverBudget, // the values would pass the budget
+    kReadError,  // a read of the file failed
 };
 
 // One spectrum's block: its name line "<name> :" (read through line), logged, then up to
 // points values into values (their room kept from block to block). Values missing at the end
-// of the file read as 0 later; only those present are kept.
-BlockRead ReadBlock(CCharStream& in, int points, const LoadHolding& holding, std::string& line, std::string& name,
-                    std::vector<double>& values)
+// of the file read as 0 later; only those present are kept. A value that is no finite number
+// is left in badValue.
+BlockRead ReadBlock(CCharStream& in, int points, const calc::LoadHolding& holding, std::string& line,
+                    std::string& name, std::vector<double>& values, std::string& badValue)
 {
-    if (!ReadWholeLine(in, line))
+    const bool lineRead = ReadWholeLine(in, line);
+    if (in.ReadFailed())
+        return BlockRead::kReadError;
+    if (!lineRead)
         return BlockRead::kDamaged;
     if (line.size() < 2 || line.compare(line.size() - 2, 2, " :") != 0)
         return BlockRead::kNoNameLine;
@@ -228,20 +212,28 @@ BlockRead ReadBlock(CCharStream& in, int points, const LoadHolding& holding, std
     in.SkipWhitespace();
 
     values.clear();
+    std::string token;
     for (int i = 0; i < points && !in.IsEOF(); ++i) {
-        const double x = ReadNumber(in);
-        if (!std::isfinite(x))
+        double x = 0.0;
+        const bool read = ReadNumber(in, token, x);
+        if (in.ReadFailed())
+            return BlockRead::kReadError;
+        if (!read)
             return BlockRead::kDamaged;
+        if (!std::isfinite(x)) {
+            badValue = token;
+            return BlockRead::kNotFinite;
+        }
         if (values.size() == values.capacity()) {
             const std::size_t grown =
                 std::min(std::max<std::size_t>(16, 2 * values.capacity()), static_cast<std::size_t>(points));
-            if (!holding.RoomToGrow(values.capacity(), grown))
+            if (!RoomToGrow(holding, values.capacity(), grown))
                 return BlockRead::kOverBudget;
             values.reserve(grown);
         }
         values.push_back(x);
     }
-    return BlockRead::kRead;
+    return in.ReadFailed() ? BlockRead::kReadError : BlockRead::kRead;
 }
 
 } // namespace
@@ -434,11 +426,26 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
     Clear();
     TakeGlobalGrid();
 
+    const auto failed = [&](const char* reason) {
+        if (reason)
+            EngineLog(reason, fileName.c_str());
+        LogLoadFailure(fileName, false);
+        failureLogged = true;
+        return false;
+    };
+    const auto damaged = [&] { return failed(nullptr); };
+    // A failed read is no end of the file: what was read before it stays, as after any
+    // failure, but the load fails.
+    const auto readError = [&] { return failed("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler)."); };
+
     // A file that cannot be opened reads as an empty stream and fails the keyword test.
     CCharStream in(1024);
     in.Open(fileName.c_str());
     SpeksHeader file;
-    if (!ReadHeader(in, file))
+    const bool headerRead = ReadHeader(in, file);
+    if (in.ReadFailed())
+        return readError();
+    if (!headerRead)
         return false;
     if (onFileGrid) {
         XStart = file.start;
@@ -451,11 +458,6 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
     if (PointCount <= 0)
         return false;
 
-    const auto damaged = [&] {
-        LogLoadFailure(fileName, false);
-        failureLogged = true;
-        return false;
-    };
     // A header may announce more spectra than follow (those present load), but not more
     // than the rest of the file has bytes: every spectrum takes a name line of several
     // bytes, so such a count is no miscount but a damaged header.
@@ -463,7 +465,7 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
         return damaged();
     std::vector<double> values;
     std::string line;
-    LoadHolding holding(LoadBudget());
+    calc::LoadHolding holding;
     const auto refuse = [&] {
         Clear();
         std::vector<double>().swap(values);
@@ -471,25 +473,51 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
                   holding.Budget() / (1024.0 * 1024.0));
         return false;
     };
+    // The spectra the header announces are counted against the budget before anything more
+    // is read: as many as the rest of the file can hold (each but the last takes its name
+    // line and a value per file point, two bytes at least each), with the values of the one
+    // being read. The checks before each allocation stay for a header that lies.
+    {
+        double spectraCount = file.count;
+        double valueCount = static_cast<double>(file.points);
+        if (in.SizeKnown()) {
+            const auto left = static_cast<double>(in.BytesLeft());
+            spectraCount = std::min(spectraCount, std::floor(left / (2.0 + 2.0 * file.points)) + 1.0);
+            valueCount = std::min(valueCount, std::floor(left / 2.0) + 1.0);
+        }
+        if (spectraCount >= 1.0 &&
+            !holding.Fits(spectraCount * SpectrumBytes(PointCount, 0) + valueCount * sizeof(double)))
+            return refuse();
+    }
     for (double k = 0; k < file.count; ++k) {
         std::string name;
-        switch (ReadBlock(in, file.points, holding, line, name, values)) {
+        std::string badValue;
+        switch (ReadBlock(in, file.points, holding, line, name, values, badValue)) {
         case BlockRead::kRead:
             break;
         case BlockRead::kNoNameLine:
             return false;
         case BlockRead::kDamaged:
             return damaged();
+        case BlockRead::kNotFinite:
+            if (badValue.size() > kShownValueBytes)
+                badValue = badValue.substr(0, kShownValueBytes) + "...";
+            EngineLog("Fehler: Wert '%s' in Spektrum '%s' ist keine endliche Zahl.", badValue.c_str(), name.c_str());
+            return damaged();
         case BlockRead::kOverBudget:
             return refuse();
+        case BlockRead::kReadError:
+            return readError();
         }
         // A table kept on its own grid must be complete: its point count alone would
         // otherwise decide how much memory a short file takes.
         if (onFileGrid && static_cast<int>(values.size()) < file.points)
             return false;
 
-        if (!holding.Take(SpectrumBytes(PointCount, name.size()), values.capacity()))
+        const double bytes = SpectrumBytes(PointCount, name.size());
+        if (!holding.Fits(static_cast<double>(values.capacity()) * sizeof(double) + bytes))
             return refuse();
+        holding.Take(bytes);
         LSMatrixHandle resampled(PointCount, 1);
         if (!resampled)
             return false;
@@ -499,6 +527,8 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
         m_spectra.push_back(std::move(resampled));
 
         in.SkipWhitespace();
+        if (in.ReadFailed())
+            return readError();
         if (in.IsEOF())
             return true;
     }

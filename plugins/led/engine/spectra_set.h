@@ -12,9 +12,11 @@
 // so that fields stay apart. Files are written with CR LF; the reader takes LF, CR LF and CR
 // and resamples linearly onto the set's grid. It refuses a token or name line longer than
 // 64 KiB, and a file it has no memory for. What a load holds (its spectra so far and the
-// values of the spectrum it reads) stays within the run budget of the modules: a file whose
-// spectra would need more is refused before the allocation that would pass the budget, and
-// nothing of it is kept.
+// values of the spectrum it reads) stays within the load budget (calc::LoadBudget): the
+// spectra the header announces are checked against it before any is read, and what is read
+// before each allocation that would pass it; a file beyond it is refused and nothing of it is
+// kept. A failed read fails the load, as does a value that is no finite number (one too large
+// for a double among them; one too small reads as 0); the spectra read before stay.
 
 #include "engine/ls_matrix.h"
 

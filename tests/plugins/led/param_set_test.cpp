@@ -3,7 +3,12 @@
 #include "core/number_text.h"
 #include "engine/param_container_set.h"
 
+#include "core/load_budget.h"
+#include "support/failing_reads.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 
 namespace {
@@ -308,6 +313,64 @@ TEST_F(ParamSetLoad, FailedLoadKeepsTheSet)
     EXPECT_EQ(EntriesOf(set), before);
     EXPECT_TRUE(log.events.empty());
     EXPECT_EQ(set.GetKeys(), (std::vector<std::string>{"Name", "OldKey"}));
+}
+
+// n entries of one key each, "Name = L<i>".
+std::string OneKeyEntries(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "[BeginEntry]\r\nName = L" + std::to_string(i) + "\r\n[EndEntry]\r\n\r\n";
+    return text;
+}
+
+// A load that would hold more than the budget, or whose file cannot be read to its end, is
+// refused with a line naming the file, before the old entries go: the set stays as it was
+// and hears of nothing (a budget of 1 MB stands for the run budget).
+TEST_F(ParamSetLoad, RefusedLoadsKeepTheSet)
+{
+    const calc::LoadBudgetScope budget(1024.0 * 1024.0);
+    std::string widePairs = "[BeginEntry]\n";
+    for (int i = 0; i < 20000; ++i)
+        widePairs += "K" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    widePairs += "[EndEntry]\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t failAfter; // bytes read before reads fail; 0: none fail
+        const char* line;      // the line after "Lese Datei ein...", %s the file
+    } cases[] = {
+        {"20,000 entries", OneKeyEntries(20000), 0, "Fehler: Einträge in Datei '%s' brauchen mehr als 1 MB Speicher - nichts geladen."},
+        {"one entry of 20,000 pairs", widePairs, 0, "Fehler: Einträge in Datei '%s' brauchen mehr als 1 MB Speicher - nichts geladen."},
+        {"a read error after 1000 bytes", OneKeyEntries(100), 1000, "Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen."},
+        {"a read error at once", OneKeyEntries(100), 1, "Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen."},
+    };
+    const std::vector<PairList> before = EntriesOf(set);
+    const std::vector<std::string> keys = set.GetKeys();
+    const std::string file = dir.file("viele 100%s.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.text);
+        LogScope lines;
+        {
+            std::optional<test_support::FailingReads> failing;
+            if (c.failAfter > 0)
+                failing.emplace(c.failAfter);
+            EXPECT_FALSE(set.LoadFromFile(file));
+        }
+        std::string line = c.line;
+        line.replace(line.find("%s"), 2, file);
+        EXPECT_EQ(lines.Take(), (Lines{"Lade Daten...", "Lese Datei ein...", line}));
+        EXPECT_EQ(EntriesOf(set), before);
+        EXPECT_EQ(set.GetKeys(), keys);
+        EXPECT_TRUE(log.events.empty());
+    }
+
+    // Under the same budget a file of 1,000 entries loads (one entry holds a few hundred bytes).
+    WriteFile(file, OneKeyEntries(1000));
+    ASSERT_TRUE(set.LoadFromFile(file));
+    ASSERT_EQ(set.EntryCount(), 1000);
+    EXPECT_EQ(PairsOf(set.EntryAt(999)), (PairList{{"Name", "L999"}}));
 }
 
 TEST_F(ParamSetLoad, GoodLoadReplacesEntriesAndExtendsKeys)

@@ -3,7 +3,9 @@
 #include "engine/spectra_set.h"
 
 #include "core/calc_form.h"
+#include "core/load_budget.h"
 #include "core/log_colours.h"
+#include "support/failing_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +371,8 @@ TEST(SpeksFile, LoadLines)
          {"Lade...Rot %d", "Lade...Grün"}},
         {"bad second name line", "Speks: 2 3 400 404 2\nRot :\n1 2 3\nGruen\n1 2 3\n", false, {"Lade...Rot"}},
         {"1e999 as a value", "Speks: 1 3 400 404 2\nRot 100% :\n1 1e999 3\n", false,
-         {"Lade...Rot 100%", "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!"}},
+         {"Lade...Rot 100%", "Fehler: Wert '1e999' in Spektrum 'Rot 100%' ist keine endliche Zahl.",
+          "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!"}},
         {"count beyond the file", "Speks: 99 3 400 404 2\nRot :\n1 2 3\n", false,
          {"Spektren in Datei '" + file + "' konnten nicht geladen werden !!!"}},
     };
@@ -385,6 +388,90 @@ TEST(SpeksFile, LoadLines)
         expected.insert(expected.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(log.Take(), expected);
     }
+}
+
+// A value too small for a double reads as 0; one too large is no finite number, like "inf"
+// or "nan": the load stops at it with a line naming the value and the spectrum, and keeps the
+// spectra before it.
+TEST(SpeksFile, OutOfRangeValues)
+{
+    TempFolder dir;
+    const std::string file = dir.file("werte.txt");
+    const struct {
+        std::string value;
+        bool loads;
+        double read;
+    } cases[] = {
+        {"1e-400", true, 0.0},  {"-1e-400", true, 0.0}, {"1e-310", true, 0.0}, {"2.5e-300", true, 2.5e-300},
+        {"1e309", false, 0.0},  {"-1e309", false, 0.0}, {"inf", false, 0.0},   {"nan", false, 0.0},
+        {std::string(400, '9'), false, 0.0}, // shown cut to 40 characters
+    };
+    GridScope grid(0.4, 0.404, 0.002);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteFile(file, "Speks: 2 3 400 404 2\nErst :\n1 2 3\nZweit :\n4 " + c.value + " 6\n");
+        SpectraSet set;
+        LogScope log;
+        EXPECT_EQ(set.LoadFromFile(file), c.loads);
+        const Lines lines = log.Take();
+        if (c.loads) {
+            ASSERT_EQ(set.GetCount(), 2);
+            EXPECT_EQ(set.GetSpectrum(1)[1], c.read);
+            continue;
+        }
+        EXPECT_EQ(set.GetCount(), 1); // the spectrum before stays
+        std::string shown = c.value;
+        if (shown.size() > 40)
+            shown = shown.substr(0, 40) + "...";
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "Fehler: Wert '" + shown + "' in Spektrum 'Zweit' ist keine endliche Zahl.");
+        EXPECT_EQ(lines.back(), "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
+    }
+}
+
+// A read that fails in the middle of the file is no end of the file: the load fails with a
+// line naming the file and keeps the spectra read whole before the failure.
+TEST(SpeksFile, ReadErrorFailsTheLoad)
+{
+    TempFolder dir;
+    const std::string file = dir.file("Spektren 100%s.txt");
+    GridScope grid(0.4, 0.75, 0.002);
+    SpectraSet three;
+    LSMatrixHandle v(GridPointCount(), 1);
+    MatFill(v, 0.25);
+    for (const char* name : {"Rot", "Grün", "Blau"})
+        three.AddSpectrum(name, v);
+    ASSERT_TRUE(three.SaveToFile(file));
+    const std::size_t size = ReadFile(file).size();
+    ASSERT_GT(size, 3000u);
+
+    const struct {
+        const char* name;
+        std::size_t failAfter;
+        int kept;
+    } cases[] = {
+        {"in the header", 20, 0},
+        {"in the first spectrum", 1000, 0},
+        {"in the third spectrum", size - 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectraSet set;
+        LogScope log;
+        {
+            const test_support::FailingReads failing(c.failAfter);
+            EXPECT_FALSE(set.LoadFromFile(file));
+        }
+        EXPECT_EQ(set.GetCount(), c.kept);
+        const Lines lines = log.Take();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "Fehler: Datei '" + file + "' konnte nicht zu Ende gelesen werden (Lesefehler).");
+        EXPECT_EQ(lines.back(), "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
+    }
+    const test_support::FailingReads late(size + 1); // the end of the file comes first
+    SpectraSet set;
+    EXPECT_TRUE(set.LoadFromFile(file));
+    EXPECT_EQ(set.GetCount(), 3);
 }
 
 TEST(SpeksFile, LongNamesAreCutAtACharacterBoundary)
@@ -487,6 +574,60 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
     EXPECT_EQ(host.log[host.log.size() - 2].text.rfind("Fehler: Spektren in Datei '" + file + "' brauchen mehr als", 0), 0u);
     EXPECT_EQ(host.log.back().text, "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
     EXPECT_EQ(host.log.back().colour, kErrorColour);
+}
+
+// The spectra the header announces are checked against the budget before any is read, as
+// many as the rest of the file could hold: a count that passes the budget is refused at
+// once, an overstated count of a small file is no reason to refuse it.
+TEST(SpeksFile, AnnouncedSpectraAreCheckedBeforeReading)
+{
+    std::string overstated = "Speks: 100 1 500 500 1\r\n";
+    for (int i = 0; i < 10; ++i)
+        overstated += "S" + std::to_string(i) + " :\r\n 1.5\r\n";
+    // Names are not known before they are read: 20 names of 60,000 bytes pass the budget
+    // only while they are read, which the checks before each allocation catch.
+    std::string longNames = "Speks: 20 1 500 500 1\r\n";
+    for (int i = 0; i < 20; ++i)
+        longNames += std::string(60000, 'n') + " :\r\n 1.5\r\n";
+    constexpr int kAtOnce = -1, kWhileReading = -2;
+    const struct {
+        const char* name;
+        std::string text;
+        double budget;
+        int loaded; // or how it was refused
+    } cases[] = {
+        {"20,000 one-point spectra onto 176 points", OnePointSpectra(20000), 1024.0 * 1024.0, kAtOnce},
+        {"100 announced, 10 present", overstated, 64.0 * 1024.0, 10},
+        {"20 names of 60,000 bytes", longNames, 1024.0 * 1024.0, kWhileReading},
+    };
+    TempFolder dir;
+    const std::string file = dir.file("viele.txt");
+    GridScope grid(0.4, 0.75, 0.002);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.text);
+        const calc::LoadBudgetScope budget(c.budget);
+        SpectraSet set;
+        LogScope log;
+        const bool loaded = set.LoadFromFile(file);
+        const Lines lines = log.Take();
+        if (c.loaded >= 0) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(set.GetCount(), c.loaded);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(set.GetCount(), 0);
+        char refusal[256];
+        std::snprintf(refusal, sizeof refusal, "Fehler: Spektren in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.",
+                      file.c_str(), c.budget / (1024.0 * 1024.0));
+        if (c.loaded == kAtOnce) {
+            EXPECT_EQ(lines, (Lines{"Lade Spektren...", "Öffne Datei...", refusal})); // no spectrum was read
+        } else {
+            ASSERT_GT(lines.size(), 4u); // spectra were read before the refusal
+            EXPECT_EQ(lines.back(), refusal);
+        }
+    }
 }
 
 TEST(SpeksFile, LoadBudgetIsTheRunBudgetUnlessSet)

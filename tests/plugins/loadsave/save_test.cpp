@@ -221,9 +221,13 @@ TEST(SaveXml, Layouts)
     spectrum->SetColor(0x00FF00);
     AddRecord(host, "Gruppe:Probe", {0.3, 0.7});
 
-    ASSERT_TRUE(spectraSaver.SaveObjects(dir.file("spektren"), "Serie:*"));
-    ASSERT_TRUE(clipSaver.SaveObjects(dir.file("clip"), "Gruppe:Probe"));
-    ASSERT_TRUE(spectraSaver.SaveObjects(dir.file("leer"), "Fehlt"));
+    {
+        // Relative: the ".xml" rule looks at the whole path, which may hold ".xml" elsewhere.
+        const test_support::InFolder inDir(dir.path());
+        ASSERT_TRUE(spectraSaver.SaveObjects("spektren", "Serie:*"));
+        ASSERT_TRUE(clipSaver.SaveObjects("clip", "Gruppe:Probe"));
+        ASSERT_TRUE(spectraSaver.SaveObjects("leer", "Fehlt"));
+    }
 
     ns_xandril::XMLReadModul reader;
     reader.readFromFile(dir.file("spektren.xml"));

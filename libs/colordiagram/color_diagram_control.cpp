@@ -1,5 +1,6 @@
 #include "colordiagram/color_diagram_control.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,8 @@ ColorDiagramControl::ColorDiagramControl(QWidget* parent)
     : QWidget(parent)
 {
     setMinimumSize(100, 100);
+    // It grows into all the room a layout offers.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(false);
 }
 
@@ -79,7 +82,7 @@ void ColorDiagramControl::PaintBackground(QPainter& painter, int width, int heig
     painter.setPen(Qt::darkGray);
     for (const auto& mark : bg.marks) {
         painter.drawEllipse(P(mark.at), 2, 2);
-        painter.drawText(P(mark.at) + QPointF(4, 12), QString::fromStdString(mark.text));
+        painter.drawText(P(mark.textAt), QString::fromStdString(mark.text));
     }
     painter.setPen(Qt::black);
     painter.drawText(QPointF(6, 16), kTypeNames[m_core.GetDiagramType()]);
@@ -87,6 +90,12 @@ void ColorDiagramControl::PaintBackground(QPainter& painter, int width, int heig
 
 void ColorDiagramControl::Render(QPainter& painter, int width, int height)
 {
+    // Texts are placed by the metrics of the font they are drawn in.
+    const QFontMetricsF metrics(painter.font());
+    m_core.SetTextMetrics({[metrics](const std::string& text) {
+                               return metrics.horizontalAdvance(QString::fromStdString(text));
+                           },
+                           metrics.ascent(), metrics.descent()});
     const colordiagram::View view = m_core.GetView();
     double white[3];
     m_core.PlaneWhite(white[0], white[1], white[2]);

@@ -76,6 +76,15 @@ const std::vector<double>& PlanckMarks()
     return marks;
 }
 
+double TextMetrics::WidthOf(const std::string& text) const
+{
+    if (width)
+        return width(text);
+    // Characters, not bytes: UTF-8 continuation bytes add nothing.
+    const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return 7.0 * static_cast<double>(chars);
+}
+
 DiagramCore::DiagramCore() = default;
 
 void DiagramCore::SetDiagramType(int type)
@@ -205,20 +214,32 @@ void DiagramCore::FitIfDue()
     m_view = {(minU + maxU) / 2, (minV + maxV) / 2, scale, scale};
 }
 
+void DiagramCore::PixelsPerUnit(int width, int height, double& perU, double& perV)
+{
+    const View v = GetView();
+    const double side = std::max(0, std::min(width, height));
+    const double margin = std::min(kFrameMargin, side / 8);
+    // A frame of no size still maps without dividing by zero.
+    const double span = std::max(side - 2 * margin, 1.0);
+    const double base = BaseSpan(m_type);
+    perU = span * v.scaleX / base;
+    perV = span * v.scaleY / base;
+}
+
 UV DiagramCore::ToPixel(UV d, int width, int height)
 {
     const View v = GetView();
-    const double base = BaseSpan(m_type);
-    return {width / 2.0 + (d.u - v.middleX) * width * v.scaleX / base,
-            height / 2.0 - (d.v - v.middleY) * height * v.scaleY / base};
+    double perU = 0, perV = 0;
+    PixelsPerUnit(width, height, perU, perV);
+    return {width / 2.0 + (d.u - v.middleX) * perU, height / 2.0 - (d.v - v.middleY) * perV};
 }
 
 UV DiagramCore::ToDiagram(UV px, int width, int height)
 {
     const View v = GetView();
-    const double base = BaseSpan(m_type);
-    return {v.middleX + (px.u - width / 2.0) * base / (width * v.scaleX),
-            v.middleY - (px.v - height / 2.0) * base / (height * v.scaleY)};
+    double perU = 0, perV = 0;
+    PixelsPerUnit(width, height, perU, perV);
+    return {v.middleX + (px.u - width / 2.0) / perU, v.middleY - (px.v - height / 2.0) / perV};
 }
 
 void DiagramCore::Pan(double dx, double dy, int width, int height)
@@ -226,9 +247,30 @@ void DiagramCore::Pan(double dx, double dy, int width, int height)
     if (width <= 0 || height <= 0)
         return;
     const View v = GetView();
-    const double base = BaseSpan(m_type);
-    m_view.middleX = v.middleX - dx * base / (width * v.scaleX);
-    m_view.middleY = v.middleY + dy * base / (height * v.scaleY);
+    double perU = 0, perV = 0;
+    PixelsPerUnit(width, height, perU, perV);
+    m_view.middleX = v.middleX - dx / perU;
+    m_view.middleY = v.middleY + dy / perV;
+}
+
+UV DiagramCore::PlaceText(UV anchor, double width, double gap, bool below, int frameWidth, int frameHeight) const
+{
+    const double ascent = m_metrics.ascent, descent = m_metrics.descent;
+    const double aboveLine = anchor.v - gap - descent;
+    const double belowLine = anchor.v + gap + ascent;
+    UV at{anchor.u + gap, below ? belowLine : aboveLine};
+    const bool inFrame = anchor.u >= 0 && anchor.u <= frameWidth && anchor.v >= 0 && anchor.v <= frameHeight;
+    if (!inFrame)
+        return at; // a point outside keeps its text beside it, outside too
+    if (at.u + width > frameWidth)
+        at.u = anchor.u - gap - width;
+    at.u = std::clamp(at.u, 0.0, std::max(0.0, frameWidth - width));
+    if (below && at.v + descent > frameHeight)
+        at.v = aboveLine;
+    else if (!below && at.v - ascent < 0)
+        at.v = belowLine;
+    at.v = std::clamp(at.v, ascent, std::max(ascent, frameHeight - descent));
+    return at;
 }
 
 void DiagramCore::ZoomAt(double factor, double x, double y, int width, int height)
@@ -241,6 +283,12 @@ void DiagramCore::ZoomAt(double factor, double x, double y, int width, int heigh
     const UV after = ToDiagram({x, y}, width, height);
     m_view.middleX += before.u - after.u;
     m_view.middleY += before.v - after.v;
+}
+
+void DiagramCore::AddMark(Layout& out, UV at, std::string text, int width, int height) const
+{
+    const double w = m_metrics.WidthOf(text);
+    out.marks.push_back({at, std::move(text), PlaceText(at, w, 4, true, width, height), w});
 }
 
 Layout DiagramCore::MakeBackground(int width, int height)
@@ -263,7 +311,7 @@ Layout DiagramCore::MakeBackground(int width, int height)
             line.points.push_back(ToPixel({xy->x, xy->y}, width, height));
             line.colours.push_back(Rgb(p.X, p.Y, p.Z));
             if (static_cast<int>(p.nm) % 20 == 0 && p.nm >= 460 && p.nm <= 640)
-                out.marks.push_back({line.points.back(), std::to_string(static_cast<int>(p.nm))});
+                AddMark(out, line.points.back(), std::to_string(static_cast<int>(p.nm)), width, height);
         }
         line.points.push_back(line.points.front());
         line.colours.push_back(line.colours.front());
@@ -291,7 +339,7 @@ Layout DiagramCore::MakeBackground(int width, int height)
         out.loci.push_back(std::move(line));
         for (double k : PlanckMarks())
             if (const auto px = add(k))
-                out.marks.push_back({*px, std::to_string(static_cast<int>(k)) + " K"});
+                AddMark(out, *px, std::to_string(static_cast<int>(k)) + " K", width, height);
     }
     return out;
 }
@@ -316,7 +364,8 @@ Layout DiagramCore::MakeLayout(int width, int height)
                               c->v);
                 label += (label.empty() ? "" : " ") + std::string(text);
             }
-            out.texts.push_back({{at[i]->u + 5, at[i]->v - 5}, label});
+            const double w = m_metrics.WidthOf(label);
+            out.texts.push_back({PlaceText(*at[i], w, 5, false, width, height), std::move(label), w});
         }
     }
     const int n = static_cast<int>(m_points.size());

@@ -9,6 +9,7 @@
 // horseshoe. Auto-zoom fits the points with equal x and y scales, a 10 % margin and a least
 // span, and only when the points or the type changed.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,12 @@ struct View {
     double middleX = 0.5, middleY = 0.5, scaleX = 1, scaleY = 1;
 };
 
-// One frame, in pixels from the top-left corner.
+// One frame, in pixels from the top-left corner. The view's span fills the smaller side of
+// the frame less a margin on each side, centred, with equal pixels per unit for x and y at
+// equal scales, so the chart keeps its shape in any frame and the loci and labels of the
+// default view stay inside. Texts are placed by their baseline's left end; a text whose
+// anchor lies in the frame is kept inside the frame (it moves to the other side of its
+// anchor, then against the edge).
 struct Layout {
     struct Polyline {
         std::vector<UV> points;
@@ -44,6 +50,8 @@ struct Layout {
     struct Mark {
         UV at;
         std::string text;
+        UV textAt;            // the text's baseline, left end
+        double textWidth = 0; // as the text metrics measure it
     };
     struct Point {
         UV at;
@@ -51,8 +59,9 @@ struct Layout {
         std::uint32_t colour = 0;
     };
     struct Text {
-        UV at;
+        UV at; // baseline, left end
         std::string text;
+        double width = 0; // as the text metrics measure it
     };
     std::vector<Polyline> loci;
     std::vector<Mark> marks; // temperature marks on the Planckian locus, wavelength marks
@@ -63,9 +72,24 @@ struct Layout {
     std::vector<std::pair<UV, UV>> axes;
 };
 
+// How wide a text is drawn and how far it reaches above and below its baseline, in pixels.
+struct TextMetrics {
+    std::function<double(const std::string&)> width;
+    double ascent = 11, descent = 3;
+    // Without a width function: 7 pixels per character.
+    double WidthOf(const std::string& text) const;
+};
+
 class DiagramCore {
 public:
     DiagramCore();
+
+    // The metrics the layout places texts by (the widget gives its font's).
+    void SetTextMetrics(TextMetrics metrics) { m_metrics = std::move(metrics); }
+    const TextMetrics& GetTextMetrics() const { return m_metrics; }
+    // The free pixels on each side of the span: kFrameMargin, at most an eighth of the
+    // frame's smaller side.
+    static constexpr double kFrameMargin = 24;
 
     // A type outside 0..2 counts as 0.
     void SetDiagramType(int type);
@@ -135,6 +159,13 @@ private:
     void FitIfDue();
     void CheckView();
     std::optional<UV> Project(double X, double Y, double Z, double Xn, double Yn, double Zn) const;
+    // Pixels per diagram unit along x and y in a frame of width x height.
+    void PixelsPerUnit(int width, int height, double& perU, double& perV);
+    // The baseline of a text of width beside anchor: gap pixels right of it and above it (or
+    // below it), kept in the frame when the anchor is in it.
+    UV PlaceText(UV anchor, double width, double gap, bool below, int frameWidth, int frameHeight) const;
+    // A mark with its text below and right of it.
+    void AddMark(Layout& out, UV at, std::string text, int width, int height) const;
 
     int m_type = kChromaticity;
     View m_view;
@@ -146,6 +177,7 @@ private:
     } m_ref;
     std::vector<DiagramPoint> m_points;
     std::vector<DiagramLink> m_links;
+    TextMetrics m_metrics;
 };
 
 // The spectral locus (x, y) at 1 nm from the CIE 1931 table, with the wavelengths.

@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 
 #include <cfloat>
 #include <list>
@@ -166,7 +165,9 @@ bool ColorShowModule::ShowColors()
 }
 
 CColorShowForm::CColorShowForm()
-    : calc::CCalcForm(IDD, 640, 520)
+    // No floor beyond what the options and the smallest diagram need: a larger one would
+    // scroll a short pane and leave the diagram to the visible part of it.
+    : calc::CCalcForm(IDD, 0, 0)
 {
     QWidget* c = Content();
     auto* grid = new QGridLayout(c);
@@ -193,9 +194,10 @@ CColorShowForm::CColorShowForm()
     grid->addWidget(m_compare, row++, 0, 1, 2);
     grid->addWidget(m_apply, row++, 0, 1, 2);
     grid->setRowStretch(row, 1);
+    // The diagram takes all the room right of the options, down to the bottom; it draws the
+    // chart in its own proportions whatever its shape.
+    grid->addWidget(m_diagram, 0, 2, row + 1, 1);
     grid->setColumnStretch(2, 1);
-    // The diagram is placed by hand (a square, see resizeEvent); it sits right of the options.
-    m_diagram->setGeometry(330, 5, 300, 300);
 
     connect(m_type, &QComboBox::activated, this, [this] { PutOption("DiagramType"); });
     connect(m_spectral, &QCheckBox::clicked, this, [this] { PutOption("ShowSpectralColors"); });
@@ -292,13 +294,4 @@ void CColorShowForm::ExchangeFields(CDataExchange* pDX)
     calc::ExchangeCheck(pDX, m_autoZoom, p, "AutoZoom");
     calc::ExchangeString(pDX, m_colours, p, "ColorDesc");
     calc::ExchangeString(pDX, m_compare, p, "CompareColorDesc");
-}
-
-void CColorShowForm::resizeEvent(QResizeEvent* event)
-{
-    CCalcForm::resizeEvent(event);
-    // The diagram keeps its top-left corner and becomes the largest square that fits.
-    const QPoint at = m_diagram->pos();
-    const int side = std::max(0, std::min(width() - at.x() - 5, height() - at.y() - 5));
-    m_diagram->resize(side, side);
 }

@@ -68,7 +68,6 @@ public:
 
 protected:
     void ExchangeFields(CDataExchange* pDX) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PutOption(const char* name);

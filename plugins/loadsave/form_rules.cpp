@@ -124,7 +124,8 @@ std::string DefaultSaveFileName(const std::string& selection)
         name = "FromFolder_" + Utf8Prefix(selection.substr(0, first), 32) + "_Entry_"
             + Utf8Prefix(selection.substr(last + 1), 32);
     }
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '*' || c == ';'; }, '_');
+    // Only what a file name cannot hold; the save dialog takes the rest as typed.
+    std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
 

@@ -52,7 +52,7 @@ QString QtFileFilter(const std::string& filter);
 
 // The proposed name of a saved file: the selection itself when it has no ":", else
 // "FromFolder_" + its text before the first ":" (32 characters at most) + "_Entry_" + its text
-// after the last ":" (32 at most); "/", "*" and ";" become "_".
+// after the last ":" (32 at most); a "/" becomes "_", as a file name cannot hold it.
 std::string DefaultSaveFileName(const std::string& selection);
 
 // The selection row of both forms for a requested form size.

@@ -30,6 +30,7 @@
 #include <deque>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -209,6 +210,10 @@ TEST_F(ProjectDocumentTest, NamesThatAreNotUtf8OpenAndSaveUnderTheirOwnBytes)
     const std::string folder = dir.path().toStdString();
     const std::string bytes = folder + "/bad\xff\xfe.pxml";
     ASSERT_EQ(std::rename((folder + "/quelle.pxml").c_str(), bytes.c_str()), 0);
+    // The temporary folder cannot remove a name that is not UTF-8 (it would stay behind in the
+    // system's temporary folder): the file goes by its bytes on every way out.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removeBytes(
+        &bytes, [](const std::string* path) { std::remove(path->c_str()); });
     const QString shown = dir.path() + QStringLiteral("/bad\uFFFD\uFFFD.pxml");
 
     for (const bool fromDialog : {false, true}) {

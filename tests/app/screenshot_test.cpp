@@ -7,13 +7,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "support/virtual_screen.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 // Starts command (the program, or a script around it) on a virtual X server of 1280 x 1024. The
 // program saves its main window to picture once it stands; its settings (recent files) go to
-// the temporary folder home.
+// the temporary folder home, which is also its working folder.
 void StartOnVirtualScreen(QProcess& velmont, const QString& xvfbRun, const QTemporaryDir& home,
                           const QString& picture, const QStringList& command)
 {
@@ -26,9 +28,7 @@ void StartOnVirtualScreen(QProcess& velmont, const QString& xvfbRun, const QTemp
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" ORVANTA_SOURCE_DIR "/tests/lsan.supp"));
     velmont.setProcessEnvironment(env);
     velmont.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    velmont.start(xvfbRun,
-                  QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")}
-                      + command);
+    test_support::StartOnVirtualScreen(velmont, xvfbRun, home.path(), QStringLiteral("1280x1024x24"), command);
 }
 
 TEST(VelmontScreenshot, TheMainWindowStandsAtThreeQuartersOfTheScreen)

@@ -2,6 +2,7 @@
 // A fresh folder under the system's temporary folder, removed with everything in it, and
 // reading and writing whole files in tests.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,28 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// The current folder is folder while this lives, then the one before. For paths that must
+// not depend on where the temporary folder is (a rule that looks at the whole path, such as
+// "no dot: add an extension", sees only the relative name).
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : m_before(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(m_before, ignored);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path m_before;
 };
 
 // The whole file as bytes; empty when it cannot be read.

@@ -114,15 +114,16 @@ TEST(ColorDiagram, LayoutOfPointsLinksTextsAndLegend)
     core.LinkPoints(2, 0);
     core.LinkPoints(1, 0); // to a point that is not drawn
     core.LinkPoints(7, 0); // missing index
+    // The unit span fills 200 less a margin of 24 on each side.
     const Layout l = core.MakeLayout(200, 200);
     ASSERT_EQ(l.points.size(), 2u);
     EXPECT_EQ(l.points[0].index, 0);
-    EXPECT_DOUBLE_EQ(l.points[0].at.u, 50);
-    EXPECT_DOUBLE_EQ(l.points[0].at.v, 150);
+    EXPECT_DOUBLE_EQ(l.points[0].at.u, 62);
+    EXPECT_DOUBLE_EQ(l.points[0].at.v, 138);
     EXPECT_DOUBLE_EQ(l.points[1].at.u, 100);
     ASSERT_EQ(l.links.size(), 1u);
     EXPECT_DOUBLE_EQ(l.links[0].first.u, 100);
-    EXPECT_DOUBLE_EQ(l.links[0].second.u, 50);
+    EXPECT_DOUBLE_EQ(l.links[0].second.u, 62);
     ASSERT_EQ(l.texts.size(), 2u);
     EXPECT_EQ(l.texts[0].text, "p (0.2500, 0.2500)");
     EXPECT_EQ(l.legend, (std::vector<std::string>{"Obs / D65", "Obs / A"}));
@@ -144,6 +145,53 @@ TEST(ColorDiagram, LayoutOfPointsLinksTextsAndLegend)
     EXPECT_NEAR(plane.points[0].at.v, 100, 1e-9);
 }
 
+// Frames of any shape: the chart keeps its proportions, panning and zooming undo each other,
+// and the texts of points in the frame stay in it whichever edge they are near.
+TEST(ColorDiagram, FramesOfAnyShapeKeepShapeAndTexts)
+{
+    DiagramCore core;
+    core.SetAutoZoom(false);
+    core.SetShowColorValues(true);
+    for (const auto& [w, h] : {std::pair{300, 120}, std::pair{120, 300}, std::pair{20, 20}}) {
+        SCOPED_TRACE(w);
+        const UV o = core.ToPixel({0, 0}, w, h), one = core.ToPixel({1, 1}, w, h);
+        EXPECT_NEAR(one.u - o.u, o.v - one.v, 1e-9);
+        EXPECT_LE(one.u - o.u, std::min(w, h));
+        const UV back = core.ToDiagram(core.ToPixel({0.3, 0.7}, w, h), w, h);
+        EXPECT_NEAR(back.u, 0.3, 1e-12);
+        EXPECT_NEAR(back.v, 0.7, 1e-12);
+    }
+    core.SetMiddleX(0.3);
+    core.SetMiddleY(0.3);
+    core.Pan(40, -20, 300, 120);
+    core.Pan(-40, 20, 300, 120);
+    EXPECT_NEAR(core.GetMiddleX(), 0.3, 1e-12);
+    EXPECT_NEAR(core.GetMiddleY(), 0.3, 1e-12);
+
+    // Chromaticities at the edges of a 300 x 120 frame around (0.5, 0.5) at scale 1, whose unit
+    // span is 90 pixels: right, top, bottom-left corner, beyond the frame.
+    core.SetMiddleX(0.5);
+    core.SetMiddleY(0.5);
+    const struct {
+        double x, y;
+        bool inFrame;
+    } points[] = {{2.1, 0.5, true}, {0.5, 1.1, true}, {-1.1, -0.1, true}, {3.0, 0.5, false}};
+    for (const auto& p : points)
+        core.AddPoint(p.x, p.y, 1 - p.x - p.y, "Rot", "", "");
+    const Layout l = core.MakeLayout(300, 120);
+    ASSERT_EQ(l.texts.size(), 4u);
+    const TextMetrics& m = core.GetTextMetrics();
+    for (std::size_t i = 0; i < l.texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Layout::Text& t = l.texts[i];
+        EXPECT_DOUBLE_EQ(t.width, m.WidthOf(t.text));
+        const bool inside = t.at.u >= 0 && t.at.u + t.width <= 300 && t.at.v - m.ascent >= 0 && t.at.v + m.descent <= 120;
+        EXPECT_EQ(inside, points[i].inFrame) << t.at.u << ", " << t.at.v;
+    }
+    EXPECT_LT(l.texts[0].at.u, l.points[0].at.u) << "at the right edge the text goes left of its point";
+    EXPECT_GT(l.texts[1].at.v, l.points[1].at.v) << "at the top the text goes below its point";
+}
+
 TEST(ColorDiagram, PaintedFrameShowsLocusAndPoint)
 {
     ColorDiagramControl control;
@@ -158,7 +206,7 @@ TEST(ColorDiagram, PaintedFrameShowsLocusAndPoint)
         control.Render(painter, 200, 200);
     }
     // The point at (0.25, 0.25) is filled; the locus at 520 nm is coloured, the far corner white.
-    EXPECT_NE(image.pixel(50, 150), qRgb(255, 255, 255));
+    EXPECT_NE(image.pixel(62, 138), qRgb(255, 255, 255));
     const UV green = control.Core().ToPixel({0.0743, 0.8338}, 200, 200);
     EXPECT_NE(image.pixel(static_cast<int>(green.u), static_cast<int>(green.v)), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(195, 5), qRgb(255, 255, 255));

@@ -7,11 +7,16 @@
 #include "fixture.h"
 #include "core/log_colours.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -150,14 +155,81 @@ TEST_F(ShowForm, ViewSurvivesClosingAndOptionsPutOnlyThemselves)
     EXPECT_EQ(form->Diagram()->Core().GetDiagramType(), 2);
 }
 
-TEST_F(ShowForm, DiagramStaysASquare)
+// The form in an editor pane: the diagram takes all the room right of the options, in a tall
+// pane and in a short wide one (where a floor of the scroll area used to cut it to the
+// visible height), and nothing of the chart or its texts leaves it.
+TEST_F(ShowForm, DiagramFillsItsPaneAndKeepsEverythingInside)
 {
-    form->resize(900, 600);
-    form->show();
-    QWidget* diagram = form->Diagram();
-    const QPoint at = diagram->pos();
-    EXPECT_EQ(diagram->width(), diagram->height());
-    EXPECT_EQ(diagram->width(), std::min(900 - at.x() - 5, 600 - at.y() - 5));
+    module->getParameters().setBoolParameter("AutoZoom", false);
+    module->getParameters().setBoolParameter("ShowSpectralColors", true);
+    module->getParameters().setBoolParameter("ShowPlanckianLocus", true);
+    module->getParameters().setStringParameter("ColorDesc", "Farben");
+    AddColour(host, "Farben:Rot", {41.24, 21.26, 1.93}, {95.047, 100, 108.883}); // x 0.64, y 0.33
+    AddColour(host, "Farben:Blau", {18.05, 7.22, 95.05}, {95.047, 100, 108.883}); // x 0.15, y 0.06
+    AddColour(host, "Farben:Gruen", {35.76, 71.52, 11.92}, {95.047, 100, 108.883}); // x 0.30, y 0.60
+    Open();
+    Apply();
+    form->Diagram()->SetMiddleX(0.5);
+    form->Diagram()->SetMiddleY(0.5);
+    form->Diagram()->SetScaleX(1);
+    form->Diagram()->SetScaleY(1);
+
+    for (const QSize pane : {QSize(1000, 800), QSize(1000, 375), QSize(640, 320)}) {
+        SCOPED_TRACE(pane.width());
+        SCOPED_TRACE(pane.height());
+        QWidget frame;
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(form.get());
+        // The form goes back to the fixture on every way out of this pass.
+        const std::unique_ptr<QWidget, void (*)(QWidget*)> back(form.get(), [](QWidget* f) { f->setParent(nullptr); });
+        frame.resize(pane);
+        frame.show();
+        QApplication::processEvents();
+
+        // Right of the options to the right edge, from the top to the bottom of the pane
+        // (less the layout's margins), wholly in the visible part of the scroll area.
+        ColorDiagramControl* diagram = form->Diagram();
+        const QRect inForm(diagram->mapTo(form.get(), QPoint(0, 0)), diagram->size());
+        const QWidget* options = Child<QPushButton>(form.get(), CColorShowForm::IDC_APPLY);
+        EXPECT_GT(inForm.left(), options->mapTo(form.get(), QPoint(options->width(), 0)).x());
+        EXPECT_GE(inForm.right(), pane.width() - 15);
+        EXPECT_GE(inForm.bottom(), pane.height() - 15);
+        const QWidget* viewport = form->findChild<QScrollArea*>()->viewport();
+        EXPECT_TRUE(QRect(QPoint(0, 0), viewport->size())
+                        .contains(QRect(diagram->mapTo(viewport, QPoint(0, 0)), diagram->size())));
+
+        // The whole horseshoe, both loci, every mark and every point's text lie inside,
+        // measured by the metrics the widget paints with.
+        const int w = diagram->width(), h = diagram->height();
+        colordiagram::DiagramCore& core = diagram->Core();
+        {
+            QImage scratch(1, 1, QImage::Format_RGB32);
+            QPainter painter(&scratch);
+            painter.setFont(diagram->font());
+            diagram->Render(painter, 1, 1);
+        }
+        const colordiagram::Layout layout = core.MakeLayout(w, h);
+        ASSERT_EQ(layout.loci.size(), 2u);
+        ASSERT_EQ(layout.texts.size(), 3u);
+        const double ascent = core.GetTextMetrics().ascent, descent = core.GetTextMetrics().descent;
+        auto inside = [&](colordiagram::UV at, double width) {
+            return at.u >= 0 && at.u + width <= w && at.v - ascent >= 0 && at.v + descent <= h;
+        };
+        for (const auto& locus : layout.loci)
+            for (const colordiagram::UV& p : locus.points)
+                EXPECT_TRUE(inside(p, 0)) << p.u << ", " << p.v;
+        for (const auto& mark : layout.marks)
+            EXPECT_TRUE(inside(mark.textAt, mark.textWidth)) << mark.text;
+        for (const auto& text : layout.texts)
+            EXPECT_TRUE(inside(text.at, text.width)) << text.text;
+        // The chart keeps its shape: one unit is as long across as up.
+        const colordiagram::UV o = core.ToPixel({0, 0}, w, h), one = core.ToPixel({1, 1}, w, h);
+        EXPECT_NEAR(one.u - o.u, o.v - one.v, 1e-9);
+
+        if (const QString dir = qEnvironmentVariable("ORVANTA_GRAB_DIR"); !dir.isEmpty())
+            frame.grab().save(dir + QString("/colour_show_pane_%1x%2.png").arg(pane.width()).arg(pane.height()));
+    }
 }
 
 TEST(ShowModule, NoModuleGivesAHint)
@@ -327,3 +399,4 @@ TEST(ColourGrab, FormsWithTestColours)
 }
 
 } // namespace
+

@@ -321,9 +321,11 @@ TEST(FormRules, FiltersNamesAndGeometry)
     } names[] = {
         {"Messung:Probe 1", "FromFolder_Messung_Entry_Probe 1"},
         {"Probe", "Probe"},
-        {"Messung:*", "FromFolder_Messung_Entry__"},
+        {"Messung:*", "FromFolder_Messung_Entry_*"},
         {"A:x;B:y", "FromFolder_A_Entry_y"},
-        {"a/b;c", "a_b_c"},
+        {"a/b;c", "a_b;c"},
+        {"Probe*;Licht 2", "Probe*;Licht 2"},
+        {"Gruppe/A:Teil/B", "FromFolder_Gruppe_A_Entry_Teil_B"},
         {"", ""},
         {"Eine sehr lange Gruppe mit vielen Zeichen:Ende", "FromFolder_Eine sehr lange Gruppe mit viele_Entry_Ende"},
         {"x\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"

@@ -135,8 +135,13 @@ TEST(SaveText, ModulesWriteFilesAndRefuseWhatTheyCannotWrite)
     AddSpectrum(host, "Andere:B", {{381, 0.5}});
     AddRecord(host, "Messung:P", {1});
 
-    // A whole group, named as the tree views name a selected group; the ".txt" rule.
-    EXPECT_TRUE(spectraWriter.SaveObjects(dir.file("export"), "Messung:*"));
+    // A whole group, named as the tree views name a selected group; the ".txt" rule, which
+    // looks at the whole path, so the name is given relative to the folder (whose own path may
+    // hold a dot).
+    {
+        const test_support::InFolder inDir(dir.path());
+        EXPECT_TRUE(spectraWriter.SaveObjects("export", "Messung:*"));
+    }
     EXPECT_EQ(ReadBytes(dir.file("export.txt")), "    380.00000000;      0.50000000\r\n");
     EXPECT_TRUE(spectraWriter.SaveObjects(dir.file("export.dat"), "Messung:A;Messung:P"));
     EXPECT_EQ(ReadBytes(dir.file("export.dat")), "    380.00000000;      0.50000000\r\n");
@@ -194,10 +199,14 @@ TEST(SaveText, TheUsersDecimalMarkAndTheScriptCommand)
         EXPECT_EQ(writer.GetDecimalMark(), ',') << "the German run writes decimal commas";
     writer.SetDecimalMark(',');
     ns_param::Paramora& p = writer.getParameters();
-    p.setStringParameter("FileName", dir.file("skript"));
+    // Relative: the ".txt" rule looks at the whole path, and the folder's may hold a dot.
+    p.setStringParameter("FileName", "skript");
     p.setStringParameter("SpecListDesc", "A");
     p.setStringParameter("Trennzeichen", ";");
-    EXPECT_EQ(writer.RunAutomation("save"), std::optional<bool>(true));
+    {
+        const test_support::InFolder inDir(dir.path());
+        EXPECT_EQ(writer.RunAutomation("save"), std::optional<bool>(true));
+    }
     EXPECT_EQ(ReadBytes(dir.file("skript.txt")), "    380,00000000;      0,50000000\r\n");
 }
 
@@ -212,9 +221,13 @@ TEST(SaveXml, Layouts)
     spectrum->SetColor(0x00FF00);
     AddRecord(host, "Gruppe:Probe", {0.3, 0.7});
 
-    ASSERT_TRUE(spectraSaver.SaveObjects(dir.file("spektren"), "Serie:*"));
-    ASSERT_TRUE(clipSaver.SaveObjects(dir.file("clip"), "Gruppe:Probe"));
-    ASSERT_TRUE(spectraSaver.SaveObjects(dir.file("leer"), "Fehlt"));
+    {
+        // Relative: the ".xml" rule looks at the whole path, which may hold ".xml" elsewhere.
+        const test_support::InFolder inDir(dir.path());
+        ASSERT_TRUE(spectraSaver.SaveObjects("spektren", "Serie:*"));
+        ASSERT_TRUE(clipSaver.SaveObjects("clip", "Gruppe:Probe"));
+        ASSERT_TRUE(spectraSaver.SaveObjects("leer", "Fehlt"));
+    }
 
     ns_xandril::XMLReadModul reader;
     reader.readFromFile(dir.file("spektren.xml"));

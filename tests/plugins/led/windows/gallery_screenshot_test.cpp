@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "support/virtual_screen.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,8 +39,8 @@ TEST(LedWindowsGallery, EachWindowStandsUnderX)
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" ORVANTA_SOURCE_DIR "/tests/lsan.supp"));
     gallery.setProcessEnvironment(env);
     gallery.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gallery.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                            QStringLiteral(LED_WINDOWS_GALLERY), folder.path()});
+    test_support::StartOnVirtualScreen(gallery, xvfbRun, folder.path(), QStringLiteral("1280x1024x24"),
+                                       {QStringLiteral(LED_WINDOWS_GALLERY), folder.path()});
     ASSERT_TRUE(gallery.waitForFinished(120000));
     EXPECT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(gallery.exitCode(), 0);

@@ -127,9 +127,13 @@ TEST(PellitorLoading, TheProgramOffersTheModulesFormsCommandsAndProjectParameter
         loader->getParameters().setStringParameter("FileName", dir.file("Serie.txt"));
         EXPECT_EQ(loader->RunAutomation("load"), std::optional<bool>(true));
         Module* saver = tree.GetInserter(kRows[5].path);
-        saver->getParameters().setStringParameter("FileName", dir.file("kopie"));
+        // Relative: the ".xml" rule looks at the whole path, which may hold ".xml" elsewhere.
+        saver->getParameters().setStringParameter("FileName", "kopie");
         saver->getParameters().setStringParameter("SpecListDesc", "Serie:*");
-        EXPECT_EQ(saver->RunAutomation("save"), std::optional<bool>(true));
+        {
+            const test_support::InFolder inDir(dir.path());
+            EXPECT_EQ(saver->RunAutomation("save"), std::optional<bool>(true));
+        }
         Module* xmlLoader = tree.GetInserter(kRows[1].path);
         xmlLoader->getParameters().setStringParameter("FileName", dir.file("kopie.xml"));
         xmlLoader->getParameters().setStringParameter("PreName", "Kopie");

@@ -9,6 +9,13 @@ XMLException::XMLException(const std::string& what)
 
 XMLException::~XMLException() = default;
 
+XMLReadStopped::XMLReadStopped(const std::string& what)
+    : XMLException(what)
+{
+}
+
+XMLReadStopped::~XMLReadStopped() = default;
+
 XMLBaseModul::XMLBaseModul() = default;
 XMLBaseModul::~XMLBaseModul() = default;
 

@@ -2,6 +2,8 @@
 // Xandril: XML files as nested named groups holding keyed values, each with a comment.
 // A writer builds a document in memory and writes it to a file; a reader parses a
 // file and walks its groups. Group and key names are free text (blanks, ":", umlauts).
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,21 @@ public:
     explicit XMLException(const std::string& what);
     ~XMLException() override;
 };
+
+// Raised by XMLReadModul::readFromFile when its watch stopped the parse.
+class XMLReadStopped : public XMLException {
+public:
+    explicit XMLReadStopped(const std::string& what);
+    ~XMLReadStopped() override;
+};
+
+// Watches a parse while it reads the file: told the bytes read so far and an estimate of the
+// bytes the parsed document holds so far (its nodes and texts); false stops the parse.
+using ReadWatch = std::function<bool(std::uint64_t bytesRead, std::uint64_t bytesHeld)>;
+
+// Watches the reading of a long array: told the characters of its text taken so far and the
+// length of the text; false stops the reading.
+using ArrayWatch = std::function<bool(std::size_t done, std::size_t total)>;
 
 class XMLBaseModul {
 public:
@@ -88,6 +105,8 @@ public:
 
     // Parses the file; throws XMLException naming the file and the reason.
     void readFromFile(const std::string& path);
+    // The same under a watch, asked every few kilobytes; XMLReadStopped once it says stop.
+    void readFromFile(const std::string& path, const ReadWatch& watch);
     // Parses a document held in memory; name stands for it in messages. Throws
     // XMLException as readFromFile does.
     void readFromMemory(std::string_view data, const std::string& name);
@@ -125,6 +144,13 @@ public:
     // text is taken whatever count the key declares. False, and values empty, only when the
     // current group has no array of that key.
     bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values);
+    // The same under a watch, asked about every megabyte of the text; when it says stop,
+    // values is left empty and the result is false.
+    bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values, const ArrayWatch& watch);
+    // The number of blank-separated fields of an array key, what read1DDoubleArrayFields would
+    // take, counted without reading them; false (count 0) when the current group has no array
+    // of that key.
+    bool countArrayFields(const std::string& key, std::size_t& count);
 
     struct Impl;
 

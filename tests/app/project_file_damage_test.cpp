@@ -92,7 +92,8 @@ TEST(ProjectFileDamageTest, BrokenFilesLeaveAnEmptyProject)
         EXPECT_TRUE(doc.selected.empty());
         // The replaced project's last module is neither told nor kept for the next save.
         EXPECT_EQ(doc.lastModule, "");
-        EXPECT_EQ(doc.states, (std::vector<std::string>{"Lade", "Bereit"}));
+        // "Lade" again once the load runs as a calculation, whose state it replaces.
+        EXPECT_EQ(doc.states, (std::vector<std::string>{"Lade", "Lade", "Bereit"}));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <exception>
 #include <filesystem>
@@ -550,6 +551,23 @@ std::string LastModuleText(const std::string& lastModule)
 
 ProjectDocument::~ProjectDocument() = default;
 
+std::string SaveFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return "Grund: Im Ordner fehlt die Schreibberechtigung.";
+    case EROFS: return "Grund: Der Datenträger ist schreibgeschützt.";
+    case ENOSPC:
+    case EDQUOT: return "Grund: Auf dem Datenträger ist nicht genug Platz frei.";
+    case EFBIG: return "Grund: Die Datei wird zu groß für den Datenträger.";
+    case EISDIR: return "Grund: Unter diesem Namen gibt es schon einen Ordner.";
+    case ENOENT: return "Grund: Den Ordner gibt es nicht.";
+    case ENOTDIR: return "Grund: Ein Teil des Pfades ist kein Ordner.";
+    case ENAMETOOLONG: return "Grund: Der Name ist zu lang.";
+    default: return platform::Format("Grund: Fehler des Dateisystems (Nummer %d).", error);
+    }
+}
+
 std::optional<std::string> SaveProject(ProjectDocument& document, const std::string& path)
 {
     // What the user sees in the open form is what is saved.
@@ -565,22 +583,24 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
     std::error_code noThrow;
     const bool hadOldFile = std::filesystem::is_regular_file(target, noThrow);
     bool written = false;
-    {
+    int error = 0;
+    if (std::filesystem::is_directory(target, noThrow)) {
+        error = EISDIR;
+    } else {
         // The document goes to its temporary file in blocks as it is built; where that file
-        // cannot be made, it is built in memory and writeToFile reports the failure.
+        // cannot be made, nothing is built.
         ns_xandril::XMLWriteModul writer;
-        writer.streamToFile(target);
-        WriteProject(writer, document, comment);
-        written = writer.writeToFile(target);
+        if (writer.streamToFile(target)) {
+            WriteProject(writer, document, comment);
+            written = writer.writeToFile(target);
+        }
+        error = writer.lastError();
     }
     if (!written) {
+        const std::string kept = hadOldFile ? " Die bisherige Datei bleibt unverändert." : "";
         const std::string message =
-            hadOldFile ? Log(document, kErrorColour,
-                             "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden! Die "
-                             "bisherige Datei bleibt unverändert.",
-                             target.c_str())
-                       : Log(document, kErrorColour,
-                             "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!", target.c_str());
+            Log(document, kErrorColour, "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!%s %s",
+                target.c_str(), kept.c_str(), SaveFailureReason(error).c_str());
         wait.End();
         document.SetStatusState(QStringLiteral("Bereit"));
         document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Error);

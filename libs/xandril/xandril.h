@@ -92,11 +92,19 @@ public:
     // False when it could not be written; an existing file then stays whole.
     bool writeToFile(const std::string& path);
 
+    // The error number (errno) of the step that failed the file last: making the temporary
+    // file, writing, syncing, closing or renaming it; 0 when none failed.
+    int lastError() const;
+
     struct Impl;
 
 private:
     std::unique_ptr<Impl> m_impl;
 };
+
+// Tests: from now on every writer fails to make or write its file with this error number,
+// as a folder without write permission or a full disk would (0: files work again).
+void SetFileErrorForTesting(int error);
 
 class XMLReadModul : public XMLBaseModul {
 public:

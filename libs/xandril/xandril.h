@@ -2,6 +2,7 @@
 // Xandril: XML files as nested named groups holding keyed values, each with a comment.
 // A writer builds a document in memory and writes it to a file; a reader parses a
 // file and walks its groups. Group and key names are free text (blanks, ":", umlauts).
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,13 @@ std::string TextToUtf8(std::string_view text);
 int Cp1252At(std::string_view text, std::size_t i, std::size_t& length);
 // The whole text in Windows-1252; a character without a byte becomes replacement.
 std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
+
+// The one rule of every reader for a number text: std::from_chars (general format, "." as
+// the mark) on [begin, end), except for a value beyond the doubles. One too small for them
+// reads as 0 of its sign (ec success); one too large gives the infinity of its sign with ec
+// result_out_of_range, so that each reader handles it as it handles a value that is no finite
+// number. ptr is behind the number in both cases.
+std::from_chars_result ReadDecimal(const char* begin, const char* end, double& value);
 
 // Raised by XMLReadModul::readFromFile for a file that cannot be read as XML.
 class XMLException : public std::runtime_error {
@@ -148,8 +156,9 @@ public:
     bool read1DDoubleArray(const std::string& key, std::string& comment, std::vector<double>& values);
     // The fields of an array key one by one, for data that must not be lost whole for one
     // bad field: a field that is no number (another program's text for an undefined value,
-    // such as 1.#QNAN, or a number beyond the doubles) reads as NaN, and every field of the
-    // text is taken whatever count the key declares. False, and values empty, only when the
+    // such as 1.#QNAN) reads as NaN, a number too large for the doubles as the infinity of its
+    // sign, one too small as 0 (ReadDecimal), and every field of the text is taken whatever
+    // count the key declares. False, and values empty, only when the
     // current group has no array of that key.
     bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values);
     // The same under a watch, asked about every megabyte of the text; when it says stop,

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -220,7 +221,13 @@ std::optional<T> parseNumber(std::string_view text)
 {
     text = trimmed(text);
     T value{};
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    std::from_chars_result res{};
+    if constexpr (std::is_same_v<T, double>) {
+        // A value too small for the doubles reads as 0; one too large is refused (ReadDecimal).
+        res = ReadDecimal(text.data(), text.data() + text.size(), value);
+    } else {
+        res = std::from_chars(text.data(), text.data() + text.size(), value);
+    }
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size())
         return std::nullopt;
     return value;
@@ -228,9 +235,10 @@ std::optional<T> parseNumber(std::string_view text)
 
 // Calls on(value, whole) for every blank-separated field of an array text, in order, until on
 // returns false; whole tells whether the field is a number as a whole (value NaN otherwise).
-// True when every field was taken.
+// A value too small for the doubles is 0; one too large is an infinity when overflowIsInfinite,
+// else no number. True when every field was taken.
 template <typename OnNumber>
-bool forEachNumber(std::string_view text, OnNumber&& on)
+bool forEachNumber(std::string_view text, bool overflowIsInfinite, OnNumber&& on)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -240,8 +248,10 @@ bool forEachNumber(std::string_view text, OnNumber&& on)
         if (p == end)
             return true;
         double v = 0;
-        const auto res = std::from_chars(p, end, v);
-        const bool whole = res.ec == std::errc() && (res.ptr == end || isBlank(*res.ptr));
+        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
+        const auto res = ReadDecimal(p, end, v);
+        const bool whole = (res.ec == std::errc() || (overflowIsInfinite && res.ec == std::errc::result_out_of_range)) &&
+                           (res.ptr == end || isBlank(*res.ptr));
         if (whole) {
             p = res.ptr;
         } else {
@@ -257,7 +267,7 @@ bool forEachNumber(std::string_view text, OnNumber&& on)
 // The numbers of an array text separated by blanks; false for any other text.
 bool parseArray(std::string_view text, std::vector<double>& out)
 {
-    return forEachNumber(text, [&out](double v, bool whole) {
+    return forEachNumber(text, false, [&out](double v, bool whole) {
         if (whole)
             out.push_back(v);
         return whole;
@@ -268,7 +278,7 @@ bool parseArray(std::string_view text, std::vector<double>& out)
 bool parseArray(std::string_view text, double* out, std::size_t count)
 {
     std::size_t n = 0;
-    return forEachNumber(text, [&](double v, bool whole) {
+    return forEachNumber(text, false, [&](double v, bool whole) {
         if (!whole || n == count)
             return false;
         out[n++] = v;
@@ -282,7 +292,7 @@ constexpr std::size_t kWatchStep = std::size_t{1} << 20;
 bool parseFields(std::string_view text, std::vector<double>& out, const ArrayWatch* watch)
 {
     if (!watch) {
-        forEachNumber(text, [&out](double v, bool) {
+        forEachNumber(text, true, [&out](double v, bool) {
             out.push_back(v);
             return true;
         });
@@ -294,7 +304,7 @@ bool parseFields(std::string_view text, std::vector<double>& out, const ArrayWat
         std::size_t cut = std::min(text.size(), done + kWatchStep);
         while (cut < text.size() && !isBlank(text[cut]))
             ++cut;
-        forEachNumber(text.substr(done, cut - done), [&out](double v, bool) {
+        forEachNumber(text.substr(done, cut - done), true, [&out](double v, bool) {
             out.push_back(v);
             return true;
         });

@@ -432,6 +432,9 @@ TEST(ProjectFileDamageTest, SpectraKeepTheirFinitePointsAndTheLogNamesWhatWasLef
         std::string line; // between the module count and the spectra count; "" for none
     } rows[] = {
         {"all finite", "380 390 400", "1 2 3", {{380, 1}, {390, 2}, {400, 3}}, ""},
+        // Too small for the doubles reads as 0; too large is no finite number.
+        {"values beyond the doubles", "380 390 1e309", "1e-400 -1e-999 1", {{380, 0}, {390, 0}},
+         lost + "wurde 1 Punkt ohne endliche Zahlenwerte ausgelassen (Punkt 3)."},
         {"an undefined value", "380 390 400", "1 nan 3", {{380, 1}, {400, 3}},
          lost + "wurde 1 Punkt ohne endliche Zahlenwerte ausgelassen (Punkt 2)."},
         {"an infinite wavelength", "380 inf 400", "1 2 3", {{380, 1}, {400, 3}},

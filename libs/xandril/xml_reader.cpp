@@ -86,10 +86,11 @@ void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
                           attributes);
 }
 
-// Text of a watched parse: a long text grows its buffer by doubling, so it is counted twice.
+// Text of a watched parse. A long text grows its buffer by doubling, but only the pages it
+// writes are taken from the machine.
 void characters(void* ctx, const xmlChar* text, int length)
 {
-    t_parse.bytesHeld += 2 * static_cast<std::uint64_t>(length);
+    t_parse.bytesHeld += static_cast<std::uint64_t>(length);
     xmlSAX2Characters(ctx, text, length);
 }
 

@@ -1,10 +1,13 @@
 #include "app/project_file.h"
 
 #include "core/clipboard_object.h"
+#include "core/load_budget.h"
+#include "core/load_progress.h"
 #include "core/log_colours.h"
 #include "core/module.h"
 #include "core/module_interface.h"
 #include "core/plain_text.h"
+#include "core/run_bracket.h"
 #include "core/spectrum.h"
 #include "platform/prompter.h"
 #include "platform/vformat.h"
@@ -17,13 +20,96 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
+
+// What a project load holds, counted against the load budget before it is made, and how far
+// it has come: the bar runs over the file as it is read, then once more over the spectra as
+// they are made. A refused or aborted load stops at the next step and keeps nothing.
+class ProjectLoad {
+public:
+    enum class Stop { None, Budget, Abort };
+
+    ProjectLoad(ModuleInterface& host, std::uint64_t fileBytes)
+        : m_progress(&host, 2 * fileBytes)
+        , m_fileBytes(fileBytes)
+    {
+    }
+
+    Stop Stopped() const { return m_stop; }
+    double Budget() const { return m_holding.Budget(); }
+
+    // The watch of the parse: what its document holds must fit the budget.
+    bool Parsed(std::uint64_t bytesRead, std::uint64_t documentBytes)
+    {
+        m_documentBytes = static_cast<double>(documentBytes);
+        if (!m_holding.Fits(m_documentBytes))
+            return Halt(Stop::Budget);
+        return m_progress.At(bytesRead) || Halt(Stop::Abort);
+    }
+    // The parsed document stays until the load ends.
+    void DocumentDone() { m_holding.Take(m_documentBytes); }
+
+    // The spectra to make, for the second run of the bar.
+    void ExpectSpectra(std::size_t count) { m_spectra = count; }
+    // Before spectrum number index (from 0) of points stored points is made: its points,
+    // and while they are read their wavelengths and values once more, must fit.
+    bool BeforeSpectrum(std::size_t index, std::size_t points, std::size_t nameBytes)
+    {
+        if (m_stop != Stop::None)
+            return false;
+        m_index = index;
+        m_spectrumBytes = static_cast<double>(points) * sizeof(SPoint) + sizeof(Spectrum) + kNodeBytes +
+                          2.0 * static_cast<double>(nameBytes);
+        if (!m_holding.Fits(m_spectrumBytes + 2.0 * sizeof(double) * static_cast<double>(points)))
+            return Halt(Stop::Budget);
+        m_holding.Take(m_spectrumBytes);
+        return Step(0.0);
+    }
+    // The spectrum was not kept: what it held is free again.
+    void SpectrumDropped() { m_holding.Give(m_spectrumBytes); }
+    // The share of the current spectrum's points read so far.
+    bool Step(double share)
+    {
+        if (m_stop != Stop::None)
+            return false;
+        const double spectra = static_cast<double>(std::max<std::size_t>(m_spectra, 1));
+        const double done = (static_cast<double>(m_index) + share) / spectra;
+        return m_progress.At(m_fileBytes + static_cast<std::uint64_t>(done * static_cast<double>(m_fileBytes))) ||
+               Halt(Stop::Abort);
+    }
+    // Between two other objects (clipboard entries): the abort still answers.
+    bool Next() { return m_stop == Stop::None && (m_progress.At(2 * m_fileBytes) || Halt(Stop::Abort)); }
+
+    void Done() { m_progress.Done(); }
+
+private:
+    // A spectrum's tree node, tree data and name as the tree holds them.
+    static constexpr double kNodeBytes = 256.0;
+
+    bool Halt(Stop why)
+    {
+        if (m_stop == Stop::None)
+            m_stop = why;
+        return false;
+    }
+
+    calc::LoadHolding m_holding;
+    calc::LoadProgress m_progress;
+    std::uint64_t m_fileBytes;
+    double m_documentBytes = 0.0;
+    double m_spectrumBytes = 0.0;
+    std::size_t m_spectra = 0;
+    std::size_t m_index = 0;
+    Stop m_stop = Stop::None;
+};
 
 // Replaces every occurrence, searching on right behind each inserted replacement.
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
@@ -177,15 +263,22 @@ int ReadModules(ns_xandril::XMLReadModul& reader, ModuleTree& modules, ProjectDo
 // follows inside the group, with the object's position among the groups (from 1) and
 // whether the tree took it. An object the tree refuses is deleted after done. The number of
 // objects of the file that stand in the tree at the end (one a later object replaced is gone).
-template <class T, class Tree, class ReadFn, class DoneFn>
-int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree& tree, ReadFn read, DoneFn done)
+// before(position) comes first, inside the group; false stops the walk there (the object is
+// not made).
+template <class T, class Tree, class BeforeFn, class ReadFn, class DoneFn>
+int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree& tree, BeforeFn before, ReadFn read,
+                DoneFn done)
 {
-    const std::size_t before = tree.GetInserters().size();
+    const std::size_t standing = tree.GetInserters().size();
     int position = 0;
     if (!reader.enterFirstGroup(name))
         return 0;
     do {
         ++position;
+        if (!before(position)) {
+            reader.leaveGroup();
+            break;
+        }
         auto object = std::make_unique<T>();
         const auto result = read(*object);
         T& filled = *object;
@@ -195,7 +288,7 @@ int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree&
         done(filled, placed, position, result);
         reader.leaveGroup();
     } while (reader.enterNextGroup());
-    return std::max(0, static_cast<int>(tree.GetInserters().size()) - static_cast<int>(before));
+    return std::max(0, static_cast<int>(tree.GetInserters().size()) - static_cast<int>(standing));
 }
 
 // The error line for a spectrum the tree did not take, naming it as the file holds it (by its
@@ -270,12 +363,15 @@ void CheckTreeDepth(ns_xandril::XMLReadModul& reader, const std::string& path)
 // Reads the whole file and checks its tree depth; false, after the error line and the
 // message, when it is no readable XML file.
 bool ReadProjectXml(ProjectDocument& document, ns_xandril::XMLReadModul& reader, const std::string& path,
-                    WaitCursor& wait)
+                    WaitCursor& wait, ProjectLoad& load)
 {
     try {
-        reader.readFromFile(path);
+        reader.readFromFile(path, [&load](std::uint64_t read, std::uint64_t held) { return load.Parsed(read, held); });
+        load.DocumentDone();
         CheckTreeDepth(reader, path);
         return true;
+    } catch (const ns_xandril::XMLReadStopped&) {
+        return false;
     } catch (const std::exception&) {
         const std::string message = platform::Format(
             "Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.", path.c_str());
@@ -306,15 +402,42 @@ std::string ReadModuleGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& d
 // The group "Spectrums" into the spectrum tree, and the line counting them. Nothing of the
 // file goes without a line: a spectrum the tree does not take is named, so are points left out
 // of one it took.
-void ReadSpectrumGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
+// The number of groups `name` in the current group.
+std::size_t CountGroups(ns_xandril::XMLReadModul& reader, const std::string& name)
+{
+    std::size_t count = 0;
+    if (reader.enterFirstGroup(name)) {
+        do {
+            ++count;
+            reader.leaveGroup();
+        } while (reader.enterNextGroup());
+    }
+    return count;
+}
+
+void ReadSpectrumGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document, ProjectLoad& load)
 {
     int spectra = 0;
     if (reader.enterGroup("Spectrums")) {
+        load.ExpectSpectra(CountGroups(reader, "Spectrum"));
         spectra = ReadObjects<Spectrum>(
             reader, "Spectrum", *document.Host().GetSpectrumTree(),
-            [&](Spectrum& spectrum) { return spectrum.readFromXML(reader); },
+            [&](int position) {
+                std::size_t xs = 0, ys = 0;
+                reader.countArrayFields("XVals", xs);
+                reader.countArrayFields("YVals", ys);
+                std::string name;
+                reader.readString("SpecName", name);
+                return load.BeforeSpectrum(static_cast<std::size_t>(position - 1), std::max(xs, ys), name.size());
+            },
+            [&](Spectrum& spectrum) {
+                return spectrum.readFromXML(reader, [&load](double share) { return load.Step(share); });
+            },
             [&](const Spectrum& spectrum, bool placed, int position, const SpectrumReadLoss& loss) {
+                if (load.Stopped() != ProjectLoad::Stop::None)
+                    return;
                 if (!placed) {
+                    load.SpectrumDropped();
                     std::string stored;
                     reader.readString("SpecName", stored);
                     LogRefusedSpectrum(document, spectrum, stored, position);
@@ -324,17 +447,18 @@ void ReadSpectrumGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& docume
             });
         reader.leaveGroup();
     }
-    Log(document, kHintColour, "... %i Spektren", spectra);
+    if (load.Stopped() == ProjectLoad::Stop::None)
+        Log(document, kHintColour, "... %i Spektren", spectra);
 }
 
 // The group "ClipboardObjects" into the clipboard tree, and the line counting them; an object
 // the tree does not take is named, so are values left out of one it took.
-void ReadClipboardGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
+void ReadClipboardGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document, ProjectLoad& load)
 {
     int objects = 0;
     if (reader.enterGroup("ClipboardObjects")) {
         objects = ReadObjects<ClipboardObject>(
-            reader, "ClipboardObject", *document.Host().GetClipboardTree(),
+            reader, "ClipboardObject", *document.Host().GetClipboardTree(), [&](int) { return load.Next(); },
             [&](ClipboardObject& object) {
                 std::string comment, name;
                 reader.readString("ObjectName", comment, name);
@@ -352,7 +476,8 @@ void ReadClipboardGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& docum
             });
         reader.leaveGroup();
     }
-    Log(document, kHintColour, "... %i Clipboard-/Numerikdaten", objects);
+    if (load.Stopped() == ProjectLoad::Stop::None)
+        Log(document, kHintColour, "... %i Clipboard-/Numerikdaten", objects);
 }
 
 // The workspace settings; a group that does not fit them ends the wait cursor. The lines of
@@ -424,6 +549,23 @@ std::string LastModuleText(const std::string& lastModule)
 
 ProjectDocument::~ProjectDocument() = default;
 
+std::string SaveFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return "Grund: Im Ordner fehlt die Schreibberechtigung.";
+    case EROFS: return "Grund: Der Datenträger ist schreibgeschützt.";
+    case ENOSPC:
+    case EDQUOT: return "Grund: Auf dem Datenträger ist nicht genug Platz frei.";
+    case EFBIG: return "Grund: Die Datei wird zu groß für den Datenträger.";
+    case EISDIR: return "Grund: Unter diesem Namen gibt es schon einen Ordner.";
+    case ENOENT: return "Grund: Den Ordner gibt es nicht.";
+    case ENOTDIR: return "Grund: Ein Teil des Pfades ist kein Ordner.";
+    case ENAMETOOLONG: return "Grund: Der Name ist zu lang.";
+    default: return platform::Format("Grund: Fehler des Dateisystems (Nummer %d).", error);
+    }
+}
+
 std::optional<std::string> SaveProject(ProjectDocument& document, const std::string& path)
 {
     // What the user sees in the open form is what is saved.
@@ -439,22 +581,24 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
     std::error_code noThrow;
     const bool hadOldFile = std::filesystem::is_regular_file(target, noThrow);
     bool written = false;
-    {
+    int error = 0;
+    if (std::filesystem::is_directory(target, noThrow)) {
+        error = EISDIR;
+    } else {
         // The document goes to its temporary file in blocks as it is built; where that file
-        // cannot be made, it is built in memory and writeToFile reports the failure.
+        // cannot be made, nothing is built.
         ns_xandril::XMLWriteModul writer;
-        writer.streamToFile(target);
-        WriteProject(writer, document, comment);
-        written = writer.writeToFile(target);
+        if (writer.streamToFile(target)) {
+            WriteProject(writer, document, comment);
+            written = writer.writeToFile(target);
+        }
+        error = writer.lastError();
     }
     if (!written) {
+        const std::string kept = hadOldFile ? " Die bisherige Datei bleibt unverändert." : "";
         const std::string message =
-            hadOldFile ? Log(document, kErrorColour,
-                             "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden! Die "
-                             "bisherige Datei bleibt unverändert.",
-                             target.c_str())
-                       : Log(document, kErrorColour,
-                             "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!", target.c_str());
+            Log(document, kErrorColour, "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!%s %s",
+                target.c_str(), kept.c_str(), SaveFailureReason(error).c_str());
         wait.End();
         document.SetStatusState(QStringLiteral("Bereit"));
         document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Error);
@@ -465,6 +609,17 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
     document.SetStatusState(QStringLiteral("Bereit"));
     return target;
 }
+
+namespace {
+
+// The size of the file at path; 0 when it cannot be told.
+std::uint64_t FileBytes(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+} // namespace
 
 OpenResult OpenProject(ProjectDocument& document, const std::string& path)
 {
@@ -483,20 +638,47 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
         document.SetStatusState(QStringLiteral("Bereit"));
         return OpenResult::Failed;
     }
+    // The load is a run of the document: the window stays usable, the bar shows how far it
+    // has come and the abort button answers; everything else waits until it ends. The run
+    // shows its own state, which the load's replaces.
+    const RunBracket run(&document.Host());
+    document.SetStatusState(QStringLiteral("Lade"));
     document.ResetProject();
     // The last module belongs to the project being replaced: only the file read may name one.
     document.LastModule().clear();
 
-    ns_xandril::XMLReadModul reader;
+    ProjectLoad load(document.Host(), FileBytes(path));
+    // Held by pointer so that a stopped load lets go of the parsed document at once.
+    auto readerHeld = std::make_unique<ns_xandril::XMLReadModul>();
+    ns_xandril::XMLReadModul& reader = *readerHeld;
     bool damaged = false;
-    if (!ReadProjectXml(document, reader, path, wait) || !reader.enterGroup("VelmontEnvironment")) {
+    const bool readable = ReadProjectXml(document, reader, path, wait, load);
+    if (readable && reader.enterGroup("VelmontEnvironment")) {
+        moduleToSelect = ReadModuleGroup(reader, document);
+        ReadSpectrumGroup(reader, document, load);
+        if (load.Stopped() == ProjectLoad::Stop::None)
+            ReadClipboardGroup(reader, document, load);
+    } else if (load.Stopped() == ProjectLoad::Stop::None) {
         Log(document, kErrorColour, "Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '%s'", path.c_str());
         damaged = true;
-    } else {
-        moduleToSelect = ReadModuleGroup(reader, document);
-        ReadSpectrumGroup(reader, document);
-        ReadClipboardGroup(reader, document);
+    }
 
+    if (load.Stopped() != ProjectLoad::Stop::None) {
+        // Nothing of a refused or aborted load stays: the project is empty, as after a
+        // damaged file.
+        readerHeld.reset();
+        document.ResetProject();
+        document.LastModule().clear();
+        moduleToSelect.clear();
+        damaged = true;
+        if (load.Stopped() == ProjectLoad::Stop::Budget)
+            Log(document, kErrorColour,
+                "Fehler: Die Orvanta-Projekt-Datei '%s' braucht mehr als %.0f MB Speicher - nichts geladen.",
+                path.c_str(), load.Budget() / (1024.0 * 1024.0));
+        else
+            Log(document, kErrorColour, "Fehler: Laden der Orvanta-Projekt-Datei '%s' abgebrochen - nichts geladen.",
+                path.c_str());
+    } else if (!damaged) {
         if (reader.enterGroup("Comments")) {
             if (reader.enterGroup("Comment")) {
                 std::string comment;
@@ -508,6 +690,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
         }
 
         ReadWorkspace(reader, document, wait);
+        load.Done();
         Log(document, kHintColour, "Orvanta-Projekt-Datei '%s' geladen", path.c_str());
     }
 

@@ -63,10 +63,10 @@ bool CVelmontApp::InitInstance()
     m_frame->SetRecentFiles(m_recentFiles.DisplayNames());
     m_frame->ConnectDocument(m_document.get(), [this] { OnAppAbout(); });
 
-    if (!ProcessShellCommand(*m_document, m_arguments))
-        return false;
+    // The window comes first: a large project named on the command line opens in it, with its
+    // bar and abort button.
     m_frame->Show();
-    return true;
+    return ProcessShellCommand(*m_document, m_arguments);
 }
 
 bool ProcessShellCommand(CVelmontDoc& document, const std::vector<std::string>& arguments)

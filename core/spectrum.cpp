@@ -278,6 +278,11 @@ void Spectrum::writeToXML(ns_xandril::XMLWriteModul& writer) const
 
 SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader)
 {
+    return readFromXML(reader, ReadStep());
+}
+
+SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const ReadStep& step)
+{
     // Through ClearPoints, so that no cached answer of the old points survives.
     ClearPoints();
     std::string comment;
@@ -290,9 +295,28 @@ SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader)
     if (reader.readInt("SpecColor", comment, color, minColor, maxColor))
         m_color = static_cast<COLORREF>(color);
     std::vector<double> xs, ys;
-    reader.read1DDoubleArrayFields("XVals", xs);
-    reader.read1DDoubleArrayFields("YVals", ys);
     SpectrumReadLoss loss;
+    if (step) {
+        // Wavelengths fill the first half of the share, values the second.
+        bool going = true;
+        const auto half = [&step, &going](double start) {
+            return [&step, &going, start](std::size_t done, std::size_t total) {
+                going = step(start + 0.5 * static_cast<double>(done) / static_cast<double>(total));
+                return going;
+            };
+        };
+        reader.read1DDoubleArrayFields("XVals", xs, half(0.0));
+        going = going && step(0.5);
+        if (going)
+            reader.read1DDoubleArrayFields("YVals", ys, half(0.5));
+        if (!going || !step(1.0)) {
+            loss.stopped = true;
+            return loss;
+        }
+    } else {
+        reader.read1DDoubleArrayFields("XVals", xs);
+        reader.read1DDoubleArrayFields("YVals", ys);
+    }
     if (xs.size() != ys.size()) {
         loss.unpaired = true;
         loss.xCount = xs.size();

@@ -4,6 +4,7 @@
 #include "core/tree.h"
 #include "platform/colorref.h"
 
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -35,6 +36,8 @@ struct SpectrumReadLoss {
     bool unpaired = false;
     std::size_t xCount = 0;
     std::size_t yCount = 0;
+    // The reader's step said stop: the spectrum was left without points.
+    bool stopped = false;
 
     bool Lost() const { return unpaired || nonFinite > 0; }
     // The error line (German, for the log) naming the spectrum; empty when nothing was lost.
@@ -98,6 +101,11 @@ public:
     // without points. Of paired points only those with a finite x and y are taken; a field
     // that is no number costs its point only. What was left out is returned for the log.
     SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader);
+    // The same for long spectra, telling step the share of the stored points read so far
+    // (0 to 1, about every megabyte of their text); when step says stop, the spectrum is left
+    // without points and the loss says stopped.
+    using ReadStep = std::function<bool(double share)>;
+    SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader, const ReadStep& step);
 
     using Inserter::Insert;
     // Placing in a spectrum tree: attaches a payload and names the node after the last level.

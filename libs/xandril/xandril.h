@@ -2,6 +2,9 @@
 // Xandril: XML files as nested named groups holding keyed values, each with a comment.
 // A writer builds a document in memory and writes it to a file; a reader parses a
 // file and walks its groups. Group and key names are free text (blanks, ":", umlauts).
+#include <charconv>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,12 +35,34 @@ int Cp1252At(std::string_view text, std::size_t i, std::size_t& length);
 // The whole text in Windows-1252; a character without a byte becomes replacement.
 std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
 
+// The one rule of every reader for a number text: std::from_chars (general format, "." as
+// the mark) on [begin, end), except for a value beyond the doubles. One too small for them
+// reads as 0 of its sign (ec success); one too large gives the infinity of its sign with ec
+// result_out_of_range, so that each reader handles it as it handles a value that is no finite
+// number. ptr is behind the number in both cases.
+std::from_chars_result ReadDecimal(const char* begin, const char* end, double& value);
+
 // Raised by XMLReadModul::readFromFile for a file that cannot be read as XML.
 class XMLException : public std::runtime_error {
 public:
     explicit XMLException(const std::string& what);
     ~XMLException() override;
 };
+
+// Raised by XMLReadModul::readFromFile when its watch stopped the parse.
+class XMLReadStopped : public XMLException {
+public:
+    explicit XMLReadStopped(const std::string& what);
+    ~XMLReadStopped() override;
+};
+
+// Watches a parse while it reads the file: told the bytes read so far and an estimate of the
+// bytes the parsed document holds so far (its nodes and texts); false stops the parse.
+using ReadWatch = std::function<bool(std::uint64_t bytesRead, std::uint64_t bytesHeld)>;
+
+// Watches the reading of a long array: told the characters of its text taken so far and the
+// length of the text; false stops the reading.
+using ArrayWatch = std::function<bool(std::size_t done, std::size_t total)>;
 
 class XMLBaseModul {
 public:
@@ -75,11 +100,19 @@ public:
     // False when it could not be written; an existing file then stays whole.
     bool writeToFile(const std::string& path);
 
+    // The error number (errno) of the step that failed the file last: making the temporary
+    // file, writing, syncing, closing or renaming it; 0 when none failed.
+    int lastError() const;
+
     struct Impl;
 
 private:
     std::unique_ptr<Impl> m_impl;
 };
+
+// Tests: from now on every writer fails to make or write its file with this error number,
+// as a folder without write permission or a full disk would (0: files work again).
+void SetFileErrorForTesting(int error);
 
 class XMLReadModul : public XMLBaseModul {
 public:
@@ -88,6 +121,8 @@ public:
 
     // Parses the file; throws XMLException naming the file and the reason.
     void readFromFile(const std::string& path);
+    // The same under a watch, asked every few kilobytes; XMLReadStopped once it says stop.
+    void readFromFile(const std::string& path, const ReadWatch& watch);
     // Parses a document held in memory; name stands for it in messages. Throws
     // XMLException as readFromFile does.
     void readFromMemory(std::string_view data, const std::string& name);
@@ -121,10 +156,18 @@ public:
     bool read1DDoubleArray(const std::string& key, std::string& comment, std::vector<double>& values);
     // The fields of an array key one by one, for data that must not be lost whole for one
     // bad field: a field that is no number (another program's text for an undefined value,
-    // such as 1.#QNAN, or a number beyond the doubles) reads as NaN, and every field of the
-    // text is taken whatever count the key declares. False, and values empty, only when the
+    // such as 1.#QNAN) reads as NaN, a number too large for the doubles as the infinity of its
+    // sign, one too small as 0 (ReadDecimal), and every field of the text is taken whatever
+    // count the key declares. False, and values empty, only when the
     // current group has no array of that key.
     bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values);
+    // The same under a watch, asked about every megabyte of the text; when it says stop,
+    // values is left empty and the result is false.
+    bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values, const ArrayWatch& watch);
+    // The number of blank-separated fields of an array key, what read1DDoubleArrayFields would
+    // take, counted without reading them; false (count 0) when the current group has no array
+    // of that key.
+    bool countArrayFields(const std::string& key, std::size_t& count);
 
     struct Impl;
 

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -34,14 +35,25 @@ namespace {
 // The root element, kMaxNesting groups and the key elements inside the deepest of them.
 constexpr int kMaxElementDepth = kMaxNesting + 2;
 
-// What the current parse met that stopped it (parses run one per thread).
+// What the current parse met that stopped it (parses run one per thread), and for a watched
+// parse what it has read and made so far.
 struct ParseState {
     bool dtdSeen = false;
     bool tooDeep = false;
-    int depth = 0;      // open elements
-    int groupDepth = 0; // open groups
+    bool stopped = false; // the watch said stop
+    int depth = 0;        // open elements
+    int groupDepth = 0;   // open groups
+    const ReadWatch* watch = nullptr;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesHeld = 0;
 };
 thread_local ParseState t_parse;
+
+// What the document's nodes hold, for the watch: a node with its allocation overhead; every
+// element brings a text node (its content or the blanks after it), every attribute its node,
+// a text child and the value.
+constexpr std::uint64_t kNodeBytes = sizeof(xmlNode) + 16;
+constexpr std::uint64_t kAttributeBytes = sizeof(xmlAttr) + 16 + kNodeBytes;
 
 bool isGroupName(const xmlChar* name)
 {
@@ -63,8 +75,42 @@ void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         return;
     }
+    if (t_parse.watch) {
+        std::uint64_t bytes = 2 * kNodeBytes;
+        // Five pointers per attribute: name, prefix, URI, value and the value's end.
+        for (int i = 0; i < nbAttributes; ++i)
+            bytes += kAttributeBytes + static_cast<std::uint64_t>(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
+        t_parse.bytesHeld += bytes;
+    }
     xmlSAX2StartElementNs(ctx, localName, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                           attributes);
+}
+
+// Text of a watched parse. A long text grows its buffer by doubling, but only the pages it
+// writes are taken from the machine.
+void characters(void* ctx, const xmlChar* text, int length)
+{
+    t_parse.bytesHeld += static_cast<std::uint64_t>(length);
+    xmlSAX2Characters(ctx, text, length);
+}
+
+// Reads the next block of a watched file and asks the watch; -1 (a failed read, which ends
+// the parse) once it says stop.
+int readWatched(void* context, char* buffer, int length)
+{
+    const int fd = *static_cast<const int*>(context);
+    ssize_t n = 0;
+    do
+        n = ::read(fd, buffer, static_cast<std::size_t>(length));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return -1;
+    t_parse.bytesRead += static_cast<std::uint64_t>(n);
+    if (!(*t_parse.watch)(t_parse.bytesRead, t_parse.bytesHeld)) {
+        t_parse.stopped = true;
+        return -1;
+    }
+    return static_cast<int>(n);
 }
 
 void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
@@ -176,7 +222,13 @@ std::optional<T> parseNumber(std::string_view text)
 {
     text = trimmed(text);
     T value{};
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    std::from_chars_result res{};
+    if constexpr (std::is_same_v<T, double>) {
+        // A value too small for the doubles reads as 0; one too large is refused (ReadDecimal).
+        res = ReadDecimal(text.data(), text.data() + text.size(), value);
+    } else {
+        res = std::from_chars(text.data(), text.data() + text.size(), value);
+    }
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size())
         return std::nullopt;
     return value;
@@ -184,9 +236,10 @@ std::optional<T> parseNumber(std::string_view text)
 
 // Calls on(value, whole) for every blank-separated field of an array text, in order, until on
 // returns false; whole tells whether the field is a number as a whole (value NaN otherwise).
-// True when every field was taken.
+// A value too small for the doubles is 0; one too large is an infinity when overflowIsInfinite,
+// else no number. True when every field was taken.
 template <typename OnNumber>
-bool forEachNumber(std::string_view text, OnNumber&& on)
+bool forEachNumber(std::string_view text, bool overflowIsInfinite, OnNumber&& on)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -196,8 +249,10 @@ bool forEachNumber(std::string_view text, OnNumber&& on)
         if (p == end)
             return true;
         double v = 0;
-        const auto res = std::from_chars(p, end, v);
-        const bool whole = res.ec == std::errc() && (res.ptr == end || isBlank(*res.ptr));
+        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
+        const auto res = ReadDecimal(p, end, v);
+        const bool whole = (res.ec == std::errc() || (overflowIsInfinite && res.ec == std::errc::result_out_of_range)) &&
+                           (res.ptr == end || isBlank(*res.ptr));
         if (whole) {
             p = res.ptr;
         } else {
@@ -213,7 +268,7 @@ bool forEachNumber(std::string_view text, OnNumber&& on)
 // The numbers of an array text separated by blanks; false for any other text.
 bool parseArray(std::string_view text, std::vector<double>& out)
 {
-    return forEachNumber(text, [&out](double v, bool whole) {
+    return forEachNumber(text, false, [&out](double v, bool whole) {
         if (whole)
             out.push_back(v);
         return whole;
@@ -224,7 +279,7 @@ bool parseArray(std::string_view text, std::vector<double>& out)
 bool parseArray(std::string_view text, double* out, std::size_t count)
 {
     std::size_t n = 0;
-    return forEachNumber(text, [&](double v, bool whole) {
+    return forEachNumber(text, false, [&](double v, bool whole) {
         if (!whole || n == count)
             return false;
         out[n++] = v;
@@ -233,12 +288,46 @@ bool parseArray(std::string_view text, double* out, std::size_t count)
 }
 
 // Every blank-separated field of an array text; a field that is no number whole gives NaN.
-void parseFields(std::string_view text, std::vector<double>& out)
+// watch (when given) is asked about every kWatchStep characters; false once it said stop.
+constexpr std::size_t kWatchStep = std::size_t{1} << 20;
+bool parseFields(std::string_view text, std::vector<double>& out, const ArrayWatch* watch)
 {
-    forEachNumber(text, [&out](double v, bool) {
-        out.push_back(v);
+    if (!watch) {
+        forEachNumber(text, true, [&out](double v, bool) {
+            out.push_back(v);
+            return true;
+        });
         return true;
-    });
+    }
+    // Fields never straddle a cut: each piece ends at a blank or the end of the text.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t cut = std::min(text.size(), done + kWatchStep);
+        while (cut < text.size() && !isBlank(text[cut]))
+            ++cut;
+        forEachNumber(text.substr(done, cut - done), true, [&out](double v, bool) {
+            out.push_back(v);
+            return true;
+        });
+        done = cut;
+        if (!(*watch)(done, text.size()))
+            return false;
+    }
+    return true;
+}
+
+// The number of blank-separated fields of a text.
+std::size_t countFields(std::string_view text)
+{
+    std::size_t count = 0;
+    bool inField = false;
+    for (const char c : text) {
+        const bool blank = isBlank(c);
+        if (!blank && !inField)
+            ++count;
+        inField = !blank;
+    }
+    return count;
 }
 
 } // namespace
@@ -419,7 +508,7 @@ constexpr int kParseOptions =
 // the document, or XMLException naming name and the reason. empty tells whether the input
 // had no bytes at all.
 template <typename ReadFn>
-DocPtr parseDocument(const std::string& name, bool empty, ReadFn read)
+DocPtr parseDocument(const std::string& name, bool empty, ReadFn read, const ReadWatch* watch = nullptr)
 {
     initLibxml();
     xmlSetGenericErrorFunc(nullptr, silentError); // per thread in libxml2
@@ -430,10 +519,16 @@ DocPtr parseDocument(const std::string& name, bool empty, ReadFn read)
     ctxt->sax->internalSubset = refuseDtd;
     ctxt->sax->startElementNs = startElement;
     ctxt->sax->endElementNs = endElement;
+    if (watch)
+        ctxt->sax->characters = characters;
 
     const auto parse = [&](const char* encoding) {
         t_parse = ParseState{};
+        t_parse.watch = watch;
         DocPtr parsed(read(ctxt.get(), encoding));
+        t_parse.watch = nullptr;
+        if (t_parse.stopped)
+            throw XMLReadStopped("reading XML file '" + name + "' was stopped");
         if (t_parse.dtdSeen)
             fail(name, "document type declarations are not accepted");
         if (t_parse.tooDeep)
@@ -458,6 +553,11 @@ DocPtr parseDocument(const std::string& name, bool empty, ReadFn read)
 
 void XMLReadModul::readFromFile(const std::string& path)
 {
+    readFromFile(path, ReadWatch());
+}
+
+void XMLReadModul::readFromFile(const std::string& path, const ReadWatch& watch)
+{
     // A pipe is refused, not waited on.
     platform::FileRefusal refusal = platform::FileRefusal::None;
     const int fd = platform::OpenRegularFile(path.c_str(), &refusal);
@@ -472,13 +572,18 @@ void XMLReadModul::readFromFile(const std::string& path)
     if (st.st_size > INT_MAX)
         fail(path, "it is too large");
 
-    // libxml2 reads the file itself (and leaves the descriptor open); each parse starts
-    // at the beginning.
-    DocPtr doc = parseDocument(path, st.st_size == 0, [&](xmlParserCtxt* ctxt, const char* encoding) -> xmlDoc* {
-        if (::lseek(fd, 0, SEEK_SET) != 0)
-            fail(path, std::strerror(errno));
-        return xmlCtxtReadFd(ctxt, fd, path.c_str(), encoding, kParseOptions);
-    });
+    // libxml2 reads the file itself (and leaves the descriptor open), or through the watch;
+    // each parse starts at the beginning.
+    DocPtr doc = parseDocument(
+        path, st.st_size == 0,
+        [&](xmlParserCtxt* ctxt, const char* encoding) -> xmlDoc* {
+            if (::lseek(fd, 0, SEEK_SET) != 0)
+                fail(path, std::strerror(errno));
+            if (watch)
+                return xmlCtxtReadIO(ctxt, readWatched, nullptr, &closer.fd, path.c_str(), encoding, kParseOptions);
+            return xmlCtxtReadFd(ctxt, fd, path.c_str(), encoding, kParseOptions);
+        },
+        watch ? &watch : nullptr);
     m_impl->install(std::move(doc));
 }
 
@@ -647,11 +752,30 @@ bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& commen
 
 bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<double>& values)
 {
+    return read1DDoubleArrayFields(key, values, ArrayWatch());
+}
+
+bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<double>& values,
+                                           const ArrayWatch& watch)
+{
     values.clear();
     const xmlNode* node = m_impl->findKey(key, "doubles");
     if (node == nullptr)
         return false;
-    parseFields(childText(node->children, m_impl->scratch), values);
+    if (!parseFields(childText(node->children, m_impl->scratch), values, watch ? &watch : nullptr)) {
+        values = std::vector<double>();
+        return false;
+    }
+    return true;
+}
+
+bool XMLReadModul::countArrayFields(const std::string& key, std::size_t& count)
+{
+    count = 0;
+    const xmlNode* node = m_impl->findKey(key, "doubles");
+    if (node == nullptr)
+        return false;
+    count = countFields(childText(node->children, m_impl->scratch));
     return true;
 }
 

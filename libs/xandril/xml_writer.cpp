@@ -50,8 +50,15 @@ void appendNumber(std::string& out, T value)
     out.append(buf, res.ptr);
 }
 
+// The error a test imposes on every file of a writer; 0: none.
+std::atomic<int> g_fileError{0};
+
 bool writeAll(int fd, std::string_view body, std::string_view tail)
 {
+    if (const int error = g_fileError.load()) {
+        errno = error;
+        return false;
+    }
     iovec parts[2] = {{const_cast<char*>(body.data()), body.size()}, {const_cast<char*>(tail.data()), tail.size()}};
     iovec* part = parts;
     int left = 2;
@@ -85,6 +92,10 @@ bool writeAll(int fd, std::string_view body, std::string_view tail)
 int createTemporary(const std::string& path, std::string& tmpPath)
 {
     static std::atomic<unsigned> counter{0};
+    if (const int error = g_fileError.load()) {
+        errno = error;
+        return -1;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpPath = path + ".tmp" + std::to_string(::getpid()) + '_' + std::to_string(counter++);
         const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -106,6 +117,7 @@ struct XMLWriteModul::Impl {
     std::string tmpPath;
     bool streamFailed = false;
     bool written = false; // a streamed document was completed (or given up)
+    int error = 0;        // errno of the step that failed last
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -124,8 +136,10 @@ struct XMLWriteModul::Impl {
     // Hands the buffer to the temporary file; a failed write is remembered for writeToFile.
     void flush()
     {
-        if (!streamFailed && !writeAll(fd, out, {}))
+        if (!streamFailed && !writeAll(fd, out, {})) {
             streamFailed = true;
+            error = errno;
+        }
         out.clear();
     }
 
@@ -275,8 +289,10 @@ bool XMLWriteModul::streamToFile(const std::string& path)
     if (path.empty() || d.fd >= 0 || d.written)
         return false;
     const int fd = createTemporary(path, d.tmpPath);
-    if (fd < 0)
+    if (fd < 0) {
+        d.error = errno;
         return false;
+    }
     d.fd = fd;
     d.streamPath = path;
     d.flush();
@@ -299,16 +315,22 @@ std::string closingTail(int depth)
 }
 
 // Gives the temporary file the permissions of the file it replaces, writes body and tail,
-// syncs, closes and renames it over path. False (temporary file removed) on any failure.
+// syncs, closes and renames it over path. False (temporary file removed, error set to the
+// failed step's errno unless it already holds one) on any failure.
 bool completeFile(int fd, const std::string& tmpPath, const std::string& path, std::string_view body,
-                  std::string_view tail, bool ok)
+                  std::string_view tail, bool ok, int& error)
 {
+    const auto step = [&error](bool done) {
+        if (!done && error == 0)
+            error = errno;
+        return done;
+    };
     struct stat old {};
     if (ok && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && writeAll(fd, body, tail) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpPath.c_str(), path.c_str()) == 0;
+        ok = step(::fchmod(fd, old.st_mode & 07777) == 0);
+    ok = ok && step(writeAll(fd, body, tail)) && step(::fsync(fd) == 0);
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(::rename(tmpPath.c_str(), path.c_str()) == 0);
     if (!ok)
         ::unlink(tmpPath.c_str());
     return ok;
@@ -332,16 +354,29 @@ bool XMLWriteModul::writeToFile(const std::string& path)
         const int fd = d.fd;
         d.fd = -1;
         d.written = true;
-        const bool ok = completeFile(fd, d.tmpPath, path, d.out, tail, !d.streamFailed);
+        const bool ok = completeFile(fd, d.tmpPath, path, d.out, tail, !d.streamFailed, d.error);
         d.out.clear();
         return ok;
     }
 
     std::string tmpPath;
     const int fd = createTemporary(path, tmpPath);
-    if (fd < 0)
+    if (fd < 0) {
+        d.error = errno;
         return false;
-    return completeFile(fd, tmpPath, path, d.out, tail, true);
+    }
+    d.error = 0;
+    return completeFile(fd, tmpPath, path, d.out, tail, true, d.error);
+}
+
+int XMLWriteModul::lastError() const
+{
+    return m_impl->error;
+}
+
+void SetFileErrorForTesting(int error)
+{
+    g_fileError.store(error);
 }
 
 } // namespace ns_xandril

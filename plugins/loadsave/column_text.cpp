@@ -225,13 +225,19 @@ private:
             m_firstSeparator = m_separators.Find(m_line);
         }
         // The first field is read with "." before the decimal mark is known; 0 marks a name line.
-        m_wavelength = parseDoublePrefix(m_line.substr(0, m_firstSeparator), '.');
+        // A wavelength too large for the doubles is no number, as any value.
+        bool overflow = false;
+        m_wavelength = parseDoublePrefix(m_line.substr(0, m_firstSeparator), '.', nullptr, &overflow);
         if (m_wavelength == 0) {
             Advance();
             m_firstSeparator = m_separators.Find(m_line);
-            m_wavelength = parseDoublePrefix(m_line.substr(0, m_firstSeparator), '.');
+            m_wavelength = parseDoublePrefix(m_line.substr(0, m_firstSeparator), '.', nullptr, &overflow);
             if (m_wavelength == 0)
                 return Fail(fault, msg::kDataLineUnreadable);
+        }
+        if (overflow) {
+            m_badField = m_line.substr(0, m_firstSeparator);
+            return RefuseBadValue(fault);
         }
         m_mark = decimalMarkOf(m_line, m_separators);
         return true;

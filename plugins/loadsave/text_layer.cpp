@@ -54,17 +54,13 @@ double ConvertUnsigned(std::string_view digits, std::size_t markAt, bool& overfl
     }
     const char* const end = begin + digits.size();
     double value = 0;
-    const auto res = std::from_chars(begin, end, value, std::chars_format::general);
-    if (res.ec == std::errc() && res.ptr == end)
-        return value;
-    // Out of range: strtod tells an overflow (infinite) from an underflow (0 or subnormal).
-    const std::string text(begin, end);
-    value = number_text::ToDouble(text.c_str());
-    if (std::isinf(value)) {
+    // The rule of every reader: an underflow reads as 0, an overflow is no finite number.
+    const auto res = ns_xandril::ReadDecimal(begin, end, value);
+    if (res.ec == std::errc::result_out_of_range) {
         overflow = true;
         return DBL_MAX;
     }
-    return std::isfinite(value) ? value : 0.0;
+    return value;
 }
 
 // The full rule, character by character; also the fallback of the fast path below.
@@ -232,11 +228,13 @@ std::size_t SeparatorSet::Find(std::string_view text, std::size_t from) const
     return std::string_view::npos;
 }
 
-double parseDoublePrefix(std::string_view text, char mark, std::size_t* used)
+double parseDoublePrefix(std::string_view text, char mark, std::size_t* used, bool* overflow)
 {
     const Parsed p = ParsePrefix(text, mark);
     if (used)
         *used = p.used;
+    if (overflow)
+        *overflow = p.overflow;
     return p.value;
 }
 
@@ -329,8 +327,9 @@ char decimalMarkOf(std::string_view text, const SeparatorSet& separators)
 std::optional<double> parseField(std::string_view field, char mark)
 {
     std::size_t used = 0;
-    const double value = parseDoublePrefix(field, mark, &used);
-    if (trimBlanks(field.substr(used)).empty())
+    bool overflow = false;
+    const double value = parseDoublePrefix(field, mark, &used, &overflow);
+    if (!overflow && trimBlanks(field.substr(used)).empty())
         return value;
     return std::nullopt;
 }

@@ -115,9 +115,10 @@ inline const char* scanPlainDecimal(const char* p, const char* end, char mark, d
 
 // strtod's prefix rule with mark as the decimal separator: leading white space, a sign,
 // digits with at most one mark, an exponent; no "inf", "nan" or hexadecimal forms. A text
-// without a number gives 0 and used 0. The result is always finite: an overflow gives the
-// largest finite value of its sign. used (when given) receives the characters taken.
-double parseDoublePrefix(std::string_view text, char mark, std::size_t* used = nullptr);
+// without a number gives 0 and used 0. A value too small for the doubles reads as 0. The result
+// is always finite: an overflow gives the largest finite value of its sign and sets *overflow
+// (when given), for the readers that refuse it. used (when given) receives the characters taken.
+double parseDoublePrefix(std::string_view text, char mark, std::size_t* used = nullptr, bool* overflow = nullptr);
 // The number when the whole text (white space around it allowed) is one and does not
 // overflow; nothing otherwise.
 std::optional<double> parseWholeDouble(std::string_view text, char mark);
@@ -130,7 +131,8 @@ char decimalMarkOf(std::string_view text);
 // separators separates fields, so the mark is then ".".
 char decimalMarkOf(std::string_view text, const SeparatorSet& separators);
 // The number of a whole field read with mark: blanks and tabs around it allowed, an empty field
-// is 0. Nothing when other characters follow the number (such as "117.812" read with ",").
+// is 0. Nothing when other characters follow the number (such as "117.812" read with ",") or
+// when it is too large for the doubles (no finite number).
 std::optional<double> parseField(std::string_view field, char mark);
 // True when the text holds "." or ",": its numbers are read as decimals, else as whole numbers.
 bool holdsDecimalMark(std::string_view text);

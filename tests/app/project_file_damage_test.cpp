@@ -15,6 +15,7 @@
 #include <xandril/xandril.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -92,7 +93,8 @@ TEST(ProjectFileDamageTest, BrokenFilesLeaveAnEmptyProject)
         EXPECT_TRUE(doc.selected.empty());
         // The replaced project's last module is neither told nor kept for the next save.
         EXPECT_EQ(doc.lastModule, "");
-        EXPECT_EQ(doc.states, (std::vector<std::string>{"Lade", "Bereit"}));
+        // "Lade" again once the load runs as a calculation, whose state it replaces.
+        EXPECT_EQ(doc.states, (std::vector<std::string>{"Lade", "Lade", "Bereit"}));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -225,17 +227,28 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
     ASSERT_TRUE(SaveProject(old, dir.file("alt.pxml")));
     const std::string oldFile = ReadFile(dir.file("alt.pxml"));
 
-    // Only where a file was there does the message say that it stays unchanged.
+    // Only where a file was there does the message say that it stays unchanged; every message
+    // says why. fileError imposes an error on the writer's file (a folder without write
+    // permission does not stop root, who runs the tests).
     struct Row {
         const char* name;
         std::string path;
         bool full;
         bool hadFile;
+        int fileError;
+        const char* reason;
     } rows[] = {
-        {"folder", dir.file("ordner.pxml"), false, false},
-        {"parent is a file", dir.file("datei.txt/projekt.pxml"), false, false},
-        {"disk full while writing a new file", dir.file("neu.pxml"), true, false},
-        {"disk full while writing over an old file", dir.file("alt.pxml"), true, true},
+        {"folder", dir.file("ordner.pxml"), false, false, 0, "Grund: Unter diesem Namen gibt es schon einen Ordner."},
+        {"parent is a file", dir.file("datei.txt/projekt.pxml"), false, false, 0,
+         "Grund: Ein Teil des Pfades ist kein Ordner."},
+        {"file size limit while writing a new file", dir.file("neu.pxml"), true, false, 0,
+         "Grund: Die Datei wird zu groß für den Datenträger."},
+        {"file size limit while writing over an old file", dir.file("alt.pxml"), true, true, 0,
+         "Grund: Die Datei wird zu groß für den Datenträger."},
+        {"no write permission", dir.file("alt.pxml"), false, true, EACCES,
+         "Grund: Im Ordner fehlt die Schreibberechtigung."},
+        {"disk full", dir.file("neu.pxml"), false, false, ENOSPC,
+         "Grund: Auf dem Datenträger ist nicht genug Platz frei."},
     };
     const std::vector<std::string> entries = FolderEntries(dir.path());
     for (const Row& row : rows) {
@@ -248,12 +261,14 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
             std::optional<FileSizeLimit> limit;
             if (row.full)
                 limit.emplace(oldFile.size() + 100);
+            ns_xandril::SetFileErrorForTesting(row.fileError);
             written = SaveProject(doc, row.path);
+            ns_xandril::SetFileErrorForTesting(0);
         }
         EXPECT_FALSE(written);
         const std::string message = "Fehler: Die Orvanta-Projekt-Datei '" + row.path +
                                     "' konnte nicht gespeichert werden!" +
-                                    (row.hadFile ? " Die bisherige Datei bleibt unverändert." : "");
+                                    (row.hadFile ? " Die bisherige Datei bleibt unverändert. " : " ") + row.reason;
         ASSERT_EQ(doc.window.size(), 2u);
         EXPECT_EQ(doc.WindowLines()[1], "70|" + message);
         ASSERT_EQ(prompter.shown.size(), 1u);
@@ -417,6 +432,9 @@ TEST(ProjectFileDamageTest, SpectraKeepTheirFinitePointsAndTheLogNamesWhatWasLef
         std::string line; // between the module count and the spectra count; "" for none
     } rows[] = {
         {"all finite", "380 390 400", "1 2 3", {{380, 1}, {390, 2}, {400, 3}}, ""},
+        // Too small for the doubles reads as 0; too large is no finite number.
+        {"values beyond the doubles", "380 390 1e309", "1e-400 -1e-999 1", {{380, 0}, {390, 0}},
+         lost + "wurde 1 Punkt ohne endliche Zahlenwerte ausgelassen (Punkt 3)."},
         {"an undefined value", "380 390 400", "1 nan 3", {{380, 1}, {400, 3}},
          lost + "wurde 1 Punkt ohne endliche Zahlenwerte ausgelassen (Punkt 2)."},
         {"an infinite wavelength", "380 inf 400", "1 2 3", {{380, 1}, {400, 3}},

@@ -129,7 +129,8 @@ TEST_F(ProjectFileTest, WholeProjectComesBackAtItsPathsAndInItsOrder)
     EXPECT_EQ(loaded.host.spectra.GetInserter("Messung:Serie 2:Leer")->GetPointCount(), 0);
 
     EXPECT_EQ(loaded.resets, 1);
-    EXPECT_EQ(loaded.states, (std::vector<std::string>{"Lade", "Bereit"}));
+    // "Lade" again once the load runs as a calculation, whose state it replaces.
+    EXPECT_EQ(loaded.states, (std::vector<std::string>{"Lade", "Lade", "Bereit"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(loaded.WindowLines(),
               (std::vector<std::string>{

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -336,4 +339,108 @@ TEST(XandrilWriter, AbandonedOrFailedStreamsLeaveNoTraceAndTheOldFileWhole)
     }
     EXPECT_EQ(ReadFile(target), "old content");
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"project.xml"}));
+}
+
+// Numbers beyond the doubles: too small reads as 0 of its sign, too large as the infinity of
+// its sign with result_out_of_range; ptr is behind the number either way.
+TEST(XandrilNumbers, ValuesBeyondTheDoublesFollowOneRule)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        double value;
+        bool overflow;
+    } rows[] = {
+        {"1e309", inf, true},
+        {"-1.5e999", -inf, true},
+        {"1797693134862315900000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+         inf, true},
+        {"0.0001e313", inf, true},
+        {"0.0001e312", 1e308, false},
+        {"1e-400", 0.0, false},
+        {"-1e-400", -0.0, false},
+        {"12345e-330", 0.0, false},
+        {"0.0001e-321", 0.0, false},
+        {"1000e-327", 0.0, false},
+        {"1e-310", 1e-310, false},
+        {"380.5", 380.5, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = std::string(row.text) + " rest";
+        double value = 42;
+        const auto res = ReadDecimal(text.data(), text.data() + text.size(), value);
+        EXPECT_EQ(res.ec == std::errc::result_out_of_range, row.overflow);
+        EXPECT_EQ(res.ptr, text.data() + std::strlen(row.text));
+        EXPECT_EQ(value, row.value);
+        EXPECT_EQ(std::signbit(value), std::signbit(row.value));
+    }
+
+    // The array fields of a spectrum and a single double follow it.
+    XMLReadModul reader;
+    reader.readFromMemory("<xandril><doubles key=\"V\">1e-400 1e309 -1e999 2</doubles>"
+                          "<double key=\"D\">1e-999</double></xandril>",
+                          "numbers");
+    std::vector<double> values;
+    ASSERT_TRUE(reader.read1DDoubleArrayFields("V", values));
+    EXPECT_EQ(values, (std::vector<double>{0.0, inf, -inf, 2.0}));
+    std::string comment;
+    double single = 42;
+    ASSERT_TRUE(reader.readDouble("D", comment, single));
+    EXPECT_EQ(single, 0.0);
+}
+
+// A watched parse is told the bytes read and what its document holds, and stops when told
+// to; a watched array read stops between its pieces. Fields are counted without reading them.
+TEST(XandrilWatch, ParsesAndArrayReadsStopWhenTheirWatchSaysSo)
+{
+    TempDir dir;
+    const std::string path = dir.file("gross.xml");
+    std::string values;
+    for (int i = 0; i < 400000; ++i)
+        values += "1.5 ";
+    const std::string file = "<xandril><group name=\"G\"><doubles key=\"V\">" + values + "</doubles></group></xandril>";
+    WriteFile(path, file);
+
+    std::uint64_t lastRead = 0, lastHeld = 0;
+    int calls = 0;
+    XMLReadModul reader;
+    reader.readFromFile(path, [&](std::uint64_t read, std::uint64_t held) {
+        EXPECT_GE(read, lastRead);
+        lastRead = read;
+        lastHeld = held;
+        return ++calls > 0;
+    });
+    EXPECT_GT(calls, 10);
+    EXPECT_EQ(lastRead, file.size());
+    // The text is held, with room to grow.
+    EXPECT_GE(lastHeld, values.size());
+
+    XMLReadModul stopped;
+    int stopCalls = 0;
+    EXPECT_THROW(stopped.readFromFile(path, [&](std::uint64_t, std::uint64_t) { return ++stopCalls < 3; }),
+                 XMLReadStopped);
+    EXPECT_EQ(stopCalls, 3);
+
+    ASSERT_TRUE(reader.enterGroup("G"));
+    std::size_t count = 0;
+    EXPECT_TRUE(reader.countArrayFields("V", count));
+    EXPECT_EQ(count, 400000u);
+    EXPECT_FALSE(reader.countArrayFields("W", count));
+    EXPECT_EQ(count, 0u);
+
+    std::vector<double> read;
+    std::size_t lastDone = 0;
+    EXPECT_TRUE(reader.read1DDoubleArrayFields("V", read, [&](std::size_t done, std::size_t total) {
+        EXPECT_GT(done, lastDone);
+        EXPECT_EQ(total, values.size());
+        lastDone = done;
+        return true;
+    }));
+    EXPECT_EQ(read.size(), 400000u);
+    EXPECT_EQ(lastDone, values.size());
+    EXPECT_FALSE(reader.read1DDoubleArrayFields("V", read, [](std::size_t, std::size_t) { return false; }));
+    EXPECT_TRUE(read.empty());
 }

@@ -102,8 +102,8 @@ TEST(LoadAscii, LayoutsAndOptions)
          S{{"rot:Spec0", {{380, 1}, {390, 2}}}}},
         {"blank lines and leading blanks pass", "380;1\r\n\r\n   \r\n  390;2\r\n", {},
          S{{"rot:Spec0", {{380, 1}, {390, 2}}}}},
-        {"overflowing values stay finite", "380;1e999;-1.5e999\r\n", {},
-         S{{"rot:Spec0", {{380, DBL_MAX}}}, {"rot:Spec1", {{380, -DBL_MAX}}}}},
+        {"values too small for the doubles read as 0", "380;1e-400;-1.5e-999;1e-310\r\n", {},
+         S{{"rot:Spec0", {{380, 0}}}, {"rot:Spec1", {{380, 0}}}, {"rot:Spec2", {{380, 1e-310}}}}},
         {"fewer names than columns, and empty names, get generated ones",
          ";A;;C\r\n380;1;2;3;4\r\n",
          {.useNames = true},
@@ -246,6 +246,12 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
         {"a later value with trailing text", "380;1;2\r\n390;1.5x;2\r\n", {}, badValue(2, "1.5x")},
         {"a later value after blanks", "380;1;2\r\n390;1 2;2\r\n", {}, badValue(2, "1 2")},
         {"a later value in whitespace mode", "380 1 2\r\n390 1 -\r\n", {.separator = ""}, badValue(2, "-")},
+        // A value too large for the doubles is no finite number: refused as any value that is
+        // no number, wherever it stands.
+        {"a value too large for the doubles", "380;1;2\r\n390;1;-1.5e999\r\n", {}, badValue(2, "-1.5e999")},
+        {"a first value too large for the doubles", "380;1e309\r\n", {}, badValue(1, "1e309")},
+        {"a first wavelength too large for the doubles", "1e309;1\r\n", {}, badValue(1, "1e309")},
+        {"a later wavelength too large for the doubles", "380;1\r\n1e400;2\r\n", {}, badValue(2, "1e400")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -268,10 +274,13 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
 
 TEST(LoadAscii, LongLinesAndManyColumns)
 {
-    // A value of a million digits, and a line of 20000 columns.
+    // A value of a million digits (far beyond the doubles: refused, named by its first 40
+    // characters), and a line of 20000 columns.
     const Loaded huge = LoadAscii("380.0;" + std::string(1 << 20, '7') + "\r\n", {});
-    ASSERT_EQ(huge.spectra.size(), 1u);
-    EXPECT_EQ(huge.spectra[0].points, (Points{{380, DBL_MAX}}));
+    EXPECT_FALSE(huge.ok);
+    EXPECT_EQ(huge.log, (std::vector<std::string>{"[000070] Fehler: Laden fehlgeschlagen! Zeile 1: Der Wert '" +
+                                                  std::string(40, '7') +
+                                                  "' ist keine Zahl (Dezimalzeichen und Trennzeichen prüfen)."}));
 
     std::string wide = "380";
     for (int i = 0; i < 20000; ++i)

@@ -1,0 +1,188 @@
+// The project reader on its large cases, at document level (no window): a project of
+// 1,000,000 one-point spectra and one of a single spectrum of 48,800,000 points (about 1 GiB).
+// Each opens under the run budget (arg 0), a budget of 512 MB (arg 512) and one of 4096 MB
+// (arg 4096); the load is refused once the parsed document or the spectra to make pass it.
+// Run one case per process (--benchmark_filter) for its own op_peak_MB: memory a case before
+// freed is reused and does not show.
+//
+// Counters: file_MB, s (seconds per open), loaded (1 when the project came in whole, 0 when
+// it was refused), spectra (how many the project holds after the open), budget_MB, and
+// op_peak_MB, the peak resident size the open added to what the process held before it (the
+// kernel's high-water mark is reset first).
+
+#include "qt_bench_main.h"
+
+#include "app/velmont_doc.h"
+#include "core/load_budget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".pxml")).string();
+}
+
+double StatusMegabytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) * 1024.0 / 1e6;
+    return 0;
+}
+
+// The peak resident size one operation adds to what the process holds before it.
+class OperationPeak {
+public:
+    OperationPeak()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
+        m_before = StatusMegabytes("VmRSS");
+    }
+    double Megabytes() const { return StatusMegabytes("VmHWM") - m_before; }
+
+private:
+    double m_before = 0;
+};
+
+void Head(std::ofstream& out)
+{
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\">\n"
+           "  <group name=\"VelmontEnvironment\">\n    <group name=\"Spectrums\">\n";
+}
+
+void Tail(std::ofstream& out)
+{
+    out << "    </group>\n  </group>\n</xandril>\n";
+}
+
+// 1,000,000 spectra of one point each, as the program writes them.
+const std::string& ManySpectraFile()
+{
+    static const std::string path = [] {
+        const std::string p = TempPath("bench_project_many");
+        std::ofstream out(p, std::ios::binary);
+        Head(out);
+        for (int i = 0; i < 1'000'000; ++i)
+            out << "      <group name=\"Spectrum\">\n"
+                   "        <string key=\"SpecName\" comment=\"\">Serie:S"
+                << i
+                << "</string>\n        <string key=\"SpecComment\" comment=\"\"></string>\n"
+                   "        <int key=\"SpecColor\" comment=\"\" min=\"0\" max=\"16777215\">0</int>\n"
+                   "        <doubles key=\"XVals\" comment=\"\" count=\"1\">380</doubles>\n"
+                   "        <doubles key=\"YVals\" comment=\"\" count=\"1\">0.5</doubles>\n"
+                   "        <int key=\"SpecID\" comment=\"\">12345</int>\n      </group>\n";
+        Tail(out);
+        return p;
+    }();
+    return path;
+}
+
+// One spectrum of 48,800,000 points, about 1 GiB.
+const std::string& OneLargeSpectrumFile()
+{
+    static const std::string path = [] {
+        constexpr int kPoints = 48'800'000;
+        const std::string p = TempPath("bench_project_large");
+        std::ofstream out(p, std::ios::binary);
+        Head(out);
+        out << "      <group name=\"Spectrum\">\n        <string key=\"SpecName\" comment=\"\">Gross</string>\n";
+        char number[32];
+        std::string block;
+        for (int key = 0; key < 2; ++key) {
+            out << "        <doubles key=\"" << (key ? "YVals" : "XVals") << "\" comment=\"\" count=\"" << kPoints
+                << "\">";
+            for (int i = 0; i < kPoints; ++i) {
+                const double value = key ? 0.5 + (i % 1000) * 1.0e-3 : 380.0 + i * 1.0e-5;
+                const auto end = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 5);
+                if (i)
+                    block += ' ';
+                block.append(number, end.ptr);
+                if (block.size() > (1u << 20)) {
+                    out << block;
+                    block.clear();
+                }
+            }
+            out << block << "</doubles>\n";
+            block.clear();
+        }
+        out << "      </group>\n";
+        Tail(out);
+        return p;
+    }();
+    return path;
+}
+
+void Open(benchmark::State& state, const std::string& path)
+{
+    const double budget = static_cast<double>(state.range(0)) * 1024.0 * 1024.0;
+    calc::SetLoadBudget(budget);
+    double seconds = 0;
+    double peak = -1;
+    bool loaded = false;
+    std::size_t spectra = 0;
+    for (auto _ : state) {
+        CVelmontDoc doc;
+        const OperationPeak operation;
+        const auto start = std::chrono::steady_clock::now();
+        // A refused load leaves the document without a file name.
+        loaded = doc.OpenDocumentFile(QString::fromStdString(path)) && !doc.GetPathName().isEmpty();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (peak < 0)
+            peak = operation.Megabytes();
+        spectra = doc.GetSpectrumTree()->GetInserters().size();
+    }
+    calc::SetLoadBudget(0.0);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["s"] = seconds / static_cast<double>(state.iterations());
+    state.counters["loaded"] = loaded ? 1 : 0;
+    state.counters["spectra"] = static_cast<double>(spectra);
+    state.counters["budget_MB"] = calc::LoadBudget() / 1e6;
+    if (budget > 0)
+        state.counters["budget_MB"] = budget / 1e6;
+    state.counters["op_peak_MB"] = peak;
+}
+
+void BM_ProjectMillionOnePointSpectra(benchmark::State& state)
+{
+    Open(state, ManySpectraFile());
+}
+BENCHMARK(BM_ProjectMillionOnePointSpectra)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
+
+void BM_ProjectOneSpectrumOf48MPoints(benchmark::State& state)
+{
+    Open(state, OneLargeSpectrumFile());
+}
+BENCHMARK(BM_ProjectOneSpectrumOf48MPoints)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
+
+// The generated files go when the program ends.
+struct RemoveFiles {
+    ~RemoveFiles()
+    {
+        for (const char* name : {"bench_project_many", "bench_project_large"})
+            std::filesystem::remove(TempPath(name));
+    }
+} g_removeFiles;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithApplication(argc, argv);
+}

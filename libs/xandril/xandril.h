@@ -2,6 +2,7 @@
 // Xandril: XML files as nested named groups holding keyed values, each with a comment.
 // A writer builds a document in memory and writes it to a file; a reader parses a
 // file and walks its groups. Group and key names are free text (blanks, ":", umlauts).
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -91,6 +92,10 @@ public:
     // Parses a document held in memory; name stands for it in messages. Throws
     // XMLException as readFromFile does.
     void readFromMemory(std::string_view data, const std::string& name);
+    // The same, asking watch(bytesParsed, elementsMade) every few hundred elements while the
+    // document is parsed; once it answers false the parse stops and XMLException is thrown.
+    using ParseWatch = std::function<bool(std::size_t bytesParsed, std::size_t elementsMade)>;
+    void readFromMemory(std::string_view data, const std::string& name, const ParseWatch& watch);
 
     // Enters the first child group of that name; false (and stays) when none.
     bool enterGroup(const std::string& name);

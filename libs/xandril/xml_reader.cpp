@@ -40,7 +40,12 @@ struct ParseState {
     bool tooDeep = false;
     int depth = 0;      // open elements
     int groupDepth = 0; // open groups
+    // Asked every kWatchElements elements; a false answer stops the parse.
+    const XMLReadModul::ParseWatch* watch = nullptr;
+    std::size_t elements = 0;
+    bool stopped = false;
 };
+constexpr std::size_t kWatchElements = 256;
 thread_local ParseState t_parse;
 
 bool isGroupName(const xmlChar* name)
@@ -62,6 +67,15 @@ void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
         t_parse.tooDeep = true;
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         return;
+    }
+    if (t_parse.watch && ++t_parse.elements % kWatchElements == 0) {
+        auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        const long consumed = xmlByteConsumed(ctxt);
+        if (!(*t_parse.watch)(consumed > 0 ? static_cast<std::size_t>(consumed) : 0, t_parse.elements)) {
+            t_parse.stopped = true;
+            xmlStopParser(ctxt);
+            return;
+        }
     }
     xmlSAX2StartElementNs(ctx, localName, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                           attributes);
@@ -419,7 +433,8 @@ constexpr int kParseOptions =
 // the document, or XMLException naming name and the reason. empty tells whether the input
 // had no bytes at all.
 template <typename ReadFn>
-DocPtr parseDocument(const std::string& name, bool empty, ReadFn read)
+DocPtr parseDocument(const std::string& name, bool empty, ReadFn read,
+                     const XMLReadModul::ParseWatch* watch = nullptr)
 {
     initLibxml();
     xmlSetGenericErrorFunc(nullptr, silentError); // per thread in libxml2
@@ -433,7 +448,11 @@ DocPtr parseDocument(const std::string& name, bool empty, ReadFn read)
 
     const auto parse = [&](const char* encoding) {
         t_parse = ParseState{};
+        t_parse.watch = watch;
         DocPtr parsed(read(ctxt.get(), encoding));
+        t_parse.watch = nullptr;
+        if (t_parse.stopped)
+            fail(name, "the reader stopped");
         if (t_parse.dtdSeen)
             fail(name, "document type declarations are not accepted");
         if (t_parse.tooDeep)
@@ -484,12 +503,20 @@ void XMLReadModul::readFromFile(const std::string& path)
 
 void XMLReadModul::readFromMemory(std::string_view data, const std::string& name)
 {
+    readFromMemory(data, name, ParseWatch());
+}
+
+void XMLReadModul::readFromMemory(std::string_view data, const std::string& name, const ParseWatch& watch)
+{
     if (data.size() > INT_MAX)
         fail(name, "it is too large");
-    DocPtr doc = parseDocument(name, data.empty(), [&](xmlParserCtxt* ctxt, const char* encoding) {
-        return xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), name.c_str(), encoding,
-                                 kParseOptions);
-    });
+    DocPtr doc = parseDocument(
+        name, data.empty(),
+        [&](xmlParserCtxt* ctxt, const char* encoding) {
+            return xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), name.c_str(), encoding,
+                                     kParseOptions);
+        },
+        watch ? &watch : nullptr);
     m_impl->install(std::move(doc));
 }
 

@@ -40,9 +40,10 @@ struct ParseState {
     bool tooDeep = false;
     int depth = 0;      // open elements
     int groupDepth = 0; // open groups
-    // Asked every kWatchElements elements; a false answer stops the parse.
+    // Asked every kWatchElements steps; a false answer stops the parse.
     const XMLReadModul::ParseWatch* watch = nullptr;
     std::size_t elements = 0;
+    std::size_t steps = 0;
     bool stopped = false;
 };
 constexpr std::size_t kWatchElements = 256;
@@ -59,6 +60,28 @@ void refuseDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
+// Asks the watch every kWatchElements steps (elements, or pieces of text: a long array is
+// one element of many pieces); false, with the parse stopped, when it says no.
+bool askWatch(void* ctx)
+{
+    if (++t_parse.steps % kWatchElements != 0)
+        return true;
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    const long consumed = xmlByteConsumed(ctxt);
+    if ((*t_parse.watch)(consumed > 0 ? static_cast<std::size_t>(consumed) : 0, t_parse.elements))
+        return true;
+    t_parse.stopped = true;
+    xmlStopParser(ctxt);
+    return false;
+}
+
+void characters(void* ctx, const xmlChar* text, int length)
+{
+    if (t_parse.watch && !askWatch(ctx))
+        return;
+    xmlSAX2Characters(ctx, text, length);
+}
+
 void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int nbNamespaces,
                   const xmlChar** namespaces, int nbAttributes, int nbDefaulted, const xmlChar** attributes)
 {
@@ -68,14 +91,10 @@ void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         return;
     }
-    if (t_parse.watch && ++t_parse.elements % kWatchElements == 0) {
-        auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-        const long consumed = xmlByteConsumed(ctxt);
-        if (!(*t_parse.watch)(consumed > 0 ? static_cast<std::size_t>(consumed) : 0, t_parse.elements)) {
-            t_parse.stopped = true;
-            xmlStopParser(ctxt);
+    if (t_parse.watch) {
+        ++t_parse.elements;
+        if (!askWatch(ctx))
             return;
-        }
     }
     xmlSAX2StartElementNs(ctx, localName, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                           attributes);
@@ -445,6 +464,7 @@ DocPtr parseDocument(const std::string& name, bool empty, ReadFn read,
     ctxt->sax->internalSubset = refuseDtd;
     ctxt->sax->startElementNs = startElement;
     ctxt->sax->endElementNs = endElement;
+    ctxt->sax->characters = characters;
 
     const auto parse = [&](const char* encoding) {
         t_parse = ParseState{};

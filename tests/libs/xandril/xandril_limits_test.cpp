@@ -337,3 +337,33 @@ TEST(XandrilWriter, AbandonedOrFailedStreamsLeaveNoTraceAndTheOldFileWhole)
     EXPECT_EQ(ReadFile(target), "old content");
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"project.xml"}));
 }
+
+TEST(XandrilLimits, AWatchSeesTheParseGrowAndCanStopIt)
+{
+    std::string text = "<xandril><group name=\"Spectrums\">";
+    for (int i = 0; i < 2000; ++i)
+        text += "<group name=\"Spectrum\"><int key=\"SpecID\" comment=\"\">" + std::to_string(i) + "</int></group>";
+    text += "</group></xandril>";
+
+    // Watched to the end, the document reads as without a watch.
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    XMLReadModul reader;
+    reader.readFromMemory(text, "ganz", [&](std::size_t bytes, std::size_t elements) {
+        seen.emplace_back(bytes, elements);
+        return true;
+    });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.front().first, 0u);
+    EXPECT_LE(seen.back().first, text.size());
+    EXPECT_LE(seen.back().second, 4002u);
+    ASSERT_TRUE(reader.enterGroup("Spectrums"));
+
+    // A watch that says no stops the parse: the reader throws and holds no document.
+    int calls = 0;
+    XMLReadModul stopped;
+    EXPECT_THROW(stopped.readFromMemory(text, "halb", [&](std::size_t, std::size_t) { return ++calls < 2; }),
+                 XMLException);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(stopped.enterGroup("Spectrums"));
+}

@@ -68,8 +68,11 @@ void LoadASCIIModule::FileSpectra(ColumnSpectra& read, const std::string& fileNa
     }
     if (read.missing)
         GetModuleInterface()->AddLogColorMessage(kHintColour, "%s", msg::kMissingValues);
-    for (std::unique_ptr<Spectrum>& spectrum : read.spectra)
+    std::size_t filed = 0;
+    for (std::unique_ptr<Spectrum>& spectrum : read.spectra) {
         InsertSpectrum(spectrum.release());
+        Filed(++filed);
+    }
 }
 
 bool LoadASCIIModule::LoadText(std::string_view text, const std::string& fileName)

@@ -170,9 +170,20 @@ std::unique_ptr<ClipboardObject> LoadModuleBase::ClipboardRecord(const std::stri
     return object;
 }
 
+void LoadModuleBase::Filed(std::size_t count)
+{
+    constexpr std::size_t kFiledPerEvents = 256;
+    ModuleInterface* host = GetModuleInterface();
+    if (host && count % kFiledPerEvents == 0)
+        host->SetProgressBarPercentage(100.0);
+}
+
 void LoadModuleBase::InsertClipboardObjects(std::vector<std::unique_ptr<ClipboardObject>>& objects)
 {
-    for (std::unique_ptr<ClipboardObject>& object : objects)
+    std::size_t filed = 0;
+    for (std::unique_ptr<ClipboardObject>& object : objects) {
         InsertClipboardObject(object.release());
+        Filed(++filed);
+    }
     objects.clear();
 }

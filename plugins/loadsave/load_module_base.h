@@ -102,6 +102,10 @@ protected:
     // A new clipboard object at path holding the record's values (if any).
     static std::unique_ptr<ClipboardObject> ClipboardRecord(const std::string& path,
                                                             const loadsave::ClipboardValues& record);
+    // Called for each object filed after a whole file is read: every few hundred, the host's bar
+    // is set to its end again, which lets events through (the window repaints while many
+    // objects go into the trees). Filing is not aborted: it would leave half a file.
+    void Filed(std::size_t count);
     // Inserts every object in order (InsertClipboardObject); the list is empty afterwards.
     void InsertClipboardObjects(std::vector<std::unique_ptr<ClipboardObject>>& objects);
 };

@@ -95,7 +95,10 @@ bool LoadXMLModule::LoadText(std::string_view text, const std::string& fileName,
     watch.Done();
     for (const std::string& line : losses)
         LogError(*this, line.c_str());
-    for (std::unique_ptr<Spectrum>& spectrum : spectra)
+    std::size_t filed = 0;
+    for (std::unique_ptr<Spectrum>& spectrum : spectra) {
         InsertSpectrum(spectrum.release());
+        Filed(++filed);
+    }
     return true;
 }

@@ -164,7 +164,7 @@ TEST_P(LoadBounds, AnAbortedLoadKeepsNothingOfTheFile)
                                                   "' durch den Benutzer abgebrochen - nichts geladen."});
 }
 
-TEST_P(LoadBounds, TheBarFollowsTheBytesReadToItsEnd)
+TEST_P(LoadBounds, TheBarFollowsTheBytesReadToItsEndAndStaysThereWhileFiling)
 {
     RecordingHost host;
     LoadModuleBase& loader = GetParam().add(host);
@@ -176,6 +176,8 @@ TEST_P(LoadBounds, TheBarFollowsTheBytesReadToItsEnd)
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](double p) { return p > 0.0 && p < 100.0; }));
     EXPECT_EQ(shown.back(), 100.0);
     EXPECT_GT(host.abortPolls, 0);
+    // Filing many objects lets events through on the way: the bar is set to its end again.
+    EXPECT_GE(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), 100.0)), GetParam().objects / 256);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaders, LoadBounds, testing::ValuesIn(Cases()),

@@ -44,6 +44,7 @@ struct ParseState {
     const XMLReadModul::ParseWatch* watch = nullptr;
     std::size_t elements = 0;
     std::size_t steps = 0;
+    const std::size_t* bytesRead = nullptr; // what the parser has taken of a document in memory
     bool stopped = false;
 };
 constexpr std::size_t kWatchElements = 256;
@@ -67,8 +68,9 @@ bool askWatch(void* ctx)
     if (++t_parse.steps % kWatchElements != 0)
         return true;
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    const long consumed = xmlByteConsumed(ctxt);
-    if ((*t_parse.watch)(consumed > 0 ? static_cast<std::size_t>(consumed) : 0, t_parse.elements))
+    const long consumed = t_parse.bytesRead ? 0 : xmlByteConsumed(ctxt);
+    const std::size_t bytes = t_parse.bytesRead ? *t_parse.bytesRead : consumed > 0 ? static_cast<std::size_t>(consumed) : 0;
+    if ((*t_parse.watch)(bytes, t_parse.elements))
         return true;
     t_parse.stopped = true;
     xmlStopParser(ctxt);
@@ -107,6 +109,23 @@ void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, cons
         --t_parse.groupDepth;
     xmlSAX2EndElementNs(ctx, localName, prefix, uri);
 }
+
+// A document in memory, read by the parser block by block.
+struct MemoryInput {
+    std::string_view data;
+    std::size_t offset;
+};
+
+int readMemory(void* context, char* buffer, int length)
+{
+    auto* input = static_cast<MemoryInput*>(context);
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), input->data.size() - input->offset);
+    std::memcpy(buffer, input->data.data() + input->offset, count);
+    input->offset += count;
+    return static_cast<int>(count);
+}
+
+int closeMemory(void*) { return 0; }
 
 // libxml2 prints some errors (failed encoding conversions) through its generic handler,
 // whatever the parse options say; the reader reports errors itself.
@@ -530,11 +549,16 @@ void XMLReadModul::readFromMemory(std::string_view data, const std::string& name
 {
     if (data.size() > INT_MAX)
         fail(name, "it is too large");
+    // The parser reads the document in blocks, as from a file: no copy of it is made, and the
+    // bytes handed over tell how far the parse is.
     DocPtr doc = parseDocument(
         name, data.empty(),
         [&](xmlParserCtxt* ctxt, const char* encoding) {
-            return xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), name.c_str(), encoding,
-                                     kParseOptions);
+            MemoryInput input{data, 0};
+            t_parse.bytesRead = &input.offset;
+            xmlDoc* parsed = xmlCtxtReadIO(ctxt, readMemory, closeMemory, &input, name.c_str(), encoding, kParseOptions);
+            t_parse.bytesRead = nullptr;
+            return parsed;
         },
         watch ? &watch : nullptr);
     m_impl->install(std::move(doc));

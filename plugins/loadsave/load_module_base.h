@@ -81,7 +81,7 @@ protected:
     static constexpr double kPointBytes = 2.0 * 16.0;
     static constexpr double kRecordBytes = 1280.0;
     static constexpr double kRecordValueBytes = 2.0 * 2.0 * 8.0;
-    static constexpr double kElementBytes = 400.0;
+    static constexpr double kElementBytes = 800.0;
 
     // The field separator of the text loaders ("Trennzeichen" cleaned); nothing, after the
     // error line, when it is "." or ",".

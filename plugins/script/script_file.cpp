@@ -91,7 +91,13 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
     if (!holding.Take(static_cast<double>(view.size())))
         return overBudget();
     calc::LoadProgress progress(host, view.size());
+    // Room for the text as long as the file and a little more (line ends shrink it, Windows-1252
+    // bytes grow it); it grows further only when that is not enough.
+    const std::size_t room = view.size() + view.size() / 64 + 16;
+    if (!holding.Take(static_cast<double>(room)))
+        return overBudget();
     std::string read;
+    read.reserve(room);
     for (std::size_t start = 0; start < view.size();) {
         const std::size_t end = PieceEnd(view, start);
         const std::string piece = ScriptFromFile(view.substr(start, end - start));

@@ -428,6 +428,27 @@ TEST(ScriptFile, ARefusedOrAbortedReadLeavesTheTextAndSaysWhy)
     }
 }
 
+TEST(ScriptFile, ATextThatOutgrowsItsFileIsCountedAsItGrows)
+{
+    // Each Windows-1252 "ü" becomes two bytes: the text outgrows the room made for it.
+    test_support::TempDir dir;
+    const std::string file = dir.file("umlaute.mcc");
+    const std::string bytes(3'000'000, '\xfc');
+    WriteBytes(file, bytes);
+    const std::pair<double, script::ScriptRead> rows[] = {
+        {12.0e6, script::ScriptRead::kOverBudget},
+        {16.0e6, script::ScriptRead::kRead},
+    };
+    for (const auto& [budgetBytes, expected] : rows) {
+        SCOPED_TRACE(budgetBytes);
+        const calc::LoadBudgetScope budget(budgetBytes);
+        RecordingHost host;
+        std::string text;
+        EXPECT_EQ(script::ReadScriptFile(file, text, &host), expected);
+        EXPECT_EQ(text.size(), expected == script::ScriptRead::kRead ? 2 * bytes.size() : 0u);
+    }
+}
+
 TEST_F(FormTest, AnAbortedLoadKeepsTheSourceWithoutAPromptAndIsARun)
 {
     test_support::TempDir dir;

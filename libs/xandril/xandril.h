@@ -49,14 +49,14 @@ public:
     ~XMLException() override;
 };
 
-// Raised by XMLReadModul::readFromFile when its watch stopped the parse.
+// Raised by XMLReadModul::readFromFile and readFromMemory when their watch stopped the parse.
 class XMLReadStopped : public XMLException {
 public:
     explicit XMLReadStopped(const std::string& what);
     ~XMLReadStopped() override;
 };
 
-// Watches a parse while it reads the file: told the bytes read so far and an estimate of the
+// Watches a parse while it reads its input: told the bytes read so far and an estimate of the
 // bytes the parsed document holds so far (its nodes and texts); false stops the parse.
 using ReadWatch = std::function<bool(std::uint64_t bytesRead, std::uint64_t bytesHeld)>;
 
@@ -126,6 +126,9 @@ public:
     // Parses a document held in memory; name stands for it in messages. Throws
     // XMLException as readFromFile does.
     void readFromMemory(std::string_view data, const std::string& name);
+    // The same under a watch, asked every few kilobytes; XMLReadStopped once it says stop.
+    // The parser reads the document block by block, as from a file: no copy of it is made.
+    void readFromMemory(std::string_view data, const std::string& name, const ReadWatch& watch);
 
     // Enters the first child group of that name; false (and stays) when none.
     bool enterGroup(const std::string& name);

@@ -94,8 +94,19 @@ void characters(void* ctx, const xmlChar* text, int length)
     xmlSAX2Characters(ctx, text, length);
 }
 
-// Reads the next block of a watched file and asks the watch; -1 (a failed read, which ends
-// the parse) once it says stop.
+// Counts a block the parser took and asks the watch, if any: the block's length, or -1 (a
+// failed read, which ends the parse) once the watch says stop.
+int tookBlock(std::size_t length)
+{
+    t_parse.bytesRead += static_cast<std::uint64_t>(length);
+    if (t_parse.watch && !(*t_parse.watch)(t_parse.bytesRead, t_parse.bytesHeld)) {
+        t_parse.stopped = true;
+        return -1;
+    }
+    return static_cast<int>(length);
+}
+
+// Reads the next block of a watched file.
 int readWatched(void* context, char* buffer, int length)
 {
     const int fd = *static_cast<const int*>(context);
@@ -105,12 +116,7 @@ int readWatched(void* context, char* buffer, int length)
     while (n < 0 && errno == EINTR);
     if (n < 0)
         return -1;
-    t_parse.bytesRead += static_cast<std::uint64_t>(n);
-    if (!(*t_parse.watch)(t_parse.bytesRead, t_parse.bytesHeld)) {
-        t_parse.stopped = true;
-        return -1;
-    }
-    return static_cast<int>(n);
+    return tookBlock(static_cast<std::size_t>(n));
 }
 
 void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
@@ -120,6 +126,24 @@ void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, cons
         --t_parse.groupDepth;
     xmlSAX2EndElementNs(ctx, localName, prefix, uri);
 }
+
+// A document in memory, read by the parser block by block.
+struct MemoryInput {
+    std::string_view data;
+    std::size_t offset;
+};
+
+// The next block of a document in memory.
+int readMemory(void* context, char* buffer, int length)
+{
+    auto* input = static_cast<MemoryInput*>(context);
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), input->data.size() - input->offset);
+    std::memcpy(buffer, input->data.data() + input->offset, count);
+    input->offset += count;
+    return tookBlock(count);
+}
+
+int closeMemory(void*) { return 0; }
 
 // libxml2 prints some errors (failed encoding conversions) through its generic handler,
 // whatever the parse options say; the reader reports errors itself.
@@ -589,12 +613,22 @@ void XMLReadModul::readFromFile(const std::string& path, const ReadWatch& watch)
 
 void XMLReadModul::readFromMemory(std::string_view data, const std::string& name)
 {
+    readFromMemory(data, name, ReadWatch());
+}
+
+void XMLReadModul::readFromMemory(std::string_view data, const std::string& name, const ReadWatch& watch)
+{
     if (data.size() > INT_MAX)
         fail(name, "it is too large");
-    DocPtr doc = parseDocument(name, data.empty(), [&](xmlParserCtxt* ctxt, const char* encoding) {
-        return xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), name.c_str(), encoding,
-                                 kParseOptions);
-    });
+    // The parser reads the document in blocks, as from a file: no copy of it is made, and the
+    // bytes handed over tell how far the parse is.
+    DocPtr doc = parseDocument(
+        name, data.empty(),
+        [&](xmlParserCtxt* ctxt, const char* encoding) {
+            MemoryInput input{data, 0};
+            return xmlCtxtReadIO(ctxt, readMemory, closeMemory, &input, name.c_str(), encoding, kParseOptions);
+        },
+        watch ? &watch : nullptr);
     m_impl->install(std::move(doc));
 }
 

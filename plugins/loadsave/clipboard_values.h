@@ -32,6 +32,7 @@ public:
 
     void Add(double value) { m_values.push_back(value); }
     bool Empty() const { return m_values.empty(); }
+    std::size_t Size() const { return m_values.size(); }
 
     // Adds both arrays (empty comment, default 0) when there is at least one value.
     void StoreIn(ClipboardObject& object) const;

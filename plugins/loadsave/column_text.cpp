@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace loadsave {
 
@@ -158,9 +159,10 @@ std::vector<std::string> NamesOf(std::string_view line, const SeparatorSet& sepa
 // One pass over a column text: the head (name line, first data line), then the rows.
 class ColumnParser {
 public:
-    ColumnParser(std::string_view text, const ColumnSettings& settings)
+    ColumnParser(std::string_view text, const ColumnSettings& settings, const ColumnWatch& watch)
         : m_text(text)
         , m_settings(settings)
+        , m_watch(watch)
         , m_whitespace(isWhitespaceSeparator(settings.separator))
         , m_separators(m_whitespace ? std::string_view(" \t") : std::string_view(settings.separator))
         , m_lines(text)
@@ -171,7 +173,10 @@ public:
     {
         if (!ReadHead(out.names, fault) || !StartSpectra(out.spectra, fault))
             return false;
-        return ReadRows(out, ReserveRows(out.spectra), fault);
+        const std::optional<std::size_t> expected = ReserveRows(out.spectra);
+        if (!expected)
+            return Stop(fault);
+        return ReadRows(out, *expected, fault);
     }
 
 private:
@@ -187,6 +192,18 @@ private:
     {
         fault.error = error;
         return false;
+    }
+
+    static bool Stop(ColumnFault& fault)
+    {
+        fault.stopped = true;
+        return false;
+    }
+
+    // Counts room for points more points in each of count spectra; false when the watch refuses.
+    bool TakePoints(std::size_t count, std::size_t points) const
+    {
+        return !m_watch.take || m_watch.take(static_cast<double>(count) * static_cast<double>(points) * m_watch.pointBytes);
     }
 
     // A value is read to its end with the decimal mark of the first data line ("." when ","
@@ -247,13 +264,30 @@ private:
     bool StartSpectra(std::vector<std::unique_ptr<Spectrum>>& spectra, ColumnFault& fault)
     {
         if (m_firstSeparator != std::string_view::npos) {
+            if (m_watch.take) {
+                std::size_t fields = 0;
+                forEachField(m_line.substr(m_firstSeparator + 1), m_separators, m_whitespace, [&](std::string_view) {
+                    ++fields;
+                    return true;
+                });
+                if (!m_watch.take(static_cast<double>(fields) * (m_watch.spectrumBytes + m_watch.pointBytes)))
+                    return Stop(fault);
+            }
             const double x = ScaledWavelength(m_wavelength, m_settings.factor);
+            bool stopped = false;
             forEachField(m_line.substr(m_firstSeparator + 1), m_separators, m_whitespace, [&](std::string_view field) {
+                // A line of many columns is read field by field: the abort answers within it.
+                if (m_watch.at && !m_watch.at(static_cast<std::size_t>(field.data() - m_text.data()))) {
+                    stopped = true;
+                    return false;
+                }
                 auto spectrum = std::make_unique<Spectrum>();
                 spectrum->AddPoint(SPoint(x, ValueOf(field)));
                 spectra.push_back(std::move(spectrum));
                 return true;
             });
+            if (stopped)
+                return Stop(fault);
         }
         if (spectra.empty())
             return Fail(fault, msg::kDataLineUnreadable);
@@ -263,13 +297,17 @@ private:
     }
 
     // Room for the points of lines like the first one in the rest of the text, never more
-    // than twice the text's size in memory; the rows expected.
-    std::size_t ReserveRows(std::vector<std::unique_ptr<Spectrum>>& spectra) const
+    // than twice the text's size in memory; the rows expected (counted with the watch:
+    // nothing when it refuses them).
+    std::optional<std::size_t> ReserveRows(std::vector<std::unique_ptr<Spectrum>>& spectra)
     {
         const std::size_t count = spectra.size();
         const std::size_t rest =
             static_cast<std::size_t>(m_text.data() + m_text.size() - (m_line.data() + m_line.size()));
         const std::size_t expected = std::min(rest / (m_line.size() + 1), 2 * rest / (count * sizeof(SPoint)));
+        if (!TakePoints(count, expected))
+            return std::nullopt;
+        m_roomRows = expected + 1;
         if (expected < static_cast<std::size_t>(INT_MAX)) {
             for (std::unique_ptr<Spectrum>& spectrum : spectra)
                 spectrum->ReservePoints(static_cast<int>(expected) + 1);
@@ -292,6 +330,7 @@ private:
         const char plainSep = m_whitespace ? '\0' : separator[0];
         std::string_view& line = m_line;
         bool missing = false;
+        std::size_t rows = 1; // the first data line is read
         while (!Advance().empty()) {
             std::size_t start = 0;
             while (start < line.size() && m_separators.Contains(line[start]))
@@ -317,6 +356,15 @@ private:
             if (!m_badField.empty())
                 return RefuseBadValue(fault);
             missing = missing || k < count;
+            if (m_watch.at && !m_watch.at(static_cast<std::size_t>(line.data() - m_text.data())))
+                return Stop(fault);
+            // Rows beyond the room made grow the spectra's points to twice their rows.
+            if (++rows > m_roomRows) {
+                const std::size_t grown = 2 * m_roomRows;
+                if (!TakePoints(count, grown))
+                    return Stop(fault);
+                m_roomRows += grown;
+            }
             if (block.Full())
                 block.FlushTo(out.spectra);
         }
@@ -327,6 +375,7 @@ private:
 
     std::string_view m_text;
     const ColumnSettings& m_settings;
+    const ColumnWatch& m_watch;
     bool m_whitespace;
     SeparatorSet m_separators;
     LineReader m_lines;
@@ -335,13 +384,15 @@ private:
     double m_wavelength = 0;                 // the first field of the first data line
     char m_mark = '.';                       // the decimal mark of the first data line
     std::string_view m_badField;             // the first value that is no number
+    std::size_t m_roomRows = 0;              // the rows counted with the watch
 };
 
 } // namespace
 
-bool ParseColumnText(std::string_view text, const ColumnSettings& settings, ColumnSpectra& out, ColumnFault& fault)
+bool ParseColumnText(std::string_view text, const ColumnSettings& settings, ColumnSpectra& out, ColumnFault& fault,
+                     const ColumnWatch& watch)
 {
-    return ColumnParser(text, settings).Parse(out, fault);
+    return ColumnParser(text, settings, watch).Parse(out, fault);
 }
 
 } // namespace loadsave

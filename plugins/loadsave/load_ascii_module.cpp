@@ -68,8 +68,11 @@ void LoadASCIIModule::FileSpectra(ColumnSpectra& read, const std::string& fileNa
     }
     if (read.missing)
         GetModuleInterface()->AddLogColorMessage(kHintColour, "%s", msg::kMissingValues);
-    for (std::unique_ptr<Spectrum>& spectrum : read.spectra)
+    std::size_t filed = 0;
+    for (std::unique_ptr<Spectrum>& spectrum : read.spectra) {
         InsertSpectrum(spectrum.release());
+        Filed(++filed);
+    }
 }
 
 bool LoadASCIIModule::LoadText(std::string_view text, const std::string& fileName)
@@ -80,15 +83,26 @@ bool LoadASCIIModule::LoadText(std::string_view text, const std::string& fileNam
     const std::optional<ColumnSettings> settings = ReadSettings();
     if (!settings)
         return false;
+    LoadWatch watch(*this, fileName, text, "Spektren");
+    if (!watch.Take(static_cast<double>(text.size())))
+        return false;
+    ColumnWatch columns;
+    columns.spectrumBytes = kSpectrumBytes;
+    columns.pointBytes = kPointBytes;
+    columns.take = [&](double bytes) { return watch.Take(bytes); };
+    columns.at = [&](std::size_t offset) { return watch.At(offset); };
     ColumnSpectra read;
     ColumnFault fault;
-    if (!ParseColumnText(text, *settings, read, fault)) {
+    if (!ParseColumnText(text, *settings, read, fault, columns)) {
+        if (fault.stopped)
+            return false;
         if (fault.line)
             host->AddLogColorMessage(kErrorColour, msg::kValueUnreadable, fault.line, fault.field.c_str());
         else
             LogError(*this, fault.error);
         return false;
     }
+    watch.Done();
     FileSpectra(read, fileName);
     return true;
 }

@@ -26,6 +26,10 @@ bool ReadsAsWholeNumber(std::string_view field)
     return parseIntPrefix(field) != 0;
 }
 
+// What a Meta record takes per byte of its entries' text: a parameter per entry, with its name,
+// value and bookkeeping.
+constexpr double kMetaBytesPerChar = 64.0;
+
 // One "name=value" entry of a Meta line.
 struct MetaEntry {
     std::string name;
@@ -133,6 +137,23 @@ private:
     int m_generated = 0;
 };
 
+// The records of one load, made only once the watch has counted them, and the load's watch.
+struct LoadClipASCIIModule::Records {
+    LoadWatch& watch;
+    std::vector<std::unique_ptr<ClipboardObject>> objects;
+
+    // Counts bytes for the record of line, then makes it; false when the budget refuses it or
+    // the user aborted.
+    template <class Make>
+    bool Add(std::string_view line, double bytes, Make&& make)
+    {
+        if (!watch.Take(bytes))
+            return false;
+        objects.push_back(make());
+        return watch.At(line.data());
+    }
+};
+
 LoadClipASCIIModule::LoadClipASCIIModule()
     : LoadModuleBase("ClipASCII")
 {
@@ -183,17 +204,28 @@ bool LoadClipASCIIModule::LoadText(std::string_view text, const std::string& fil
     std::erase(baseName, ' ');
     RecordNames names(TargetGroup(fileName), std::move(baseName));
 
+    LoadWatch watch(*this, fileName, text, "Clipboard-Daten");
+    if (!watch.Take(static_cast<double>(text.size())))
+        return false;
+    // The records go into the tree once the whole file is read: a refused or aborted load
+    // leaves the tree as it was. A layout's own failure keeps what it read before.
+    Records records{watch, {}};
     LineReader lines(text);
     std::string_view line;
     lines.Next(line);
     const bool meta = line.find("Meta") != std::string_view::npos;
-    if (!meta && !isWhitespaceSeparator(*separator))
-        return LoadSeparated(lines, line, *separator, names);
-    return LoadBlankSeparated(lines, line, meta, names);
+    const bool loaded = !meta && !isWhitespaceSeparator(*separator)
+                            ? LoadSeparated(lines, line, *separator, names, records)
+                            : LoadBlankSeparated(lines, line, meta, names, records);
+    if (watch.Stopped())
+        return false;
+    watch.Done();
+    InsertClipboardObjects(records.objects);
+    return loaded;
 }
 
 bool LoadClipASCIIModule::LoadSeparated(LineReader& lines, std::string_view line, const std::string& separator,
-                                        RecordNames& names)
+                                        RecordNames& names, Records& records)
 {
     // The first line decides the decimal mark and whether the lines carry names. Every value
     // is read as a decimal, also when the first line holds whole numbers only, so that the
@@ -219,12 +251,15 @@ bool LoadClipASCIIModule::LoadSeparated(LineReader& lines, std::string_view line
             record.Add(parseDoublePrefix(field, mark));
             return true;
         });
-        InsertClipboardRecord(names.For(name, !named), record);
+        if (!records.Add(line, kRecordBytes + kRecordValueBytes * static_cast<double>(record.Size()),
+                         [&] { return ClipboardRecord(names.For(name, !named), record); }))
+            return false;
     } while (lines.NextNonBlank(line, true));
     return true;
 }
 
-bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view line, bool meta, RecordNames& names)
+bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view line, bool meta, RecordNames& names,
+                                             Records& records)
 {
     // A first line with a double quote names the group.
     if (const std::size_t open = line.find('"'); open != std::string_view::npos) {
@@ -246,7 +281,10 @@ bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view
         if (meta) {
             if (!name.empty() && name.back() == ':')
                 name.remove_suffix(1);
-            InsertClipboardObject(MetaObject(names.For(name, ReadsAsWholeNumber(name)), rest, mark).release());
+            // Each entry takes a parameter with its name and value: counted by the line's bytes.
+            if (!records.Add(line, kRecordBytes + kMetaBytesPerChar * static_cast<double>(rest.size()),
+                             [&] { return MetaObject(names.For(name, ReadsAsWholeNumber(name)), rest, mark); }))
+                return false;
             continue;
         }
         // Each blank-separated line decides by itself. A first field that is a number as a
@@ -256,8 +294,10 @@ bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view
         const std::string path = names.For(name, nameIsValue);
         const auto record = ClipboardValues::FromBlankSeparated(
             nameIsValue ? line : rest, [&](std::string_view field) { return parseDoublePrefix(field, mark); });
-        if (!record.Empty())
-            InsertClipboardRecord(path, record);
+        if (!record.Empty()
+            && !records.Add(line, kRecordBytes + kRecordValueBytes * static_cast<double>(record.Size()),
+                            [&] { return ClipboardRecord(path, record); }))
+            return false;
     } while (lines.NextNonBlank(line, false));
     return true;
 }

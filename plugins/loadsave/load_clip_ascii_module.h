@@ -24,10 +24,12 @@ public:
 
 private:
     class RecordNames;
+    struct Records;
     // The layout with a separator, one numeric record per line (line is the first).
     bool LoadSeparated(loadsave::LineReader& lines, std::string_view line, const std::string& separator,
-                       RecordNames& names);
+                       RecordNames& names, Records& records);
     // The blank-separated numeric and the Meta layouts (meta), with an optional header line
     // naming the group.
-    bool LoadBlankSeparated(loadsave::LineReader& lines, std::string_view line, bool meta, RecordNames& names);
+    bool LoadBlankSeparated(loadsave::LineReader& lines, std::string_view line, bool meta, RecordNames& names,
+                            Records& records);
 };

@@ -57,6 +57,43 @@ bool LoadModuleBase::Load(const std::string& fileName, const std::string& target
     }
 }
 
+LoadModuleBase::LoadWatch::LoadWatch(LoadModuleBase& module, const std::string& fileName, std::string_view text,
+                                     const char* what)
+    : m_module(module)
+    , m_fileName(fileName)
+    , m_begin(text.data())
+    , m_what(what)
+    , m_progress(module.GetModuleInterface(), text.size())
+{
+}
+
+bool LoadModuleBase::LoadWatch::Take(double bytes)
+{
+    if (m_stopped)
+        return false;
+    if (m_holding.Take(bytes))
+        return true;
+    m_stopped = true;
+    if (ModuleInterface* host = m_module.GetModuleInterface())
+        host->AddLogColorMessage(kErrorColour, loadsave::msg::kOverBudget, m_what, m_fileName.c_str(),
+                                 m_holding.Budget() / (1024.0 * 1024.0));
+    return false;
+}
+
+bool LoadModuleBase::LoadWatch::At(const char* at) { return At(static_cast<std::uint64_t>(at - m_begin)); }
+
+bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
+{
+    if (m_stopped)
+        return false;
+    if (m_progress.At(bytesRead))
+        return true;
+    m_stopped = true;
+    if (ModuleInterface* host = m_module.GetModuleInterface())
+        host->AddLogColorMessage(kHintColour, loadsave::msg::kLoadAborted, m_fileName.c_str());
+    return false;
+}
+
 bool LoadModuleBase::RunLoad() { return Load(loadsave::StringParameter(*this, "FileName"), loadsave::StringParameter(*this, "PreName")); }
 
 
@@ -124,10 +161,29 @@ bool LoadModuleBase::InsertClipboardObject(ClipboardObject* object)
     return InsertInto(host ? host->GetClipboardTree() : nullptr, object);
 }
 
-bool LoadModuleBase::InsertClipboardRecord(const std::string& path, const loadsave::ClipboardValues& record)
+std::unique_ptr<ClipboardObject> LoadModuleBase::ClipboardRecord(const std::string& path,
+                                                                 const loadsave::ClipboardValues& record)
 {
-    auto* object = new ClipboardObject;
+    auto object = std::make_unique<ClipboardObject>();
     object->SetName(path);
     record.StoreIn(*object);
-    return InsertClipboardObject(object);
+    return object;
+}
+
+void LoadModuleBase::Filed(std::size_t count)
+{
+    constexpr std::size_t kFiledPerEvents = 256;
+    ModuleInterface* host = GetModuleInterface();
+    if (host && count % kFiledPerEvents == 0)
+        host->SetProgressBarPercentage(100.0);
+}
+
+void LoadModuleBase::InsertClipboardObjects(std::vector<std::unique_ptr<ClipboardObject>>& objects)
+{
+    std::size_t filed = 0;
+    for (std::unique_ptr<ClipboardObject>& object : objects) {
+        InsertClipboardObject(object.release());
+        Filed(++filed);
+    }
+    objects.clear();
 }

@@ -7,6 +7,9 @@
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 
+#include <memory>
+#include <vector>
+
 
 using namespace loadsave;
 
@@ -45,6 +48,12 @@ bool LoadOVClpModule::LoadText(std::string_view text, const std::string& fileNam
     const std::string baseName(trimBlanks(StringParameter(*this, "ObjBaseName")));
     const std::string group = TargetGroup(fileName);
 
+    LoadWatch watch(*this, fileName, text, "Clipboard-Daten");
+    if (!watch.Take(static_cast<double>(text.size())))
+        return false;
+    // The records go into the tree once the whole file is read: a refused or aborted load
+    // leaves the tree as it was.
+    std::vector<std::unique_ptr<ClipboardObject>> records;
     LineReader lines(text);
     std::string_view line;
     lines.Next(line); // the header
@@ -78,8 +87,15 @@ bool LoadOVClpModule::LoadText(std::string_view text, const std::string& fileNam
         const auto record = ClipboardValues::FromBlankSeparated(values, [&](std::string_view field) {
             return parseDoublePrefix(field, mark);
         });
-        if (!record.Empty())
-            InsertClipboardRecord(path, record);
+        if (!record.Empty()) {
+            if (!watch.Take(kRecordBytes + kRecordValueBytes * static_cast<double>(record.Size())))
+                return false;
+            records.push_back(ClipboardRecord(path, record));
+        }
+        if (!watch.At(line.data()))
+            return false;
     } while (lines.NextNonBlank(line, false));
+    watch.Done();
+    InsertClipboardObjects(records);
     return true;
 }

@@ -156,8 +156,19 @@ void CCompilerForm::OnLoad()
                                                                     QString::fromUtf8(kFilter));
     if (path.isEmpty())
         return;
+    // The read lets events through (its bar and abort button): bracketed as a run, and the
+    // form may be gone afterwards.
+    ModuleInterface* host = module->GetModuleInterface();
+    const QPointer<CCompilerForm> alive(this);
     std::string text;
-    if (!script::LoadScriptFile(path.toStdString(), text)) {
+    script::ScriptRead read = script::ScriptRead::kUnreadable;
+    {
+        const RunBracket run(host);
+        read = script::ReadScriptFile(path.toStdString(), text, host);
+    }
+    if (!alive || read == script::ScriptRead::kAborted)
+        return;
+    if (read != script::ScriptRead::kRead) {
         platform::ShowMessage(this, QStringLiteral("Fehler"), FileMessage(path, "gelesen"),
                               platform::PromptIcon::Error);
         return;

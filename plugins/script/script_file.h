@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+class ModuleInterface;
+
 namespace script {
 
 // The bytes of a file as the editor's text: UTF-8, line ends LF.
@@ -13,6 +15,18 @@ std::string ScriptToFile(std::string_view text);
 
 // Reads the file at path into text; false (text untouched) when it cannot be read.
 bool LoadScriptFile(const std::string& path, std::string& text);
+
+// How ReadScriptFile ended.
+enum class ScriptRead {
+    kRead,
+    kUnreadable, // missing, no regular file, too large or a read error
+    kOverBudget, // the text would pass the load budget (logged)
+    kAborted,    // the user aborted (logged)
+};
+// LoadScriptFile for the editor: the text is counted against the load budget as it is made,
+// and its conversion shows its progress in host's bar and answers its abort button. text is
+// untouched unless the file is read.
+ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host);
 // Writes text to path through a temporary file; false (the old file kept) on failure.
 bool SaveScriptFile(const std::string& path, std::string_view text);
 

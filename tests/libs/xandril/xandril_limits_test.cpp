@@ -444,3 +444,35 @@ TEST(XandrilWatch, ParsesAndArrayReadsStopWhenTheirWatchSaysSo)
     EXPECT_FALSE(reader.read1DDoubleArrayFields("V", read, [](std::size_t, std::size_t) { return false; }));
     EXPECT_TRUE(read.empty());
 }
+
+// A document held in memory is watched as a file is: read block by block, its document
+// growing, stopped when the watch says so.
+TEST(XandrilWatch, ADocumentInMemoryIsWatchedAsAFile)
+{
+    std::string text = "<xandril><group name=\"Spectrums\">";
+    for (int i = 0; i < 2000; ++i)
+        text += "<group name=\"Spectrum\"><int key=\"SpecID\" comment=\"\">" + std::to_string(i) + "</int></group>";
+    text += "</group></xandril>";
+
+    // Watched to the end, the document reads as without a watch.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    XMLReadModul reader;
+    reader.readFromMemory(text, "ganz", [&](std::uint64_t read, std::uint64_t held) {
+        seen.emplace_back(read, held);
+        return true;
+    });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.front().first, 0u);
+    EXPECT_EQ(seen.back().first, text.size());
+    EXPECT_GT(seen.back().second, 2000u * 2u * sizeof(void*));
+    ASSERT_TRUE(reader.enterGroup("Spectrums"));
+
+    // A watch that says no stops the parse: the reader throws and holds no document.
+    int calls = 0;
+    XMLReadModul stopped;
+    EXPECT_THROW(stopped.readFromMemory(text, "halb", [&](std::uint64_t, std::uint64_t) { return ++calls < 2; }),
+                 XMLReadStopped);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(stopped.enterGroup("Spectrums"));
+}

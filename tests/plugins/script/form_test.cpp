@@ -7,6 +7,7 @@
 #include "script/script_file.h"
 #include "script/syntax_edit.h"
 
+#include "core/load_budget.h"
 #include "platform/data_exchange.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
@@ -363,6 +364,109 @@ TEST(ScriptFile, TenMegabytesLoadAndCompile)
     // Each CR LF became LF, each Windows-1252 "ü" two UTF-8 bytes; the failed read left the text.
     const auto lines = std::count(bytes.begin(), bytes.end(), '\r');
     EXPECT_EQ(text.size(), bytes.size() - static_cast<std::size_t>(lines) + static_cast<std::size_t>(lines));
+}
+
+// Bytes of every kind a script file may hold, in a pattern of odd length so that the reader's
+// pieces end at every place in it: CR LF, lone CR and LF, UTF-8 of two and three bytes, and
+// Windows-1252 bytes, until size.
+std::string MixedScriptBytes(std::size_t size)
+{
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += "x = 1; // \xc3\xa4\xe2\x82\xac\r\n\xfc\r\xe4\n";
+    return bytes;
+}
+
+TEST(ScriptFile, ReadInPiecesGivesTheTextOfTheWholeFileAndShowsItsProgress)
+{
+    test_support::TempDir dir;
+    const std::string file = dir.file("teile.mcc");
+    const std::string bytes = MixedScriptBytes(300'000);
+    WriteBytes(file, bytes);
+    RecordingHost host;
+    std::string text;
+    ASSERT_EQ(script::ReadScriptFile(file, text, &host), script::ScriptRead::kRead);
+    EXPECT_EQ(text, script::ScriptFromFile(bytes));
+    ASSERT_FALSE(host.progressHistory.empty());
+    EXPECT_TRUE(std::is_sorted(host.progressHistory.begin(), host.progressHistory.end()));
+    EXPECT_GT(host.progressHistory.front(), 0.0);
+    EXPECT_LT(host.progressHistory.front(), 100.0);
+    EXPECT_EQ(host.progressHistory.back(), 100.0);
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST(ScriptFile, ARefusedOrAbortedReadLeavesTheTextAndSaysWhy)
+{
+    test_support::TempDir dir;
+    const std::string file = dir.file("gross.mcc");
+    WriteBytes(file, MixedScriptBytes(6'000'000));
+    struct Row {
+        const char* name;
+        double budget; // 0: the run budget
+        bool abort;
+        script::ScriptRead expected;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"file beyond the budget", 1024.0 * 1024.0, false, script::ScriptRead::kOverBudget,
+         "Fehler: Skript in Datei '" + file + "' braucht mehr als 1 MB Speicher - nichts geladen."},
+        {"text beyond the budget", 8.0 * 1024.0 * 1024.0, false, script::ScriptRead::kOverBudget,
+         "Fehler: Skript in Datei '" + file + "' braucht mehr als 8 MB Speicher - nichts geladen."},
+        {"aborted", 0.0, true, script::ScriptRead::kAborted,
+         "Hinweis: Laden der Datei '" + file + "' durch den Benutzer abgebrochen - nichts geladen."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const calc::LoadBudgetScope budget(row.budget);
+        RecordingHost host;
+        host.wantsAbort = row.abort;
+        std::string text = "unverändert";
+        EXPECT_EQ(script::ReadScriptFile(file, text, &host), row.expected);
+        EXPECT_EQ(text, "unverändert");
+        ASSERT_EQ(host.log.size(), 1u);
+        EXPECT_EQ(host.log[0].text, row.line);
+    }
+}
+
+TEST(ScriptFile, ATextThatOutgrowsItsFileIsCountedAsItGrows)
+{
+    // Each Windows-1252 "ü" becomes two bytes: the text outgrows the room made for it.
+    test_support::TempDir dir;
+    const std::string file = dir.file("umlaute.mcc");
+    const std::string bytes(3'000'000, '\xfc');
+    WriteBytes(file, bytes);
+    const std::pair<double, script::ScriptRead> rows[] = {
+        {12.0e6, script::ScriptRead::kOverBudget},
+        {16.0e6, script::ScriptRead::kRead},
+    };
+    for (const auto& [budgetBytes, expected] : rows) {
+        SCOPED_TRACE(budgetBytes);
+        const calc::LoadBudgetScope budget(budgetBytes);
+        RecordingHost host;
+        std::string text;
+        EXPECT_EQ(script::ReadScriptFile(file, text, &host), expected);
+        EXPECT_EQ(text.size(), expected == script::ScriptRead::kRead ? 2 * bytes.size() : 0u);
+    }
+}
+
+TEST_F(FormTest, AnAbortedLoadKeepsTheSourceWithoutAPromptAndIsARun)
+{
+    test_support::TempDir dir;
+    FakeFileChooser chooser;
+    FakePrompter prompter;
+    form.GetEdit()->setPlainText("behalten");
+    const std::string file = dir.file("gross.mcc");
+    WriteBytes(file, MixedScriptBytes(6'000'000));
+    s.host.wantsAbort = true;
+    chooser.answer = QString::fromStdString(file);
+    Control<QPushButton>(CCompilerForm::IDC_LOAD)->click();
+    EXPECT_EQ(Source(), "behalten");
+    EXPECT_TRUE(prompter.shown.empty());
+    ASSERT_FALSE(s.host.log.empty());
+    EXPECT_EQ(s.host.log.back().text,
+              "Hinweis: Laden der Datei '" + file + "' durch den Benutzer abgebrochen - nichts geladen.");
+    EXPECT_EQ(std::count(s.host.calls.begin(), s.host.calls.end(), "StartCalculation"), 1);
+    EXPECT_EQ(std::count(s.host.calls.begin(), s.host.calls.end(), "EndCalculation"), 1);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ void BM_ClickRedraw(benchmark::State& state)
     int i = 0;
     const auto next = [&] {
         ++i;
-        return DigitiserPoint{100 + (i * 37) % 1000, 100 + 300 + 250 * std::sin(i * 0.1)};
+        return DigitiserPoint{100.0 + (i * 37) % 1000, 100 + 300 + 250 * std::sin(i * 0.1)};
     };
     for (int k = 0; k < 200; ++k)
         dialog.OnClick(next());

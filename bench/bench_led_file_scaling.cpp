@@ -12,6 +12,7 @@
 #include "engine/grid.h"
 #include "engine/param_container_set.h"
 #include "engine/spectra_set.h"
+#include "bench_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,47 +29,8 @@
 
 namespace {
 
-std::string TempPath(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string();
-}
-
-// Written once per name and removed at exit.
-class Files {
-public:
-    ~Files()
-    {
-        for (const auto& [name, path] : m_paths)
-            std::filesystem::remove(path);
-    }
-    template <class Fill>
-    const std::string& Get(const std::string& name, Fill fill)
-    {
-        auto it = m_paths.find(name);
-        if (it != m_paths.end())
-            return it->second;
-        const std::string path = TempPath("bench_" + name);
-        std::ofstream out(path, std::ios::binary);
-        fill(out);
-        return m_paths.emplace(name, path).first->second;
-    }
-
-private:
-    std::map<std::string, std::string> m_paths;
-};
-
-Files& TheFiles()
-{
-    static Files files;
-    return files;
-}
-
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench_files::PeakMegabytes;
+using bench_files::TheFiles;
 
 double HeapMegabytes()
 {

@@ -6,6 +6,7 @@
 //   on the same file (its path is printed, and kept while ORVANTA_BENCH_KEEP is set);
 //   MB_per_s counts decimal megabytes (bytes_per_second is in MiB);
 // - 10,000 spectra of 401 points saved with SaveXMLModule and loaded with LoadXMLModule.
+#include "bench_files.h"
 #include "load_ascii_module.h"
 #include "load_xml_module.h"
 #include "save_tabbed_data_module.h"
@@ -33,15 +34,7 @@
 
 namespace {
 
-// A host with the trees the modules load into and save from.
-class BenchHost : public ModuleInterface {
-public:
-    SpectrumTree* GetSpectrumTree() override { return &spectra; }
-    ClipboardTree* GetClipboardTree() override { return &clipboard; }
-
-    SpectrumTree spectra;
-    ClipboardTree clipboard;
-};
+using bench_files::BenchHost;
 
 std::string TempPath(const char* name)
 {

@@ -11,6 +11,7 @@
 // kernel's high-water mark is reset first).
 
 #include "qt_bench_main.h"
+#include "bench_files.h"
 
 #include "app/velmont_doc.h"
 #include "core/load_budget.h"
@@ -30,34 +31,12 @@
 
 namespace {
 
-std::string TempPath(const std::string& name)
+using bench_files::OperationPeak;
+
+std::string ProjectPath(const std::string& name)
 {
-    return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".pxml")).string();
+    return bench_files::TempPath(name) + ".pxml";
 }
-
-double StatusMegabytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024.0 / 1e6;
-    return 0;
-}
-
-// The peak resident size one operation adds to what the process holds before it.
-class OperationPeak {
-public:
-    OperationPeak()
-    {
-        std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
-        m_before = StatusMegabytes("VmRSS");
-    }
-    double Megabytes() const { return StatusMegabytes("VmHWM") - m_before; }
-
-private:
-    double m_before = 0;
-};
 
 void Head(std::ofstream& out)
 {
@@ -74,7 +53,7 @@ void Tail(std::ofstream& out)
 const std::string& ManySpectraFile()
 {
     static const std::string path = [] {
-        const std::string p = TempPath("bench_project_many");
+        const std::string p = ProjectPath("bench_project_many");
         std::ofstream out(p, std::ios::binary);
         Head(out);
         for (int i = 0; i < 1'000'000; ++i)
@@ -97,7 +76,7 @@ const std::string& OneLargeSpectrumFile()
 {
     static const std::string path = [] {
         constexpr int kPoints = 48'800'000;
-        const std::string p = TempPath("bench_project_large");
+        const std::string p = ProjectPath("bench_project_large");
         std::ofstream out(p, std::ios::binary);
         Head(out);
         out << "      <group name=\"Spectrum\">\n        <string key=\"SpecName\" comment=\"\">Gross</string>\n";
@@ -176,7 +155,7 @@ struct RemoveFiles {
     ~RemoveFiles()
     {
         for (const char* name : {"bench_project_many", "bench_project_large"})
-            std::filesystem::remove(TempPath(name));
+            std::filesystem::remove(ProjectPath(name));
     }
 } g_removeFiles;
 

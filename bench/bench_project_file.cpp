@@ -13,6 +13,7 @@
 // document level: us_per_spectrum should stay flat. BM_RefuseZeroFile opens a sparse file of
 // 2 GiB - 1 zero bytes, which is refused as damaged.
 #include "qt_bench_main.h"
+#include "bench_files.h"
 
 #include "app/module_loader.h"
 #include "app/velmont_doc.h"
@@ -45,6 +46,10 @@
 
 namespace {
 
+using bench_files::OperationPeak;
+using bench_files::PeakMegabytes;
+using bench_files::TempPath;
+
 constexpr int kSpectra = 10'000;
 constexpr int kPoints = 401;
 constexpr int kObjects = 100;
@@ -76,44 +81,6 @@ std::string SpectrumPath(int i)
     return "Messreihe " + std::to_string(i % 10) + ":Serie " + std::to_string(i / 10 % 10) + ":Probe " +
            std::to_string(i);
 }
-
-std::string TempPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid())))
-        .string();
-}
-
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// A figure of /proc/self/status ("VmRSS", "VmHWM", given in KiB) in decimal MB.
-double StatusMegabytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024.0 / 1e6;
-    return 0;
-}
-
-// The peak resident size one operation adds to what the process holds before it.
-class OperationPeak {
-public:
-    OperationPeak()
-    {
-        std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
-        m_before = StatusMegabytes("VmRSS");
-    }
-    double Megabytes() const { return StatusMegabytes("VmHWM") - m_before; }
-
-private:
-    double m_before = 0;
-};
 
 void ReportOperationPeak(benchmark::State& state, const std::string& path, double peak)
 {

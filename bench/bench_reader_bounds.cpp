@@ -15,6 +15,7 @@
 #include "core/module_interface.h"
 #include "core/spectrum.h"
 #include "script/script_file.h"
+#include "bench_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,52 +32,9 @@
 
 namespace {
 
-class BenchHost : public ModuleInterface {
-public:
-    SpectrumTree* GetSpectrumTree() override { return &spectra; }
-    ClipboardTree* GetClipboardTree() override { return &clipboard; }
-
-    SpectrumTree spectra;
-    ClipboardTree clipboard;
-};
-
-// Files written once per name and removed at exit.
-class Files {
-public:
-    ~Files()
-    {
-        for (const auto& [name, path] : m_paths)
-            std::filesystem::remove(path);
-    }
-    const std::string& Get(const std::string& name, const std::function<void(std::ofstream&)>& fill)
-    {
-        auto it = m_paths.find(name);
-        if (it != m_paths.end())
-            return it->second;
-        const std::string path =
-            (std::filesystem::temp_directory_path() / ("bench_bounds_" + name + "_" + std::to_string(::getpid())))
-                .string();
-        std::ofstream out(path, std::ios::binary);
-        fill(out);
-        return m_paths.emplace(name, path).first->second;
-    }
-
-private:
-    std::map<std::string, std::string> m_paths;
-};
-
-Files& TheFiles()
-{
-    static Files files;
-    return files;
-}
-
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench_files::BenchHost;
+using bench_files::PeakMegabytes;
+using bench_files::TheFiles;
 
 double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
 

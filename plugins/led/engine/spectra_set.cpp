@@ -426,17 +426,17 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
     Clear();
     TakeGlobalGrid();
 
-    const auto failed = [&](const char* reason) {
-        if (reason)
-            EngineLog(reason, fileName.c_str());
+    const auto damaged = [&] {
         LogLoadFailure(fileName, false);
         failureLogged = true;
         return false;
     };
-    const auto damaged = [&] { return failed(nullptr); };
     // A failed read is no end of the file: what was read before it stays, as after any
     // failure, but the load fails.
-    const auto readError = [&] { return failed("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler)."); };
+    const auto readError = [&] {
+        EngineLog("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler).", fileName.c_str());
+        return damaged();
+    };
 
     // A file that cannot be opened reads as an empty stream and fails the keyword test.
     CCharStream in(1024);

@@ -102,8 +102,9 @@ TEST(ProjectFileBoundsTest, RefusedOrAbortedLoadsKeepNothing)
         EXPECT_EQ(std::count(doc.host.calls.begin(), doc.host.calls.end(), "StartCalculation"), 1);
         EXPECT_EQ(std::count(doc.host.calls.begin(), doc.host.calls.end(), "EndCalculation"), 1);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        if (row.abort)
+        if (row.abort) {
             EXPECT_GT(doc.host.abortPolls, 0);
+        }
     }
 }
 

@@ -363,8 +363,9 @@ TEST(ProjectFileDamageTest, HostileFilesLoadWholeOrAreRefusedWhole)
         SCOPED_TRACE(row.name);
         const std::string path = dir.file("feindlich.pxml");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << row.text;
-        if (row.text.empty())
+        if (row.text.empty()) {
             ASSERT_EQ(::truncate(path.c_str(), INT_MAX), 0); // sparse
+        }
         FakePrompter prompter;
         FakeProjectDocument doc;
         FillSomething(doc);

@@ -274,8 +274,9 @@ TEST(SpectralIntegralVarFormTest, OpeningTheFormChangesNoStoredParameter)
         FakePrompter prompter;
         auto form = MakeForm<SpectralIntegralVarForm>(module, Open::Initialised);
         for (auto it = before.getFirstParameter(); it != before.getLastParameter(); ++it)
-            if (it->first != "EvoRecomb" && it->first != "EvoPopul")
+            if (it->first != "EvoRecomb" && it->first != "EvoPopul") {
                 EXPECT_EQ(p.getParameter(it->first)->getValueText('.'), it->second->getValueText('.')) << it->first;
+            }
         EXPECT_EQ(*p.getIntParameter("EvoRecomb"), *before.getIntParameter("EvoCount") * 2 / 3);
         EXPECT_EQ(*p.getIntParameter("EvoPopul"), 4);
         EXPECT_EQ(*p.getDoubleParameter("SIVSpecMaxOverlap"), *before.getDoubleParameter("SIVSpecMaxOverlap"));

@@ -466,8 +466,9 @@ TEST(SVDSensSelection, ChecksScreeningAndNormValue)
             const std::size_t before = f.host.spectra.GetInserters().size();
             EXPECT_FALSE(f.module.svdsensselection());
             EXPECT_EQ(f.host.log.back().text, c.line);
-            if (c.normType != 0)
+            if (c.normType != 0) {
                 EXPECT_EQ(f.host.spectra.GetInserters().size(), before) << "nothing set aside";
+            }
         }
     }
     {

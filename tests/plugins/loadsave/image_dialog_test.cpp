@@ -118,8 +118,6 @@ TEST(ImageDialog, CalibratedPointsFollowTheDrawnCurve)
             Click(area, *p);
         }
         ASSERT_EQ(dialog.GetCalibration().GetStage(), DigitiserCalibration::kWantPoints);
-        // One picture pixel in area pixels.
-        const double pixel = dialog.GetCanvas().GetLayout().target.width() / double(dialog.GetCanvas().GetLayout().source.width());
         int clicked = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)

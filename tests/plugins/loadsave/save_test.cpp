@@ -195,8 +195,9 @@ TEST(SaveText, TheUsersDecimalMarkAndTheScriptCommand)
     AddSpectrum(host, "A", {{380, 0.5}});
     const char expected = QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
     EXPECT_EQ(writer.GetDecimalMark(), expected);
-    if (qEnvironmentVariable("LC_ALL").startsWith(QStringLiteral("de_DE")))
+    if (qEnvironmentVariable("LC_ALL").startsWith(QStringLiteral("de_DE"))) {
         EXPECT_EQ(writer.GetDecimalMark(), ',') << "the German run writes decimal commas";
+    }
     writer.SetDecimalMark(',');
     ns_param::Paramora& p = writer.getParameters();
     // Relative: the ".txt" rule looks at the whole path, and the folder's may hold a dot.

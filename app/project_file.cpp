@@ -44,7 +44,7 @@ public:
     }
 
     Stop Stopped() const { return m_stop; }
-    double Budget() const { return m_holding.Budget(); }
+    double BudgetMegabytes() const { return m_holding.BudgetMegabytes(); }
 
     // The watch of the parse: what its document holds must fit the budget.
     bool Parsed(std::uint64_t bytesRead, std::uint64_t documentBytes)
@@ -613,7 +613,7 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
 namespace {
 
 // The size of the file at path; 0 when it cannot be told.
-std::uint64_t FileBytes(const std::string& path)
+std::uint64_t FileSize(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -647,7 +647,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
     // The last module belongs to the project being replaced: only the file read may name one.
     document.LastModule().clear();
 
-    ProjectLoad load(document.Host(), FileBytes(path));
+    ProjectLoad load(document.Host(), FileSize(path));
     // Held by pointer so that a stopped load lets go of the parsed document at once.
     auto readerHeld = std::make_unique<ns_xandril::XMLReadModul>();
     ns_xandril::XMLReadModul& reader = *readerHeld;
@@ -674,7 +674,7 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
         if (load.Stopped() == ProjectLoad::Stop::Budget)
             Log(document, kErrorColour,
                 "Fehler: Die Orvanta-Projekt-Datei '%s' braucht mehr als %.0f MB Speicher - nichts geladen.",
-                path.c_str(), load.Budget() / (1024.0 * 1024.0));
+                path.c_str(), load.BudgetMegabytes());
         else
             Log(document, kErrorColour, "Fehler: Laden der Orvanta-Projekt-Datei '%s' abgebrochen - nichts geladen.",
                 path.c_str());

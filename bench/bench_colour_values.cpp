@@ -2,6 +2,7 @@
 // spectra of 401 points (one illuminant, three curves; the peer is bench/peer/numpy_colour.py),
 // and the colour module's whole run on 10,000 spectra of a quiet host, with the clipboard
 // tree's share.
+#include "bench_files.h"
 #include "colour/colour_calculation.h"
 
 #include "core/clipboard_object.h"
@@ -78,13 +79,7 @@ void BM_KernelXyLab(benchmark::State& state)
 BENCHMARK(BM_KernelXyLab)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A host that only holds the trees.
-class QuietHost : public ModuleInterface {
-public:
-    SpectrumTree* GetSpectrumTree() override { return &spectra; }
-    ClipboardTree* GetClipboardTree() override { return &clipboard; }
-    SpectrumTree spectra;
-    ClipboardTree clipboard;
-};
+using QuietHost = bench_files::BenchHost;
 
 void AddCurve(SpectrumTree& tree, const std::string& name, const std::vector<double>& y)
 {

@@ -5,6 +5,7 @@
 // - continuous fitting of three LEDs to one target;
 // - a project's LED list of 2,000 records with 12 keys saved and reopened through the data
 //   edit module's hooks, beside libxml2 alone writing and reading the same texts.
+#include "bench_files.h"
 #include "qt_bench_main.h"
 
 #include "modules/led_continuous_fitting_module.h"
@@ -30,18 +31,8 @@
 
 namespace {
 
-class BenchHost : public ModuleInterface {
-public:
-    SpectrumTree* GetSpectrumTree() override { return &spectra; }
-    ClipboardTree* GetClipboardTree() override { return &clipboard; }
-    SpectrumTree spectra;
-    ClipboardTree clipboard;
-};
-
-std::string TempPath(const char* stem)
-{
-    return (std::filesystem::temp_directory_path() / (std::string(stem) + "_" + std::to_string(getpid()))).string();
-}
+using bench_files::BenchHost;
+using bench_files::TempPath;
 
 // Records LED000 .. spread over 400 to 700 nm; gaussians of them Gaussian, the rest PanShenFeng.
 void FillClipboard(BenchHost& host, int count, int gaussians)

@@ -5,6 +5,13 @@
 
 namespace calc {
 
+// The lines of a load the budget refuses (format: what the file holds, plural, the file, the
+// budget in MB) and of a load the user aborted (format: the file); both keep nothing.
+inline constexpr char kOverBudgetLine[] =
+    "Fehler: %s in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.";
+inline constexpr char kLoadAbortedLine[] =
+    "Hinweis: Laden der Datei '%s' durch den Benutzer abgebrochen - nichts geladen.";
+
 // The memory one load may hold: the run budget (calc::RunMemoryBudget), unless a test set a
 // smaller one with SetLoadBudget.
 double LoadBudget();
@@ -24,6 +31,8 @@ public:
     }
 
     double Budget() const { return m_budget; }
+    // The budget in MB (2^20 bytes), as the refusal lines give it.
+    double BudgetMegabytes() const { return m_budget / (1024.0 * 1024.0); }
     double Held() const { return m_held; }
 
     // Whether bytes more would still lie within the budget (nothing is counted).

@@ -75,8 +75,8 @@ bool LoadModuleBase::LoadWatch::Take(double bytes)
         return true;
     m_stopped = true;
     if (ModuleInterface* host = m_module.GetModuleInterface())
-        host->AddLogColorMessage(kErrorColour, loadsave::msg::kOverBudget, m_what, m_fileName.c_str(),
-                                 m_holding.Budget() / (1024.0 * 1024.0));
+        host->AddLogColorMessage(kErrorColour, calc::kOverBudgetLine, m_what, m_fileName.c_str(),
+                                 m_holding.BudgetMegabytes());
     return false;
 }
 
@@ -90,7 +90,7 @@ bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
         return true;
     m_stopped = true;
     if (ModuleInterface* host = m_module.GetModuleInterface())
-        host->AddLogColorMessage(kHintColour, loadsave::msg::kLoadAborted, m_fileName.c_str());
+        host->AddLogColorMessage(kHintColour, calc::kLoadAbortedLine, m_fileName.c_str());
     return false;
 }
 

@@ -28,10 +28,6 @@ inline constexpr char kMissingValues[] =
     "Hinweis: Einige Datenzeilen enthalten weniger Werte als Spektren; für die fehlenden Werte wurden keine "
     "Punkte angelegt.";
 
-// A load the budget refuses (format: what is made, the file, the budget in MB) and a load the
-// user aborted (format: the file); both file nothing.
-inline constexpr char kOverBudget[] = "Fehler: %s in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.";
-inline constexpr char kLoadAborted[] = "Hinweis: Laden der Datei '%s' durch den Benutzer abgebrochen - nichts geladen.";
 
 inline std::string FileNotLoaded(const std::string& path)
 {

@@ -81,7 +81,7 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
         if (host)
             host->AddLogColorMessage(kErrorColour,
                                      "Fehler: Skript in Datei '%s' braucht mehr als %.0f MB Speicher - nichts geladen.",
-                                     path.c_str(), holding.Budget() / (1024.0 * 1024.0));
+                                     path.c_str(), holding.BudgetMegabytes());
         return ScriptRead::kOverBudget;
     };
     platform::FileBytes bytes;
@@ -112,9 +112,7 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
         read += piece;
         start = end;
         if (!progress.At(start)) {
-            host->AddLogColorMessage(kHintColour,
-                                     "Hinweis: Laden der Datei '%s' durch den Benutzer abgebrochen - nichts geladen.",
-                                     path.c_str());
+            host->AddLogColorMessage(kHintColour, calc::kLoadAbortedLine, path.c_str());
             return ScriptRead::kAborted;
         }
     }

@@ -367,8 +367,7 @@ bool ParamContainerSet::LoadFromFile(const std::string& path)
                   kMaxWordBytes >> 20);
         break;
     case Parse::OverBudget:
-        EngineLog("Fehler: Einträge in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.", path.c_str(),
-                  holding.Budget() / (1024.0 * 1024.0));
+        EngineLog(calc::kOverBudgetLine, "Einträge", path.c_str(), holding.BudgetMegabytes());
         break;
     case Parse::ReadError:
         EngineLog("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen.",

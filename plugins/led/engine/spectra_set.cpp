@@ -469,8 +469,7 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
     const auto refuse = [&] {
         Clear();
         std::vector<double>().swap(values);
-        EngineLog("Fehler: Spektren in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.", fileName.c_str(),
-                  holding.Budget() / (1024.0 * 1024.0));
+        EngineLog(calc::kOverBudgetLine, "Spektren", fileName.c_str(), holding.BudgetMegabytes());
         return false;
     };
     // The spectra the header announces are counted against the budget before anything more

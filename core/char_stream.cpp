@@ -1,7 +1,8 @@
 #include "core/char_stream.h"
 
+#include "core/load_stream.h"
+
 #include "core/number_text.h"
-#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -21,7 +19,6 @@ namespace {
 
 constexpr int kTokenSize = 256;
 
-std::atomic<CCharStream::ReadFunction> g_read{nullptr};
 // Exponents beyond this take any double to 0 or infinity long before.
 constexpr int kMaxExponent = 100000;
 
@@ -58,72 +55,68 @@ const char* FindLineEnd(const char* from, const char* to)
 } // namespace
 
 CCharStream::CCharStream(int bufferSize)
-    : m_capacity(std::max(bufferSize, 1))
-    , m_buffer(new char[static_cast<std::size_t>(m_capacity)])
-    , m_position(m_buffer.get())
+    : m_capacity(static_cast<std::size_t>(std::max(bufferSize, 1)))
 {
 }
 
-CCharStream::~CCharStream()
-{
-    Close();
-}
+CCharStream::~CCharStream() = default;
 
 void CCharStream::Close()
 {
-    if (m_file >= 0)
-        ::close(m_file);
-    m_file = -1;
+    m_load = nullptr;
+    m_own.reset();
+    m_block = {};
+    m_window = nullptr;
+    m_position = nullptr;
+    m_filled = 0;
+    m_consumed = 0;
+    m_fileSize = 0;
+    m_readFailed = false;
 }
 
 bool CCharStream::Open(const char* path)
 {
     Close();
-    m_consumed = 0;
-    m_fileSize = 0;
-    m_filled = 0;
-    m_readFailed = false;
-    m_position = m_buffer.get();
     if (!path)
         return false;
-
     // Only a regular file: a pipe would be waited on, a device read without end.
-    const int fd = platform::OpenRegularFile(path);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    m_own = std::make_unique<calc::LoadStream>(nullptr, path, "");
+    if (!m_own->Open()) {
+        m_own.reset();
         return false;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_file = fd;
-    m_fileSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    m_load = m_own.get();
+    m_fileSize = m_load->Size();
     Fill();
     return true;
 }
 
+void CCharStream::Open(calc::LoadStream& load)
+{
+    Close();
+    m_load = &load;
+    m_fileSize = load.Size();
+    Fill();
+}
+
 CCharStream::ReadFunction CCharStream::SetReadFunction(ReadFunction read)
 {
-    return g_read.exchange(read);
+    return calc::LoadStream::SetReadFunction(read);
 }
 
 void CCharStream::Fill()
 {
-    ssize_t got = 0;
-    if (m_file >= 0 && !m_readFailed) {
-        const ReadFunction replaced = g_read.load();
-        do
-            got = replaced ? replaced(m_file, m_buffer.get(), static_cast<std::size_t>(m_capacity))
-                           : ::read(m_file, m_buffer.get(), static_cast<std::size_t>(m_capacity));
-        while (got < 0 && errno == EINTR);
+    if (m_block.empty() && m_load) {
+        m_block = m_load->Next();
+        // A failed read ends the stream too, but the readers must not take it for the end of
+        // the file: it is marked, and no later read is tried.
+        m_readFailed = m_load->ReadFailed();
     }
-    // A failed read ends the stream too, but the readers must not take it for the end of
-    // the file: it is marked, and no later read is tried.
-    if (got < 0)
-        m_readFailed = true;
-    m_filled = got > 0 ? static_cast<std::size_t>(got) : 0;
-    m_position = m_buffer.get();
+    const std::size_t n = std::min(m_capacity, m_block.size());
+    m_window = m_block.data();
+    m_filled = n;
+    m_position = m_window;
+    m_block.remove_prefix(n);
 }
 
 bool CCharStream::IsOneOf(char ch, const char* set, int n, bool whitespace)
@@ -152,7 +145,7 @@ void CCharStream::ReadLine(char* buf, int size)
     const auto room = static_cast<std::size_t>(size - 1);
     std::size_t stored = 0;
     while (stored < room && !IsEOF()) {
-        const char* end = m_buffer.get() + m_filled;
+        const char* end = m_window + m_filled;
         const char* limit = m_position + std::min(static_cast<std::size_t>(end - m_position), room - stored);
         const char* stop = FindLineEnd(m_position, limit);
         const auto n = static_cast<std::size_t>(stop - m_position);

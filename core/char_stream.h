@@ -1,12 +1,17 @@
 #pragma once
-// CCharStream: sequential reader of one text file through a fixed-size buffer,
-// with the character, line, token and number operations of the text loaders.
-// It never seeks and never writes.
+// CCharStream: sequential reader of one text file in windows of a fixed size over the blocks
+// of a calc::LoadStream, with the character, line, token and number operations of the text
+// loaders. It never seeks and never writes.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <sys/types.h>
+
+namespace calc {
+class LoadStream;
+}
 
 class CCharStream {
 public:
@@ -21,21 +26,25 @@ public:
     // folder, a pipe, a device or anything else that is no regular file gives
     // false at once and a reader that is at its end at once.
     bool Open(const char* path);
+    // Reads the blocks of a load that is open (its bar, abort and budget): the stream ends
+    // where the load's blocks end, also when the load stopped. The load must outlive the
+    // reading.
+    void Open(calc::LoadStream& load);
 
-    // Reads the next block into the buffer and starts at its beginning. A failed read ends
+    // Moves to the next window of the file and starts at its beginning. A failed read ends
     // the stream as well, but marks it: ReadFailed tells the failure from the end of the file.
     void Fill();
     // True once a read of the open file failed; the stream then stands at its end with the
     // characters before the failure taken. Open clears it.
     bool ReadFailed() const { return m_readFailed; }
 
-    // The function every stream reads its file with (::read unless replaced). Tests replace
-    // it to make a read fail; SetReadFunction returns the one it replaced, null gives ::read
-    // back.
+    // The function every stream reads its file with (::read unless replaced; the one of
+    // calc::LoadStream). Tests replace it to make a read fail; SetReadFunction returns the one
+    // it replaced, null gives ::read back.
     using ReadFunction = ssize_t (*)(int fd, void* buffer, std::size_t bytes);
     static ReadFunction SetReadFunction(ReadFunction read);
 
-    bool IsEOF() const { return m_position >= m_buffer.get() + m_filled; }
+    bool IsEOF() const { return m_position >= m_window + m_filled; }
     // The next character, not consumed; 0 at the end.
     char Peek() const { return IsEOF() ? '\0' : *m_position; }
     // The next character, consumed; 0 at the end (nothing changes then).
@@ -96,16 +105,20 @@ private:
     {
         m_position += n;
         m_consumed += n;
-        if (m_position == m_buffer.get() + m_filled)
+        if (m_position == m_window + m_filled)
             Fill();
     }
 
     std::uint64_t m_consumed = 0;
     std::uint64_t m_fileSize = 0;
-    int m_capacity;
+    std::size_t m_capacity;
+    // The window read: at most m_capacity bytes of the load's current block.
+    const char* m_window = nullptr;
     std::size_t m_filled = 0;
-    std::unique_ptr<char[]> m_buffer;
-    const char* m_position;
-    int m_file = -1;
+    const char* m_position = nullptr;
+    // The rest of the load's current block behind the window.
+    std::string_view m_block;
+    std::unique_ptr<calc::LoadStream> m_own;
+    calc::LoadStream* m_load = nullptr;
     bool m_readFailed = false;
 };

@@ -360,6 +360,29 @@ public:
         DeleteObjects(objects);
     }
 
+    // While a sink is set, what AddInserter replaces leaves the tree as usual (same events and
+    // order) but goes to the sink, owned by the caller, instead of being deleted: a load that
+    // can still be aborted puts it back. Null ends it.
+    void SetReplacedSink(std::vector<T*>* sink) { m_replacedSink = sink; }
+
+    // Takes the object out of the tree: its node goes (with events), the caller owns it again.
+    // False, with nothing changed, for an object the tree does not own.
+    bool RemoveInserter(T* object)
+    {
+        BusyGuard busy;
+        if (!object || object->m_ownerTree != this)
+            return false;
+        TreeNode* node = GetNodeByName(object->GetName(), false, false);
+        if (node && node->m_data && node->m_data->GetObject() == object)
+            DeleteNode(node, true);
+        // Searched from the end: what a load takes back is what it added last.
+        const auto last = std::find(m_objects.rbegin(), m_objects.rend(), object);
+        if (last != m_objects.rend())
+            m_objects.erase(std::next(last).base());
+        object->m_ownerTree = nullptr;
+        return true;
+    }
+
     void MarkInserters(std::list<T*>& objects)
     {
         BusyGuard busy;
@@ -514,7 +537,10 @@ private:
             std::vector<T*> replaced;
             CollectObjects(node, replaced);
             DeleteNode(node, true);
-            DeleteObjects(replaced);
+            if (m_replacedSink)
+                ReleaseObjects(replaced, *m_replacedSink);
+            else
+                DeleteObjects(replaced);
         }
         node = GetNodeByName(path, true, false);
         object->Insert(node);
@@ -611,6 +637,23 @@ private:
         DeleteObjectsIf([&](T* object) { return doomed.count(object) != 0; });
     }
 
+    // Takes objects out of the object list without deleting them; they go to out.
+    void ReleaseObjects(const std::vector<T*>& objects, std::vector<T*>& out)
+    {
+        if (objects.empty())
+            return;
+        std::unordered_set<T*> released(objects.begin(), objects.end());
+        for (auto it = m_objects.begin(); it != m_objects.end();) {
+            if (released.count(*it) != 0) {
+                (*it)->m_ownerTree = nullptr;
+                out.push_back(*it);
+                it = m_objects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     template <class Pred>
     void DeleteObjectsIf(Pred&& pred)
     {
@@ -629,6 +672,7 @@ private:
     TreeNode m_root;
     std::list<T*> m_objects;
     EventHandler* m_handler = nullptr;
+    std::vector<T*>* m_replacedSink = nullptr;
 };
 
 // Base of everything that can stand in a tree.

@@ -1,0 +1,79 @@
+#pragma once
+// Filing what a load made into a tree: one object after the other, in the file's order, with
+// the window's events let through and the abort answered between them (a load of millions of
+// objects takes seconds here). An aborted filing keeps nothing of the file: what it filed
+// leaves the tree again and what that replaced comes back, so the trees stand as before.
+#include "core/load_stream.h"
+#include "core/tree.h"
+
+#include <memory>
+#include <vector>
+
+namespace calc {
+
+template <class TreeT, class T>
+class LoadFiling {
+public:
+    LoadFiling(LoadStream& load, TreeT* tree)
+        : m_load(load)
+        , m_tree(tree)
+    {
+        if (m_tree)
+            m_tree->SetReplacedSink(&m_replaced);
+    }
+    ~LoadFiling() { Finish(); }
+    LoadFiling(const LoadFiling&) = delete;
+    LoadFiling& operator=(const LoadFiling&) = delete;
+
+    // Files one object; the tree owns it then. False when the tree does not take it (it is
+    // deleted) or the load stopped (nothing more is filed).
+    bool File(std::unique_ptr<T> object)
+    {
+        if (!m_tree || !m_load.Poll())
+            return false;
+        if (!m_tree->AddInserter(object.get()))
+            return false;
+        m_filed.push_back(object.release());
+        return true;
+    }
+
+    // Ends the filing: true when the load went on to its end and everything filed stays (what
+    // it replaced is freed); false when the load stopped, after everything filed left the tree
+    // again (newest first) and what it replaced came back.
+    bool Finish()
+    {
+        if (!m_tree)
+            return m_load.Stopped() == LoadStream::Stop::None;
+        m_tree->SetReplacedSink(nullptr);
+        TreeT* tree = m_tree;
+        m_tree = nullptr;
+        if (m_load.Stopped() == LoadStream::Stop::None) {
+            for (T* object : m_replaced)
+                ns_tree::DisposeObject(object);
+            m_replaced.clear();
+            m_filed.clear();
+            return true;
+        }
+        for (auto it = m_filed.rbegin(); it != m_filed.rend(); ++it) {
+            tree->RemoveInserter(*it);
+            delete *it;
+        }
+        m_filed.clear();
+        for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
+            if (!tree->AddInserterStrict(*it))
+                delete *it;
+        }
+        m_replaced.clear();
+        return false;
+    }
+
+    std::size_t Filed() const { return m_filed.size(); }
+
+private:
+    LoadStream& m_load;
+    TreeT* m_tree;
+    std::vector<T*> m_filed;
+    std::vector<T*> m_replaced;
+};
+
+} // namespace calc

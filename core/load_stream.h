@@ -1,0 +1,151 @@
+#pragma once
+// One load of a file, the one mechanism of every reader: the file in blocks (no whole-file
+// copy), the bytes read for the host's bar, the host asked for the abort (which lets the
+// window's events through) at least every few hundredths of a second of work, and the budget of
+// what the load holds. Readers count what their objects really allocate (HeapBytes and the
+// HeapBytesOf helpers), while the objects grow and before each large allocation, so a load is
+// refused before it passes the budget, whatever the shape of the file.
+#include "core/load_budget.h"
+#include "platform/heap_bytes.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <sys/types.h>
+
+class ModuleInterface;
+
+namespace calc {
+
+// What an allocation really takes (platform/heap_bytes.h), for the readers' counts.
+using platform::HeapBytes;
+using platform::HeapBytesOf;
+
+// Why a file could not be opened or read, as the sentence the reader's line ends with:
+// "Grund: Die Datei gibt es nicht." and so on.
+std::string ReadFailureReason(int error);
+
+// The refusal line in the singular ("Skript in Datei ... braucht ..."), beside the plural
+// kOverBudgetLine.
+inline constexpr char kOverBudgetLineOne[] =
+    "Fehler: %s in Datei '%s' braucht mehr als %.0f MB Speicher - nichts geladen.";
+
+class LoadStream {
+public:
+    enum class Stop { None, Budget, Abort };
+
+    // Bytes read per block.
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+    // Work between two questions to the host: it lets events through and answers the abort.
+    static constexpr std::chrono::milliseconds kAskEvery{20};
+
+    // A load of the file at path for host (null: no bar, no line, no abort). what names what
+    // the file holds in the refusal line ("Spektren"); one chooses the singular line.
+    LoadStream(ModuleInterface* host, std::string path, const char* what, bool one = false);
+    // After a refused or aborted load the freed memory goes back to the system: a reader makes
+    // its stream before the objects it reads into, so they are gone by then.
+    ~LoadStream();
+    LoadStream(const LoadStream&) = delete;
+    LoadStream& operator=(const LoadStream&) = delete;
+
+    // Opens the file and asks the host once (an abort pressed before the load stops it at
+    // once). False when the file cannot be opened (Error() tells why: ENOENT, EACCES, EISDIR
+    // for a folder, ENXIO for a pipe, device or socket, which are never waited on) or when the
+    // load stopped. A read error later is ReadFailed() with its Error().
+    bool Open();
+    // Reads what a reader of memory holds instead of a file (tests, the clipboard): the same
+    // blocks, bar, abort and budget. The text must outlive the stream.
+    void OpenText(std::string_view text);
+    int Error() const { return m_error; }
+    bool NotRegular() const { return m_notRegular; }
+    // The reason of a failed open or read, for the reader's line.
+    std::string FailureReason() const { return ReadFailureReason(m_error); }
+    // The file's size at Open (0 when unknown).
+    std::uint64_t Size() const { return m_size; }
+    const std::string& Path() const { return m_path; }
+
+    // The next block, at most kBlockBytes; empty at the end of the file, after a read error
+    // and once the load stopped. Each block moves the bar and may ask the host. The block
+    // stays valid until the next call.
+    std::string_view Next();
+    bool AtEnd() const { return m_atEnd; }
+    bool ReadFailed() const { return m_readFailed; }
+    std::uint64_t BytesRead() const { return m_read; }
+
+    // A point of work between two blocks (a line, an object, a few thousand values): asks the
+    // host when kAskEvery has passed since it was last asked. False once the load stopped.
+    bool Poll()
+    {
+        if (m_stop != Stop::None)
+            return false;
+        if (++m_calls < kCallsPerClock)
+            return true;
+        return Ask(false);
+    }
+    // Asks the host now whatever the time (before a phase that is not interrupted).
+    bool AskNow() { return m_stop == Stop::None && Ask(true); }
+    // Moves the bar to a share of the file's bytes (0..1) for a phase after reading it.
+    void ShowShare(double share);
+    // The bar at its end (the file read); the host is still asked by Poll.
+    void Done();
+
+    // The budget: bytes more the load will hold; false, after the refusal line, when they pass
+    // it. Fits tells without counting.
+    bool Take(double bytes);
+    bool Fits(double bytes) const { return m_stop == Stop::None && m_holding.Fits(bytes); }
+    // Gives back what the load let go of.
+    void Give(double bytes) { m_holding.Give(bytes); }
+    double Held() const { return m_holding.Held(); }
+    double Budget() const { return m_holding.Budget(); }
+
+    // Stops the load for its budget (with the refusal line) or for the user (with the abort
+    // line); the first reason stays. Always false, for a reader's return.
+    bool Refuse();
+    bool Abort();
+
+    Stop Stopped() const { return m_stop; }
+    bool Aborted() const { return m_stop == Stop::Abort; }
+    bool Refused() const { return m_stop == Stop::Budget; }
+
+    ModuleInterface* Host() const { return m_host; }
+
+    // Tests: every stream reads through this function (::read unless replaced); it returns the
+    // one it replaced, null gives ::read back. The character stream's readers share it.
+    using ReadFunction = ssize_t (*)(int fd, void* buffer, std::size_t bytes);
+    static ReadFunction SetReadFunction(ReadFunction read);
+
+private:
+    static constexpr std::uint32_t kCallsPerClock = 32;
+
+    bool Ask(bool now);
+    void ShowBytes(std::uint64_t bytes);
+    void Close();
+
+    ModuleInterface* m_host;
+    std::string m_path;
+    const char* m_what;
+    bool m_one;
+    LoadHolding m_holding;
+
+    int m_fd = -1;
+    std::string_view m_text; // OpenText's text
+    bool m_fromText = false;
+    std::unique_ptr<char[]> m_block;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_read = 0;
+    bool m_atEnd = false;
+    bool m_readFailed = false;
+    bool m_notRegular = false;
+    int m_error = 0;
+
+    std::uint32_t m_calls = 0;
+    std::chrono::steady_clock::time_point m_lastAsk;
+    int m_shown = -1; // the bar's position shown, in tenths of a percent
+    Stop m_stop = Stop::None;
+};
+
+} // namespace calc

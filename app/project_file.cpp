@@ -549,6 +549,16 @@ std::string LastModuleText(const std::string& lastModule)
 
 ProjectDocument::~ProjectDocument() = default;
 
+void ProjectDocument::StartOpen()
+{
+    Host().StartCalculation();
+}
+
+void ProjectDocument::EndOpen()
+{
+    Host().EndCalculation();
+}
+
 std::string SaveFailureReason(int error)
 {
     switch (error) {
@@ -638,10 +648,10 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
         document.SetStatusState(QStringLiteral("Bereit"));
         return OpenResult::Failed;
     }
-    // The load is a run of the document: the window stays usable, the bar shows how far it
-    // has come and the abort button answers; everything else waits until it ends. The run
-    // shows its own state, which the load's replaces.
-    const RunBracket run(&document.Host());
+    // The load is a run of the document, but no calculation: the window stays usable, the bar
+    // shows how far it has come and the abort button answers; everything else waits until it
+    // ends.
+    const RunBracket run(&document, &ProjectDocument::StartOpen, &ProjectDocument::EndOpen);
     document.SetStatusState(QStringLiteral("Lade"));
     document.ResetProject();
     // The last module belongs to the project being replaced: only the file read may name one.

@@ -78,6 +78,11 @@ public:
     virtual void SelectModule(const std::string& name) = 0;
     // The open editor form stores its fields into its module.
     virtual void StoreOpenForm() = 0;
+    // The run of an open: busy state, input blocked, bar and abort, frees held, as for a
+    // calculation, but it is none: it writes no calculation time and leaves the plot as the
+    // reset left it (empty). A host that knows no other run brackets the open as a calculation.
+    virtual void StartOpen();
+    virtual void EndOpen();
 };
 
 // Why a save failed, in German, from the error number of the failed step ("Grund: ...").

@@ -175,6 +175,8 @@ public:
         return m_doc.CanReadProjectFile(path);
     }
     void ResetProject() override { m_doc.ResetProject(); }
+    void StartOpen() override { m_doc.StartProjectOpen(); }
+    void EndOpen() override { m_doc.EndProjectOpen(); }
     void SelectModule(const std::string& name) override
     {
         m_doc.m_moduleToSelect = QString::fromStdString(name);
@@ -412,27 +414,54 @@ void CVelmontDoc::ShowSpectraInDiagram(const std::string& selection)
 
 void CVelmontDoc::StartCalculation()
 {
+    StartRun(RunKind::Calculation);
+}
+
+void CVelmontDoc::EndCalculation()
+{
+    EndRun();
+}
+
+void CVelmontDoc::StartProjectOpen()
+{
+    StartRun(RunKind::ProjectOpen);
+}
+
+void CVelmontDoc::EndProjectOpen()
+{
+    EndRun();
+}
+
+void CVelmontDoc::StartRun(RunKind kind)
+{
     // Modules pump events, so an operation can start inside another: only the outermost
     // pair changes the state.
     if (++m_calculationDepth > 1)
         return;
+    m_runKind = kind;
+    const bool calculation = kind == RunKind::Calculation;
     m_freeHold.emplace();
     m_yesToAll = false;
     m_noToAll = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // An open keeps no selection: its paths belong to the project being replaced.
+    m_storedSelection.clear();
     if (m_frame) {
         m_frame->EnablePane(DocumentViews::Pane::Modules, false);
         m_frame->RepaintPane(DocumentViews::Pane::Modules);
-        m_storedSelection.clear();
-        m_frame->BuildSpectrumSelection(m_storedSelection);
-        ShowSpectraInDiagram(m_storedSelection);
+        if (calculation) {
+            m_frame->BuildSpectrumSelection(m_storedSelection);
+            ShowSpectraInDiagram(m_storedSelection);
+        }
         m_frame->RepaintPane(DocumentViews::Pane::Spectra);
         m_frame->RepaintPane(DocumentViews::Pane::Clipboard);
         m_frame->EnablePane(DocumentViews::Pane::Spectra, false);
         m_frame->EnablePane(DocumentViews::Pane::Clipboard, false);
         m_frame->ClearClipboardOverwriteAnswers();
         m_frame->ShowProgress(0);
-        m_frame->SetStatusPaneText(QStringLiteral("Arbeite"), 0);
+        // An open shows its own state ("Lade").
+        if (calculation)
+            m_frame->SetStatusPaneText(QStringLiteral("Arbeite"), 0);
         m_frame->SetBusy(true);
         m_frame->BlockEditorInput(true);
         m_editorInputBlocked = true;
@@ -444,18 +473,21 @@ void CVelmontDoc::StartCalculation()
     m_startTime = Now();
 }
 
-void CVelmontDoc::EndCalculation()
+void CVelmontDoc::EndRun()
 {
     if (m_calculationDepth == 0)
         return;
     if (--m_calculationDepth > 0)
         return;
+    const bool calculation = m_runKind == RunKind::Calculation;
     if (m_editorInputBlocked && m_frame)
         m_frame->BlockEditorInput(false);
     m_editorInputBlocked = false;
     if (m_frame) {
         // The selection of the start, resolved again: replaced spectra show in their new form.
-        ShowSpectraInDiagram(m_storedSelection);
+        // After an open the plot stays as empty as the reset left it.
+        if (calculation)
+            ShowSpectraInDiagram(m_storedSelection);
         m_frame->SetStatusPaneText(QString(), 1);
         m_frame->ShowProgress(0);
         m_frame->SetBusy(false);
@@ -475,7 +507,7 @@ void CVelmontDoc::EndCalculation()
     }
     QApplication::restoreOverrideCursor();
     m_endTime = Now();
-    const std::string times = CalculationTimesText(m_startTime, m_endTime);
+    const std::string times = calculation ? CalculationTimesText(m_startTime, m_endTime) : std::string();
     if (!times.empty())
         SetStatusText(times);
     m_freeHold.reset();

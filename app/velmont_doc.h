@@ -123,7 +123,13 @@ public:
     // "Nein, alle" hold until the next calculation starts.
     virtual bool ConfirmOverwrite(const Spectrum* existing);
 
-    // Nesting depth of StartCalculation/EndCalculation; only the outermost pair changes state.
+    // Opening a project runs as a calculation does (busy state, input blocked, bar and abort,
+    // frees held) but is none: the plot keeps the empty list the reset gave it, and no
+    // calculation time is written.
+    void StartProjectOpen();
+    void EndProjectOpen();
+
+    // Nesting depth of the runs (calculations and opens); only the outermost pair changes state.
     int GetCalculationDepth() const { return m_calculationDepth; }
     // After an exception escaped an event handler: logs "Fehler: " and the text. During a
     // calculation (the handler ran while the operation let events through) the operation is
@@ -138,6 +144,11 @@ public:
 
 private:
     friend class CVelmontDocProject;
+
+    enum class RunKind { Calculation, ProjectOpen };
+    // The busy state of a run; the outermost run's kind decides what its end shows.
+    void StartRun(RunKind kind);
+    void EndRun();
 
     // Opens path as the project (OnOpenDocument with the kind of outcome).
     OpenResult OpenProjectFile(const std::string& pathBytes);
@@ -182,6 +193,7 @@ private:
     std::int64_t m_startTime = 0;
     std::int64_t m_endTime = 0;
     int m_calculationDepth = 0;
+    RunKind m_runKind = RunKind::Calculation;
     // Held from the outermost StartCalculation to its EndCalculation: what the trees replace
     // or delete meanwhile is freed after the operation.
     std::optional<ns_tree::FreeHold> m_freeHold;

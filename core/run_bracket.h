@@ -14,30 +14,42 @@
 //       const RunBracket run(module->GetModuleInterface());
 //       module->Run();
 //   }
+//
+// A run that is no calculation (opening a project) is bracketed the same way by its owner's
+// own pair: RunBracket run(&document, &ProjectDocument::StartOpen, &ProjectDocument::EndOpen).
 #include "core/module_interface.h"
 #include "core/tree.h"
 
+#include <functional>
 #include <optional>
 
 class RunBracket {
 public:
-    explicit RunBracket(ModuleInterface* host) : m_host(host)
+    explicit RunBracket(ModuleInterface* host)
+        : RunBracket(host, &ModuleInterface::StartCalculation, &ModuleInterface::EndCalculation)
     {
-        if (m_host)
-            m_host->StartCalculation();
+    }
+    // The run of owner between its start and end (a null owner: the frees only).
+    template <class Owner>
+    RunBracket(Owner* owner, void (Owner::*start)(), void (Owner::*end)())
+    {
+        if (owner) {
+            (owner->*start)();
+            m_end = [owner, end] { (owner->*end)(); };
+        }
         m_frees.emplace();
     }
-    // The hold ends inside the host's calculation: with the document, its own hold frees.
+    // The hold ends inside the host's run: with the document, its own hold frees.
     ~RunBracket()
     {
         m_frees.reset();
-        if (m_host)
-            m_host->EndCalculation();
+        if (m_end)
+            m_end();
     }
     RunBracket(const RunBracket&) = delete;
     RunBracket& operator=(const RunBracket&) = delete;
 
 private:
-    ModuleInterface* m_host;
+    std::function<void()> m_end;
     std::optional<ns_tree::FreeHold> m_frees;
 };

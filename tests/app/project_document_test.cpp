@@ -8,10 +8,12 @@
 #include "platform/data_exchange.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
+#include "ui/command_ids.h"
 #include "ui/log_window_view.h"
 #include "ui/main_frame.h"
 #include "ui/module_view.h"
 #include "ui/spec_diagram_view.h"
+#include "ui/spec_list_view.h"
 
 #include <paramora/paramora.h>
 
@@ -19,7 +21,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -71,6 +75,13 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     QString File(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    static Spectrum* MakeOldSpectrum(const char* path)
+    {
+        auto* spectrum = new Spectrum;
+        spectrum->SetName(path);
+        spectrum->AddPoint(SPoint(500, 1.0));
+        return spectrum;
+    }
 
     static std::vector<ModuleLibrary> libraries;
     FakePrompter prompter;
@@ -286,6 +297,72 @@ TEST_F(ProjectDocumentTest, DuplicatePathsInAFileAskTheOverwriteQuestion)
     EXPECT_TRUE(Logged("Fehler: Das Spektrum 'Messung:Doppelt' wurde nicht geladen, da der vorhandene Eintrag an "
                        "seiner Stelle nicht überschrieben wurde."));
     EXPECT_TRUE(Logged("... 2 Spektren"));
+}
+
+// Opening a project is no calculation. The plot keeps the empty list the reset gave it, also
+// where the old project's selection names spectra of the new one, and status pane 1 names no
+// calculation time, though the user took 7 s to answer the overwrite question of the file's
+// doubled path. Meanwhile the open is busy with its bar and abort button, and an open aborted
+// there ends as idle as one that read the whole file (what an aborted load keeps is the
+// reader's). The menu's open reads the file whole, the command line's is aborted.
+TEST_F(ProjectDocumentTest, AnOpenLeavesThePlotEmptyAndWritesNoCalculationTime)
+{
+    const std::string path = ORVANTA_TEST_DATA_DIR "/project/teilweise.pxml";
+    std::int64_t now = 36000;
+    doc.SetClock([&now] { return now; });
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "command line, aborted" : "menu, read whole");
+        doc.OnFileNew();
+        // The old project: spectra at two paths the file holds too, both selected.
+        const char* const paths[] = {"Messung:Doppelt", "Messung:Ungleich"};
+        for (const char* name : paths)
+            ASSERT_TRUE(doc.GetSpectrumTree()->AddInserter(MakeOldSpectrum(name)));
+        QCoreApplication::processEvents();
+        CSpecListView& view = *frame.GetSpecListView();
+        for (const char* name : paths) {
+            QTreeWidgetItem* item = view.ItemOf(doc.GetSpectrumTree()->GetNodeByName(name, false, false));
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(view.SetItemState(item, CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED));
+        }
+        frame.SetStatusPaneText(QString(), 1);
+
+        struct During {
+            bool busy = false;
+            bool abortOffered = false;
+            bool openOffered = true;
+            int bar = 0;
+        } during;
+        prompter.onModal = [&](QDialog&) {
+            during = {frame.IsBusy(), frame.Action(cmd::Abort)->isEnabled(), frame.Action(cmd::FileOpen)->isEnabled(),
+                      frame.GetProgressBar()->value()};
+            now += 7;
+            if (abort)
+                frame.Action(cmd::Abort)->trigger();
+            return 1; // "Nein"
+        };
+        if (abort) {
+            ASSERT_TRUE(ProcessShellCommand(doc, {"velmont", path}));
+        } else {
+            chooser.answer = QString::fromStdString(path);
+            doc.OnFileOpen();
+        }
+        prompter.onModal = nullptr;
+
+        ASSERT_EQ(prompter.dialogs.size(), 1u);
+        prompter.dialogs.clear();
+        EXPECT_TRUE(during.busy);
+        EXPECT_TRUE(during.abortOffered);
+        EXPECT_FALSE(during.openOffered);
+        EXPECT_GT(during.bar, 0);
+
+        EXPECT_TRUE(Plot()->GetShownList().empty());
+        EXPECT_EQ(frame.GetStatusPaneText(1).toStdString(), "");
+        EXPECT_EQ(frame.GetStatusPaneText(0).toStdString(), "Bereit");
+        EXPECT_FALSE(frame.IsBusy());
+        EXPECT_EQ(frame.GetProgressBar()->value(), 0);
+        EXPECT_EQ(doc.GetCalculationDepth(), 0);
+        EXPECT_FALSE(frame.IsAbortRequested());
+    }
 }
 
 // A project named on the command line is read as "Projekt öffnen..." reads it: the same

@@ -5,8 +5,6 @@
 
 #include <xandril/xandril.h>
 
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -492,14 +490,13 @@ bool CSpreadSheet::CommitFile(const std::string& file)
         m_sLastError = "Error in opening file\n";
         return false;
     }
-    QSaveFile out(QFile::decodeName(file.c_str()));
-    bool ok = out.open(QIODevice::WriteOnly);
-    for (std::size_t i = 0; ok && i < m_aRows.size(); ++i) {
-        const std::string& row = m_aRows[i];
-        ok = out.write(row.data(), static_cast<qint64>(row.size())) == static_cast<qint64>(row.size())
-             && out.write("\r\n", 2) == 2;
+    platform::FileReplacement out(file);
+    for (std::size_t i = 0; out.Ok() && i < m_aRows.size(); ++i) {
+        out.Text() += m_aRows[i];
+        out.Text() += "\r\n";
+        out.Spill();
     }
-    if (!ok || !out.commit()) {
+    if (!out.Commit()) {
         m_sLastError = "Error writing file\n";
         return false;
     }

@@ -8,6 +8,8 @@
 #include "platform/colorref_qt.h"
 #include "platform/data_exchange.h"
 #include "platform/file_chooser.h"
+#include "platform/file_contents.h"
+#include "platform/file_names.h"
 #include "platform/prompter.h"
 #include "platform/random.h"
 
@@ -18,7 +20,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -630,7 +632,7 @@ void CSpecDisplay::OnSaveButton()
         this, QStringLiteral("Speichern unter"), QStringLiteral("*.png"), QStringLiteral("Spektren-Bilddatei (*.png)"));
     if (path.isEmpty())
         return;
-    if (!SaveToFile(width() - 40, height() - 10, path.toStdString()))
+    if (!SaveToFile(width() - 40, height() - 10, platform::FileNameBytes(path)))
         platform::ShowMessage(this, QStringLiteral("Fehler"),
                               QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(path),
                               platform::PromptIcon::Error);
@@ -842,8 +844,10 @@ int CSpecDisplay::SaveToFile(int width, int height, const std::string& path)
         const int stretchedHeight = static_cast<int>(static_cast<float>(W + 3) * static_cast<float>(H) / static_cast<float>(W));
         painter.drawImage(QRect(0, 0, W + 3, stretchedHeight), whole, QRect(0, 0, W, H));
     }
-    QSaveFile file(QString::fromStdString(path));
-    const bool saved = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool saved = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG") &&
+                       platform::ReplaceFileContents(path, png.toStdString());
 
     s.SetBorderColor(border);
     *s.ShowSpekGraph = spekGraph;

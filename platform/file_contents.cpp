@@ -1,9 +1,9 @@
 #include "platform/file_contents.h"
 
 #include "platform/regular_file.h"
+#include "platform/temporary_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
@@ -30,19 +30,6 @@ bool WriteAll(int fd, std::string_view content)
         left -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// Creates a new file beside path; new files get 0666 less the umask, like any other.
-int CreateTemporary(const std::string& path, std::string& tmpPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -148,7 +135,7 @@ FileReplacement::FileReplacement(const std::string& path)
     : m_path(path)
 {
     if (!path.empty())
-        m_fd = CreateTemporary(path, m_tmpPath);
+        m_fd = CreateTemporaryFile(path, m_tmpPath);
     // Room for what stays after a spill and the piece that follows it.
     if (m_fd >= 0)
         m_text.reserve(2 * kBlock);

@@ -17,6 +17,8 @@
 #include "xandril.h"
 #include "xml_text.h"
 
+#include "platform/temporary_file.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -88,21 +90,14 @@ bool writeAll(int fd, std::string_view body, std::string_view tail)
     return true;
 }
 
-// Creates a new file beside path that no one else uses; -1 on failure.
+// Creates the temporary file of a write to path (platform/temporary_file.h); -1 on failure.
 int createTemporary(const std::string& path, std::string& tmpPath)
 {
-    static std::atomic<unsigned> counter{0};
     if (const int error = g_fileError.load()) {
         errno = error;
         return -1;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath = path + ".tmp" + std::to_string(::getpid()) + '_' + std::to_string(counter++);
-        const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return platform::CreateTemporaryFile(path, tmpPath);
 }
 
 } // namespace

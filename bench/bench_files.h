@@ -1,29 +1,128 @@
 #pragma once
 // What the benchmarks of readers and writers share: a host with the two trees, files in the
-// temporary folder (unique per process, removed at exit), and the process's memory figures.
+// temporary folder (unique per process, removed at exit), the process's memory figures, and
+// the pace of a load as the program's window lives through it (LoadPace, MeasureLoad,
+// ReportLoad: time, peak memory, the longest stretch without events, how soon an abort ends
+// the load, each beside its target).
 #include "core/clipboard_object.h"
+#include "core/load_budget.h"
 #include "core/module_interface.h"
 #include "core/spectrum.h"
+
+#include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bench_files {
 
+// A load as the program's window lives through it. The window lets events through (paints,
+// the abort button) only when the load calls its host: progress, status text or the abort
+// question. A pace times the load from Start (its first byte) to End (its return, the last
+// object filed) and keeps the longest stretch between two such calls, the start and the end
+// counting as ends of a stretch. Given an abort time, it answers the abort question "pressed"
+// from that time into the load on, and tells how long the load went on after the press.
+class LoadPace {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // abortAfter: seconds into the load at which "Abbrechen" is pressed; negative: never.
+    explicit LoadPace(double abortAfter = -1.0)
+        : m_abortAfter(abortAfter)
+    {
+    }
+
+    void Start()
+    {
+        m_start = m_last = m_end = Clock::now();
+        m_longest = Clock::duration::zero();
+    }
+    // A host call that lets events through; true once "Abbrechen" is pressed.
+    bool Event()
+    {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        return m_abortAfter >= 0.0 && SecondsTo(now) >= m_abortAfter;
+    }
+    void End()
+    {
+        Event();
+        m_end = m_last;
+    }
+
+    // No abort is pressed in this load.
+    bool Whole() const { return m_abortAfter < 0.0; }
+    double Seconds() const { return SecondsTo(m_end); }
+    double LongestStretch() const { return std::chrono::duration<double>(m_longest).count(); }
+    // From the press of "Abbrechen" to the load's return; negative when the load returned before.
+    double AbortSeconds() const
+    {
+        return m_abortAfter >= 0.0 && Seconds() >= m_abortAfter ? Seconds() - m_abortAfter : -1.0;
+    }
+
+private:
+    double SecondsTo(Clock::time_point t) const { return std::chrono::duration<double>(t - m_start).count(); }
+
+    double m_abortAfter;
+    Clock::time_point m_start{};
+    Clock::time_point m_last{};
+    Clock::time_point m_end{};
+    Clock::duration m_longest{};
+};
+
+// Host with every call that lets events through told to pace (when one is set); the abort
+// question answers "pressed" when the pace or Host says so.
+template <class Host>
+class Paced : public Host {
+public:
+    using Host::Host;
+
+    void SetProgressBarPercentage(double percent) override
+    {
+        Note();
+        Host::SetProgressBarPercentage(percent);
+    }
+    void SetStatusText(const std::string& text) override
+    {
+        Note();
+        Host::SetStatusText(text);
+    }
+    bool UserWantsAbort() override
+    {
+        const bool pressed = Note();
+        return Host::UserWantsAbort() || pressed;
+    }
+
+    LoadPace* pace = nullptr;
+
+private:
+    bool Note() { return pace && pace->Event(); }
+};
+
 // A module host with the trees modules load into and save from, and nothing else: progress,
-// status and log calls cost what the base class's empty ones cost.
-class BenchHost : public ModuleInterface {
+// status and log calls cost what the base class's empty ones cost, and a pace's clock when
+// one is set.
+class TreesHost : public ModuleInterface {
 public:
     SpectrumTree* GetSpectrumTree() override { return &spectra; }
     ClipboardTree* GetClipboardTree() override { return &clipboard; }
     SpectrumTree spectra;
     ClipboardTree clipboard;
 };
+using BenchHost = Paced<TreesHost>;
 
 // A file name in the temporary folder, unique per process.
 inline std::string TempPath(const std::string& stem)
@@ -61,6 +160,32 @@ inline Files& TheFiles()
     return files;
 }
 
+// The arrays "XVals" and "YVals" of the one large spectrum the XML readers' benchmarks load:
+// 48,800,000 points each, about 1 GB of text; each array on a line starting with indent.
+inline constexpr int kLargeSpectrumPoints = 48'800'000;
+inline void WriteLargeArrays(std::ostream& out, const std::string& indent)
+{
+    char number[32];
+    std::string block;
+    for (int key = 0; key < 2; ++key) {
+        out << indent << "<doubles key=\"" << (key ? "YVals" : "XVals") << "\" comment=\"\" count=\""
+            << kLargeSpectrumPoints << "\">";
+        for (int i = 0; i < kLargeSpectrumPoints; ++i) {
+            const double value = key ? 0.5 + (i % 1000) * 1.0e-3 : 380.0 + i * 1.0e-5;
+            const auto end = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 5);
+            if (i)
+                block += ' ';
+            block.append(number, end.ptr);
+            if (block.size() > (1u << 20)) {
+                out << block;
+                block.clear();
+            }
+        }
+        out << block << "</doubles>\n";
+        block.clear();
+    }
+}
+
 // The process's peak resident size so far, in MB.
 inline double PeakMegabytes()
 {
@@ -93,5 +218,111 @@ public:
 private:
     double m_before = 0;
 };
+
+// The targets of every load: peak memory at most the load budget plus 10%, no stretch
+// without events longer than 0.5 s, an abort that ends the load within 0.5 s of its press
+// 2 s into the load.
+inline constexpr double kPeakAllowance = 1.10;
+inline constexpr double kStretchTarget = 0.5;
+inline constexpr double kAbortTarget = 0.5;
+inline constexpr double kAbortAfter = 2.0;
+
+// One reader on one file.
+struct LoadFigures {
+    bool loaded = false;
+    double seconds = 0.0;         // the whole load
+    double peakMegabytes = 0.0;   // the peak resident size the whole load added
+    double budgetMegabytes = 0.0; // the load budget it ran under
+    double stretch = 0.0;         // the longest stretch of the whole load without events
+    double abortSeconds = -1.0;   // from the press 2 s in to the return; negative: not measured
+    double abortRunSeconds = 0.0; // the whole load that had the press, when it was made
+};
+
+// A whole load, then, when that took longer than kAbortAfter, one with "Abbrechen" pressed
+// kAbortAfter into it (pace.Whole() tells them apart). load(pace) makes a fresh host with that
+// pace, calls pace.Start() right before the reader and pace.End() right after it, and returns
+// whether the file loaded. A benchmark that runs it as its iteration (UseManualTime) is given
+// the whole load's time.
+template <class Load>
+LoadFigures MeasureLoad(Load load)
+{
+    LoadFigures figures;
+    figures.budgetMegabytes = calc::LoadBudget() / 1e6;
+    {
+        LoadPace pace;
+        const OperationPeak peak;
+        figures.loaded = load(pace);
+        figures.peakMegabytes = peak.Megabytes();
+        figures.seconds = pace.Seconds();
+        figures.stretch = pace.LongestStretch();
+    }
+    if (figures.seconds > kAbortAfter) {
+        LoadPace pace(kAbortAfter);
+        load(pace);
+        figures.abortSeconds = pace.AbortSeconds();
+        figures.abortRunSeconds = pace.Seconds();
+    }
+    return figures;
+}
+
+// The lines of every load reported, printed beside their targets when the program ends.
+class LoadTable {
+public:
+    LoadTable() = default;
+    LoadTable(const LoadTable&) = delete;
+    LoadTable& operator=(const LoadTable&) = delete;
+    ~LoadTable()
+    {
+        if (m_lines.empty())
+            return;
+        std::printf("\nLoads beside their targets: peak <= budget + 10%%, stretch without events <= %.1f s, "
+                    "abort %.0f s in ends the load within %.1f s (\"!\" misses a target, \"-\" not measured: "
+                    "the load took less than %.0f s, \"< t\": the load with the press ended after t s, "
+                    "before the press)\n",
+                    kStretchTarget, kAbortAfter, kAbortTarget, kAbortAfter);
+        std::printf("%-22s %-34s %9s %6s %8s %8s %9s %10s %9s\n", "reader", "file", "file_MB", "loaded", "time_s",
+                    "peak_MB", "limit_MB", "stretch_s", "abort_s");
+        for (const std::string& line : m_lines)
+            std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    void Add(std::string line) { m_lines.push_back(std::move(line)); }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+inline LoadTable& TheLoadTable()
+{
+    static LoadTable table;
+    return table;
+}
+
+// The figures of reader on file (a few words naming it; its path for the size) as counters of
+// the benchmark and as a line of the table.
+inline void ReportLoad(benchmark::State& state, const std::string& reader, const std::string& file,
+                       const std::string& path, const LoadFigures& f)
+{
+    std::error_code noThrow;
+    const double fileMegabytes = static_cast<double>(std::filesystem::file_size(path, noThrow)) / 1e6;
+    const double limit = f.budgetMegabytes * kPeakAllowance;
+    state.counters["time_s"] = f.seconds;
+    state.counters["load_peak_MB"] = f.peakMegabytes;
+    state.counters["limit_MB"] = limit;
+    state.counters["stretch_s"] = f.stretch;
+    state.counters["abort_s"] = f.abortSeconds;
+    const auto mark = [](bool missed) { return missed ? " !" : "  "; };
+    // "-": the whole load took less than the press; "<": the load with the press ended before it.
+    char abort[32] = "        -  ";
+    if (f.abortSeconds >= 0.0)
+        std::snprintf(abort, sizeof abort, "%9.2f%s", f.abortSeconds, mark(f.abortSeconds > kAbortTarget));
+    else if (f.abortRunSeconds > 0.0)
+        std::snprintf(abort, sizeof abort, "  <%6.2f  ", f.abortRunSeconds);
+    char line[512];
+    std::snprintf(line, sizeof line, "%-22s %-34s %9.1f %6s %8.2f %6.0f%s %9.0f %8.2f%s %s", reader.c_str(),
+                  file.c_str(), fileMegabytes, f.loaded ? "yes" : "no", f.seconds, f.peakMegabytes,
+                  mark(f.peakMegabytes > limit), limit, f.stretch, mark(f.stretch > kStretchTarget), abort);
+    TheLoadTable().Add(line);
+}
 
 } // namespace bench_files

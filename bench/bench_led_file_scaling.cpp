@@ -8,7 +8,13 @@
 // points would take about 6 GB; the header's count is checked against the run budget
 // (budget_MB) before any spectrum is read, so the refusal comes at once and peak_MB stays at
 // what the process held before.
+// BM_ParamSetPace and BM_SpeksPace measure the pace of the readers as the program drives
+// them, with a host as the engine's host of the running operation (CurrentHost): on the
+// 1,000,000-object files and on files of about 1 GB, the time, the peak the load added, the
+// longest stretch without events and how long an abort 2 s in takes to end the load, printed
+// beside their targets when the program ends.
 
+#include "engine/engine_log.h"
 #include "engine/grid.h"
 #include "engine/param_container_set.h"
 #include "engine/spectra_set.h"
@@ -29,6 +35,7 @@
 
 namespace {
 
+using bench_files::BenchHost;
 using bench_files::PeakMegabytes;
 using bench_files::TheFiles;
 
@@ -163,6 +170,90 @@ void BM_SpeksLoad_BeyondTheBudget(benchmark::State& state)
     state.counters["budget_MB"] = SpectraSet::LoadBudget() / 1e6;
 }
 BENCHMARK(BM_SpeksLoad_BeyondTheBudget)->Arg(4000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Measures load(path, pace) with a paced host as the engine's host.
+template <class Load>
+void RunPaced(benchmark::State& state, const std::string& path, const char* reader, const std::string& what,
+              Load load)
+{
+    bench_files::LoadFigures figures;
+    for (auto _ : state) {
+        figures = bench_files::MeasureLoad([&](bench_files::LoadPace& pace) {
+            BenchHost host;
+            host.pace = &pace;
+            CurrentHost = &host;
+            const bool loaded = load(path, pace);
+            CurrentHost = nullptr;
+            return loaded;
+        });
+        state.SetIterationTime(figures.seconds);
+    }
+    bench_files::ReportLoad(state, reader, what, path, figures);
+}
+
+// Loads path into a fresh set, the reader alone between pace.Start() and pace.End().
+template <class Set>
+bool LoadInto(const std::string& path, bench_files::LoadPace& pace)
+{
+    Set set;
+    pace.Start();
+    const bool loaded = set.LoadFromFile(path);
+    pace.End();
+    return loaded;
+}
+
+// A parameter-set file: 1,000,000 one-key entries (arg 0) or about 1 GB of them (arg 1).
+void BM_ParamSetPace(benchmark::State& state)
+{
+    const bool gigabyte = state.range(0) == 1;
+    const std::string& path = TheFiles().Get(gigabyte ? "pace_entries_gb" : "pace_entries", [&](std::ofstream& out) {
+        std::string text;
+        std::size_t written = 0;
+        for (std::int64_t i = 0; gigabyte ? written < 1'000'000'000 : i < 1'000'000; ++i) {
+            text += "[BeginEntry]\r\nName = L" + std::to_string(i) + "\r\n[EndEntry]\r\n\r\n";
+            if (text.size() >= (std::size_t(1) << 20)) {
+                out << text;
+                written += text.size();
+                text.clear();
+            }
+        }
+        out << text;
+    });
+    RunPaced(state, path, "LED parameter set", gigabyte ? "1 GB of one-key entries" : "1,000,000 one-key entries",
+             LoadInto<ParamContainerSet>);
+}
+BENCHMARK(BM_ParamSetPace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A "Speks:" file: 1,000,000 one-point spectra (arg 0) or 1,000 spectra of 56,000 points,
+// about 1 GB (arg 1), onto the global grid.
+void BM_SpeksPace(benchmark::State& state)
+{
+    const bool gigabyte = state.range(0) == 1;
+    const std::string& path = gigabyte ? TheFiles().Get("pace_speks_gb", [](std::ofstream& out) {
+        constexpr int kSpectra = 1000;
+        constexpr int kPoints = 56'000;
+        char field[32];
+        std::string text = "Speks: 1000 56000 1 56000 1\r\n";
+        for (int s = 0; s < kSpectra; ++s) {
+            text += "S" + std::to_string(s) + " :\r\n";
+            for (int i = 0; i < kPoints; ++i) {
+                const int n = std::snprintf(field, sizeof field, "%16.7f", 0.5 + (i % 1000) * 1e-4);
+                text.append(field, static_cast<std::size_t>(n));
+                if (i % 8 == 7 || i + 1 == kPoints)
+                    text += "\r\n";
+            }
+            if (text.size() >= (std::size_t(1) << 20)) {
+                out << text;
+                text.clear();
+            }
+        }
+        out << text;
+    })
+                                         : SpeksFile(1'000'000);
+    RunPaced(state, path, "Speks", gigabyte ? "1,000 spectra of 56,000 points" : "1,000,000 one-point spectra",
+             LoadInto<SpectraSet>);
+}
+BENCHMARK(BM_SpeksPace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -8,7 +8,9 @@
 // Counters: file_MB, s (seconds per open), loaded (1 when the project came in whole, 0 when
 // it was refused), spectra (how many the project holds after the open), budget_MB, and
 // op_peak_MB, the peak resident size the open added to what the process held before it (the
-// kernel's high-water mark is reset first).
+// kernel's high-water mark is reset first). Each case also measures its pace through the
+// document's host calls (bench_files::MeasureLoad): the longest stretch without events and how
+// long an abort 2 s in takes to end the open, printed beside their targets at the end.
 
 #include "qt_bench_main.h"
 #include "bench_files.h"
@@ -22,16 +24,12 @@
 
 #include <unistd.h>
 
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
-
-using bench_files::OperationPeak;
 
 std::string ProjectPath(const std::string& name)
 {
@@ -75,30 +73,11 @@ const std::string& ManySpectraFile()
 const std::string& OneLargeSpectrumFile()
 {
     static const std::string path = [] {
-        constexpr int kPoints = 48'800'000;
         const std::string p = ProjectPath("bench_project_large");
         std::ofstream out(p, std::ios::binary);
         Head(out);
         out << "      <group name=\"Spectrum\">\n        <string key=\"SpecName\" comment=\"\">Gross</string>\n";
-        char number[32];
-        std::string block;
-        for (int key = 0; key < 2; ++key) {
-            out << "        <doubles key=\"" << (key ? "YVals" : "XVals") << "\" comment=\"\" count=\"" << kPoints
-                << "\">";
-            for (int i = 0; i < kPoints; ++i) {
-                const double value = key ? 0.5 + (i % 1000) * 1.0e-3 : 380.0 + i * 1.0e-5;
-                const auto end = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 5);
-                if (i)
-                    block += ' ';
-                block.append(number, end.ptr);
-                if (block.size() > (1u << 20)) {
-                    out << block;
-                    block.clear();
-                }
-            }
-            out << block << "</doubles>\n";
-            block.clear();
-        }
+        bench_files::WriteLargeArrays(out, "        ");
         out << "      </group>\n";
         Tail(out);
         return p;
@@ -106,49 +85,50 @@ const std::string& OneLargeSpectrumFile()
     return path;
 }
 
-void Open(benchmark::State& state, const std::string& path)
+// Opens path on a document with no window, measured by its pace; what names the file.
+void Open(benchmark::State& state, const std::string& path, const char* what)
 {
     const double budget = static_cast<double>(state.range(0)) * 1024.0 * 1024.0;
     calc::SetLoadBudget(budget);
-    double seconds = 0;
-    double peak = -1;
-    bool loaded = false;
+    bench_files::LoadFigures figures;
     std::size_t spectra = 0;
     for (auto _ : state) {
-        CVelmontDoc doc;
-        const OperationPeak operation;
-        const auto start = std::chrono::steady_clock::now();
-        // A refused load leaves the document without a file name.
-        loaded = doc.OpenDocumentFile(QString::fromStdString(path)) && !doc.GetPathName().isEmpty();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (peak < 0)
-            peak = operation.Megabytes();
-        spectra = doc.GetSpectrumTree()->GetInserters().size();
+        figures = bench_files::MeasureLoad([&](bench_files::LoadPace& pace) {
+            bench_files::Paced<CVelmontDoc> doc;
+            doc.pace = &pace;
+            pace.Start();
+            // A refused load leaves the document without a file name.
+            const bool loaded = doc.OpenDocumentFile(QString::fromStdString(path)) && !doc.GetPathName().isEmpty();
+            pace.End();
+            if (pace.Whole())
+                spectra = doc.GetSpectrumTree()->GetInserters().size();
+            return loaded;
+        });
+        state.SetIterationTime(figures.seconds);
     }
-    calc::SetLoadBudget(0.0);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    state.counters["s"] = seconds / static_cast<double>(state.iterations());
-    state.counters["loaded"] = loaded ? 1 : 0;
+    state.counters["s"] = figures.seconds;
+    state.counters["loaded"] = figures.loaded ? 1 : 0;
     state.counters["spectra"] = static_cast<double>(spectra);
-    state.counters["budget_MB"] = calc::LoadBudget() / 1e6;
-    if (budget > 0)
-        state.counters["budget_MB"] = budget / 1e6;
-    state.counters["op_peak_MB"] = peak;
+    state.counters["budget_MB"] = figures.budgetMegabytes;
+    state.counters["op_peak_MB"] = figures.peakMegabytes;
+    bench_files::ReportLoad(state, "project", what, path, figures);
+    calc::SetLoadBudget(0.0);
 }
 
 void BM_ProjectMillionOnePointSpectra(benchmark::State& state)
 {
-    Open(state, ManySpectraFile());
+    Open(state, ManySpectraFile(), "1,000,000 one-point spectra");
 }
-BENCHMARK(BM_ProjectMillionOnePointSpectra)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_ProjectMillionOnePointSpectra)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(1);
 
 void BM_ProjectOneSpectrumOf48MPoints(benchmark::State& state)
 {
-    Open(state, OneLargeSpectrumFile());
+    Open(state, OneLargeSpectrumFile(), "1 spectrum of 48,800,000 points");
 }
-BENCHMARK(BM_ProjectOneSpectrumOf48MPoints)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1);
+BENCHMARK(BM_ProjectOneSpectrumOf48MPoints)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(1);
 
 // The generated files go when the program ends.
 struct RemoveFiles {

@@ -1,11 +1,9 @@
 #include "load_module_base.h"
 
-#include "clipboard_values.h"
-#include "text_layer.h"
 #include "messages.h"
 #include "module_support.h"
+#include "text_layer.h"
 
-#include "core/clipboard_object.h"
 #include "core/module_interface.h"
 #include "core/spectrum.h"
 
@@ -96,8 +94,6 @@ bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
 
 bool LoadModuleBase::RunLoad() { return Load(loadsave::StringParameter(*this, "FileName"), loadsave::StringParameter(*this, "PreName")); }
 
-
-
 std::optional<std::string> LoadModuleBase::TextSeparator()
 {
     std::string separator = loadsave::cleanSeparator(loadsave::StringParameter(*this, "Trennzeichen"));
@@ -128,11 +124,29 @@ std::optional<platform::FileBytes> LoadModuleBase::ReadText(const std::string& f
     return bytes;
 }
 
-std::optional<platform::FileBytes> LoadModuleBase::ReadSeparatedText(const std::string& fileName)
+void LoadModuleBase::LogUnreadable(const calc::LoadStream& load, const char* text)
 {
-    if (!TextSeparator())
-        return std::nullopt;
-    return ReadText(fileName);
+    loadsave::LogError(*this, loadsave::msg::WithReason(text ? text : loadsave::msg::kLoadFailed, load.FailureReason()).c_str());
+}
+
+bool LoadModuleBase::ReadSoFar(const calc::LoadStream& load, const char* unreadable)
+{
+    if (load.ReadFailed())
+        LogUnreadable(load, unreadable);
+    return !load.ReadFailed() && load.Stopped() == calc::LoadStream::Stop::None;
+}
+
+bool LoadModuleBase::OpenLoad(calc::LoadStream& load, const std::string_view* text, const char* unreadable)
+{
+    if (text) {
+        load.OpenText(*text);
+        return load.Stopped() == calc::LoadStream::Stop::None;
+    }
+    if (load.Open())
+        return true;
+    if (load.Stopped() == calc::LoadStream::Stop::None)
+        LogUnreadable(load, unreadable);
+    return false;
 }
 
 namespace {
@@ -155,35 +169,10 @@ bool LoadModuleBase::InsertSpectrum(Spectrum* spectrum)
     return InsertInto(host ? host->GetSpectrumTree() : nullptr, spectrum);
 }
 
-bool LoadModuleBase::InsertClipboardObject(ClipboardObject* object)
-{
-    ModuleInterface* host = GetModuleInterface();
-    return InsertInto(host ? host->GetClipboardTree() : nullptr, object);
-}
-
-std::unique_ptr<ClipboardObject> LoadModuleBase::ClipboardRecord(const std::string& path,
-                                                                 const loadsave::ClipboardValues& record)
-{
-    auto object = std::make_unique<ClipboardObject>();
-    object->SetName(path);
-    record.StoreIn(*object);
-    return object;
-}
-
 void LoadModuleBase::Filed(std::size_t count)
 {
     constexpr std::size_t kFiledPerEvents = 256;
     ModuleInterface* host = GetModuleInterface();
     if (host && count % kFiledPerEvents == 0)
         host->SetProgressBarPercentage(100.0);
-}
-
-void LoadModuleBase::InsertClipboardObjects(std::vector<std::unique_ptr<ClipboardObject>>& objects)
-{
-    std::size_t filed = 0;
-    for (std::unique_ptr<ClipboardObject>& object : objects) {
-        InsertClipboardObject(object.release());
-        Filed(++filed);
-    }
-    objects.clear();
 }

@@ -28,8 +28,9 @@ std::string ToLf(std::string_view text)
     return out;
 }
 
-// Bytes converted at a time: the conversion's own text stays small.
-constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
+// Bytes converted at a time: the conversion's own texts stay small enough for the heap's
+// ordinary blocks (larger ones would be mapped and unmapped for every piece).
+constexpr std::size_t kPieceBytes = std::size_t(16) << 10;
 
 // True when a cut of bytes before position p (0 < p <= size) could split what the conversion
 // reads as one: a CR LF, or a UTF-8 sequence whose lead byte stands within the three bytes

@@ -1,6 +1,6 @@
 // The bounded readers at full size: the XML spectra loader on N one-point spectra, the two
-// clipboard loaders on N one-value records, the spectra text loader on one line of N columns,
-// and the script file reader on a file of N MB. Each case reports the file's size (file_MB),
+// clipboard loaders on N one-value records, the spectra text loader on two lines of N columns
+// and on a file of N MB that holds two spectra, and the script file reader on a file of N MB. Each case reports the file's size (file_MB),
 // the load budget (budget_MB), whether the load was taken (loaded), the heap held after it
 // (held_MB) and the process's peak so far (peak_MB: run one case per process, e.g.
 // --benchmark_filter=BM_XmlSpectra/1000000, for its own peak). The cases with a budget
@@ -36,7 +36,12 @@ using bench_files::BenchHost;
 using bench_files::PeakMegabytes;
 using bench_files::TheFiles;
 
-double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
+// The heap in use: small blocks and mapped large ones.
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
 
 void Report(benchmark::State& state, const std::string& file, bool loaded, double held)
 {
@@ -104,10 +109,28 @@ void BM_AsciiWideLine(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string& file = TheFiles().Get("wide" + std::to_string(n), [n](std::ofstream& out) {
-        out << "380";
-        for (long i = 0; i < n; ++i)
-            out << ";0.5";
-        out << "\n";
+        for (const char* wavelength : {"380", "390"}) {
+            out << wavelength;
+            for (long i = 0; i < n; ++i)
+                out << ";0.5";
+            out << "\n";
+        }
+    });
+    RunLoad<LoadASCIIModule>(state, file, ";");
+}
+
+void BM_AsciiTwoSpectra(benchmark::State& state)
+{
+    const long megabytes = state.range(0);
+    const std::string& file = TheFiles().Get("two" + std::to_string(megabytes), [megabytes](std::ofstream& out) {
+        char line[64];
+        long written = 0;
+        for (long row = 0; written < megabytes * (1L << 20); ++row) {
+            const int length = std::snprintf(line, sizeof line, "%.6f;%.8f;%.8f\r\n", 380.0 + row * 1e-4,
+                                              0.5 + (row % 1000) * 1e-4, 0.25 + (row % 777) * 1e-4);
+            out.write(line, length);
+            written += length;
+        }
     });
     RunLoad<LoadASCIIModule>(state, file, ";");
 }
@@ -137,7 +160,9 @@ BENCHMARK(BM_XmlSpectra)->Args({100'000, 0})->Args({1'000'000, 0})->Args({1'000'
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClipSeparated)->Args({1'000'000, 0})->Args({1'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OwnClip)->Args({1'000'000, 0})->Args({1'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AsciiWideLine)->Args({2'000'000, 0})->Args({2'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AsciiWideLine)->Args({2'700'000, 0})->Args({2'700'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
+// {MB of the file, budget MB (0: the run budget)}
+BENCHMARK(BM_AsciiTwoSpectra)->Args({1024, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScriptFile)->Args({256, 0})->Args({1024, 0})->Args({1024, 1000})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -59,7 +59,6 @@ LoadModuleBase::LoadWatch::LoadWatch(LoadModuleBase& module, const std::string& 
                                      const char* what)
     : m_module(module)
     , m_fileName(fileName)
-    , m_begin(text.data())
     , m_what(what)
     , m_progress(module.GetModuleInterface(), text.size())
 {
@@ -77,8 +76,6 @@ bool LoadModuleBase::LoadWatch::Take(double bytes)
                                  m_holding.BudgetMegabytes());
     return false;
 }
-
-bool LoadModuleBase::LoadWatch::At(const char* at) { return At(static_cast<std::uint64_t>(at - m_begin)); }
 
 bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
 {
@@ -149,24 +146,15 @@ bool LoadModuleBase::OpenLoad(calc::LoadStream& load, const std::string_view* te
     return false;
 }
 
-namespace {
-
-template <class TreeT, class T>
-bool InsertInto(TreeT* tree, T* object)
+bool LoadModuleBase::InsertSpectrum(Spectrum* spectrum)
 {
-    std::unique_ptr<T> owned(object);
-    if (!tree || !tree->AddInserter(object))
+    std::unique_ptr<Spectrum> owned(spectrum);
+    ModuleInterface* host = GetModuleInterface();
+    SpectrumTree* tree = host ? host->GetSpectrumTree() : nullptr;
+    if (!tree || !tree->AddInserter(spectrum))
         return false;
     owned.release();
     return true;
-}
-
-} // namespace
-
-bool LoadModuleBase::InsertSpectrum(Spectrum* spectrum)
-{
-    ModuleInterface* host = GetModuleInterface();
-    return InsertInto(host ? host->GetSpectrumTree() : nullptr, spectrum);
 }
 
 void LoadModuleBase::Filed(std::size_t count)

@@ -52,8 +52,7 @@ protected:
 
         // Counts bytes more; false, after the refusal line, when they pass the budget.
         bool Take(double bytes);
-        // The text is read up to at; false, after the abort line, once the user aborted.
-        bool At(const char* at);
+        // The text is read up to bytesRead; false, after the abort line, once the user aborted.
         bool At(std::uint64_t bytesRead);
         // True once the load was refused or aborted.
         bool Stopped() const { return m_stopped; }
@@ -63,7 +62,6 @@ protected:
     private:
         LoadModuleBase& m_module;
         std::string m_fileName;
-        const char* m_begin;
         const char* m_what;
         calc::LoadHolding m_holding;
         calc::LoadProgress m_progress;

@@ -84,7 +84,7 @@ private:
 
 // Reads a data row whose fields are all plain decimals (scanPlainDecimal) in one pass over the
 // line, with the same fields, counts and values as the general rule (forEachField and
-// parseField). sep is the single separator character, or 0 for whitespace mode; blanks may
+// ColumnParser::ValueOf). sep is the single separator character, or 0 for whitespace mode; blanks may
 // pad a field. False when some field needs the general rule: the row is then read again by it.
 bool ReadPlainRow(std::string_view line, char sep, char mark, double& x, double* values, std::size_t count,
                   std::size_t& filled)

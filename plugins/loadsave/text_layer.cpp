@@ -408,16 +408,6 @@ char decimalMarkOf(std::string_view text, const SeparatorSet& separators)
     return separators.Contains(',') ? '.' : decimalMarkOf(text);
 }
 
-std::optional<double> parseField(std::string_view field, char mark)
-{
-    std::size_t used = 0;
-    bool overflow = false;
-    const double value = parseDoublePrefix(field, mark, &used, &overflow);
-    if (!overflow && trimBlanks(field.substr(used)).empty())
-        return value;
-    return std::nullopt;
-}
-
 bool isRefusedSeparator(const std::string& separator)
 {
     return separator == "." || separator == ",";

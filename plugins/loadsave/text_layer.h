@@ -161,10 +161,6 @@ char decimalMarkOf(std::string_view text);
 // The same rule for a line whose fields the given separators split: a comma among the
 // separators separates fields, so the mark is then ".".
 char decimalMarkOf(std::string_view text, const SeparatorSet& separators);
-// The number of a whole field read with mark: blanks and tabs around it allowed, an empty field
-// is 0. Nothing when other characters follow the number (such as "117.812" read with ",") or
-// when it is too large for the doubles (no finite number).
-std::optional<double> parseField(std::string_view field, char mark);
 // True when the text holds "." or ",": its numbers are read as decimals, else as whole numbers.
 bool holdsDecimalMark(std::string_view text);
 

@@ -1,6 +1,6 @@
 // The bounded readers at full size: the XML spectra loader on N one-point spectra and on one
 // spectrum of 48,800,000 points (about 1 GB), the two clipboard loaders on N one-value records
-// and on about 1 GB of records of 1,000 values, the spectra text loader on one line of N columns
+// and on about 1 GB of records of 1,000 values, the spectra text loader on two lines of N columns
 // and on about 1 GB of two spectra, and the script file reader on a file of N MB. Each case
 // reports the file's size (file_MB), the load budget (budget_MB), whether the load was taken
 // (loaded), the heap held after it (held_MB) and the process's peak so far (peak_MB: run one
@@ -40,7 +40,12 @@ using bench_files::BenchHost;
 using bench_files::PeakMegabytes;
 using bench_files::TheFiles;
 
-double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
+// The heap in use: small blocks and mapped large ones.
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
 
 void Report(benchmark::State& state, const std::string& file, bool loaded, double held)
 {
@@ -208,12 +213,14 @@ void BM_AsciiWideLine(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string& file = TheFiles().Get("wide" + std::to_string(n), [n](std::ofstream& out) {
-        out << "380";
-        for (long i = 0; i < n; ++i)
-            out << ";0.5";
-        out << "\n";
+        for (const char* wavelength : {"380", "390"}) {
+            out << wavelength;
+            for (long i = 0; i < n; ++i)
+                out << ";0.5";
+            out << "\n";
+        }
     });
-    RunLoad<LoadASCIIModule>(state, file, "spectra text", "1 line of " + Count(n) + " columns");
+    RunLoad<LoadASCIIModule>(state, file, "spectra text", "2 lines of " + Count(n) + " columns");
 }
 
 // Two spectra on about 1 GB of lines "x;y1;y2".

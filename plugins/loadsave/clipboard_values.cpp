@@ -1,8 +1,70 @@
 #include "clipboard_values.h"
 
+#include "held_bytes.h"
+#include "messages.h"
+
 #include "core/clipboard_object.h"
+#include "core/module_interface.h"
+
+#include <algorithm>
 
 namespace loadsave {
+
+namespace {
+
+// What the parameters of a clipboard object take on the heap, for the kinds the loaders make
+// (numeric records: two double arrays; Meta records: text, int and double parameters with an
+// empty comment and default): each parameter with its name, once as the container's key and
+// once its own, its values, and its entry in the container.
+std::size_t ParametersBytes(const ns_param::Paramora& parameters)
+{
+    using Entry = std::pair<const std::string, std::unique_ptr<ns_param::BaseParameterType>>;
+    constexpr std::size_t kMapLinks = 4 * sizeof(void*);
+    std::size_t bytes = 0;
+    for (auto it = parameters.getFirstParameter(); it != parameters.getLastParameter(); ++it) {
+        const ns_param::BaseParameterType& parameter = *it->second;
+        bytes += calc::HeapBytes(kMapLinks + sizeof(Entry)) + 2 * calc::HeapBytesOf(it->first) +
+                 calc::HeapBytesOf(parameter.getComment());
+        switch (parameter.getType()) {
+        case ns_param::TYPE_STRING:
+            bytes += calc::HeapBytes(sizeof(ns_param::StringParameterType)) +
+                     calc::HeapBytesOf(static_cast<const ns_param::StringParameterType&>(parameter).getValue());
+            break;
+        case ns_param::TYPE_DOUBLE_1D_ARRAY: {
+            const auto& array = static_cast<const ns_param::Double1DArrayParameterType&>(parameter);
+            // The array's one block of values and the list that keeps it.
+            bytes += calc::HeapBytes(sizeof(ns_param::Double1DArrayParameterType)) + calc::HeapBytes(sizeof(void*)) +
+                     calc::HeapBytes(static_cast<std::size_t>(std::max(array.getCount(), 1)) * sizeof(double));
+            break;
+        }
+        default:
+            bytes += calc::HeapBytes(std::max(sizeof(ns_param::IntParameterType), sizeof(ns_param::DoubleParameterType)));
+            break;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+ClipboardValues::ClipboardValues(calc::LoadStream* load)
+    : m_load(load)
+{
+}
+
+ClipboardValues::~ClipboardValues()
+{
+    if (m_load)
+        m_load->Give(static_cast<double>(calc::HeapBytesOf(m_values)));
+}
+
+bool ClipboardValues::Add(double value)
+{
+    if (m_load && !RoomForOneMore(*m_load, m_values))
+        return false;
+    m_values.push_back(value);
+    return true;
+}
 
 void ClipboardValues::StoreIn(ClipboardObject& object) const
 {
@@ -13,6 +75,71 @@ void ClipboardValues::StoreIn(ClipboardObject& object) const
     parameters.addDouble1DArrayParameter("ClpValues", "", count, m_values.data(), 0.0);
     const std::vector<double> ones(m_values.size(), 1.0);
     parameters.addDouble1DArrayParameter("ClpRefs", "", count, ones.data(), 0.0);
+}
+
+std::size_t ClipboardValues::StoreBytes() const
+{
+    // The two arrays and the ones copied into the second.
+    return m_values.empty() ? 0 : 3 * calc::HeapBytes(m_values.size() * sizeof(double));
+}
+
+ClipboardRecords::ClipboardRecords(calc::LoadStream& load, const LineReader& lines)
+    : m_load(load)
+    , m_lines(lines)
+{
+}
+
+std::optional<double> ClipboardRecords::Value(std::string_view field, char mark)
+{
+    if (!m_load.Poll())
+        return std::nullopt;
+    std::size_t used = 0;
+    bool overflow = false;
+    const double value = parseDoublePrefix(field, mark, &used, &overflow);
+    const NonFinite word = used == 0 ? nonFiniteWord(field) : NonFinite::None;
+    if (!overflow && word == NonFinite::None)
+        return value;
+    m_refused = true;
+    if (ModuleInterface* host = m_load.Host()) {
+        const std::string shown(trimBlanks(field.substr(0, std::min<std::size_t>(field.size(), 40))));
+        host->AddLogColorMessage(kErrorColour, word == NonFinite::NaN ? msg::kValueUnreadable : msg::kValueOutOfRange,
+                                 m_lines.Number(), shown.c_str());
+    }
+    return std::nullopt;
+}
+
+bool ClipboardRecords::BlankSeparated(std::string_view text, char mark, ClipboardValues& values)
+{
+    bool read = true;
+    forEachField(text, SeparatorSet(" "), true, [&](std::string_view field) {
+        const std::optional<double> value = Value(field, mark);
+        read = value && values.Add(*value);
+        return read;
+    });
+    return read;
+}
+
+bool ClipboardRecords::Add(const std::string& path, const ClipboardValues& values)
+{
+    // The arrays are the large part of a record: checked before they are made.
+    if (!m_load.Fits(static_cast<double>(values.StoreBytes())))
+        return m_load.Refuse();
+    auto object = std::make_unique<ClipboardObject>();
+    object->SetName(path);
+    values.StoreIn(*object);
+    return Add(std::move(object));
+}
+
+bool ClipboardRecords::Add(std::unique_ptr<ClipboardObject> object)
+{
+    if (!RoomForOneMore(m_load, m_objects))
+        return false;
+    const std::string& name = object->GetName();
+    const std::size_t bytes = calc::HeapBytes(sizeof(ClipboardObject)) + calc::HeapBytesOf(name) +
+                              ParametersBytes(object->GetParameters()) +
+                              TreeEntryBytes<ClipboardObject, ClipboardData>(leafOf(name));
+    m_objects.push_back(std::move(object));
+    return m_load.Take(static_cast<double>(bytes));
 }
 
 std::optional<std::span<const double>> ClipboardValuesOf(const ns_param::Paramora& parameters)

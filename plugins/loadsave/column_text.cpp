@@ -1,29 +1,20 @@
 #include "column_text.h"
 
+#include "held_bytes.h"
 #include "messages.h"
 #include "text_layer.h"
+
+#include "core/load_stream.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <optional>
+#include <cstdint>
 
 namespace loadsave {
 
 namespace {
-
-// 1-based number of the line that starts at line.data() within text (CR LF, LF or CR ends a line).
-int LineNumberOf(std::string_view text, std::string_view line)
-{
-    const std::size_t end = static_cast<std::size_t>(line.data() - text.data());
-    int number = 1;
-    for (std::size_t i = 0; i < end && i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-            ++number;
-    }
-    return number;
-}
 
 // x = wavelength × factor, kept finite.
 double ScaledWavelength(double wavelength, double factor)
@@ -40,10 +31,11 @@ double ScaledWavelength(double wavelength, double factor)
 // spectra after those lack a value in that row).
 class PointBlock {
 public:
-    // At most rows rows (the rows expected), at most 32768 values in all.
+    // At most rows rows (the rows expected), at most 8192 values in all (within the
+    // processor's cache).
     PointBlock(std::size_t columns, std::size_t rows)
         : m_columns(columns)
-        , m_capacity(std::clamp<std::size_t>(rows, 1, std::max<std::size_t>(1, 32768 / columns)))
+        , m_capacity(std::clamp<std::size_t>(rows, 1, std::max<std::size_t>(1, 8192 / columns)))
     {
         m_values.resize(m_capacity * m_columns);
         m_xs.reserve(m_capacity);
@@ -60,6 +52,12 @@ public:
         m_filled.push_back(filled);
     }
     bool Full() const { return m_xs.size() == m_capacity; }
+    // What the block holds on the heap.
+    std::size_t HeapBytes() const
+    {
+        return calc::HeapBytesOf(m_values) + calc::HeapBytesOf(m_xs) + calc::HeapBytesOf(m_filled) +
+               calc::HeapBytesOf(m_points);
+    }
 
     void FlushTo(std::vector<std::unique_ptr<Spectrum>>& spectra)
     {
@@ -86,7 +84,7 @@ private:
 
 // Reads a data row whose fields are all plain decimals (scanPlainDecimal) in one pass over the
 // line, with the same fields, counts and values as the general rule (forEachField and
-// parseField). sep is the single separator character, or 0 for whitespace mode; blanks may
+// ColumnParser::ValueOf). sep is the single separator character, or 0 for whitespace mode; blanks may
 // pad a field. False when some field needs the general rule: the row is then read again by it.
 bool ReadPlainRow(std::string_view line, char sep, char mark, double& x, double* values, std::size_t count,
                   std::size_t& filled)
@@ -141,42 +139,74 @@ bool ReadPlainRow(std::string_view line, char sep, char mark, double& x, double*
     return true;
 }
 
-// The names of a name line: the fields after its first separator, by position.
-std::vector<std::string> NamesOf(std::string_view line, const SeparatorSet& separators, std::size_t firstSeparator)
+// The names of a name line: the fields after its first separator, by position, counted with
+// the load's budget as they are made (counted: the bytes of their texts); false when it
+// refuses them or the load stopped.
+bool NamesOf(std::string_view line, const SeparatorSet& separators, std::size_t firstSeparator,
+             calc::LoadStream& load, std::vector<std::string>& names, std::size_t& counted)
 {
-    std::vector<std::string> names;
     std::size_t pos = firstSeparator + 1;
     for (;;) {
         const std::size_t next = separators.Find(line, pos);
+        if (!load.Poll() || !RoomForOneMore(load, names))
+            return false;
         names.push_back(decodeName(trimBlanks(line.substr(pos, next == std::string_view::npos ? next : next - pos))));
+        const std::size_t name = calc::HeapBytesOf(names.back());
+        if (!load.Take(static_cast<double>(name)))
+            return false;
+        counted += name;
         if (next == std::string_view::npos)
-            break;
+            return true;
         pos = next + 1;
     }
-    return names;
 }
 
-// One pass over a column text: the head (name line, first data line), then the rows.
+// What a spectrum holds beside its points: itself, its name and its place in the tree.
+std::size_t SpectrumBytes(const Spectrum& spectrum)
+{
+    const std::string& name = spectrum.GetName();
+    return calc::HeapBytes(sizeof(Spectrum)) + calc::HeapBytesOf(name) + TreeEntryBytes<Spectrum, SpectrumTreeData>(leafOf(name));
+}
+
+// The room of rows points in a spectrum.
+double PointBytes(std::size_t rows)
+{
+    return static_cast<double>(calc::HeapBytes(rows * sizeof(SPoint)));
+}
+
+// One pass over a column text: the head (name line, first data line), then the rows. The
+// spectra are made with room for the rows the file's size lets expect, and that room grows
+// by what the rest of the file lets expect; every block is counted before it is allocated.
 class ColumnParser {
 public:
-    ColumnParser(std::string_view text, const ColumnSettings& settings, const ColumnWatch& watch)
-        : m_text(text)
+    ColumnParser(LineReader& lines, calc::LoadStream& load, const ColumnSettings& settings)
+        : m_lines(lines)
+        , m_load(load)
         , m_settings(settings)
-        , m_watch(watch)
         , m_whitespace(isWhitespaceSeparator(settings.separator))
         , m_separators(m_whitespace ? std::string_view(" \t") : std::string_view(settings.separator))
-        , m_lines(text)
     {
     }
+
+    ~ColumnParser() { ForgetNames(); }
 
     bool Parse(ColumnSpectra& out, ColumnFault& fault)
     {
-        if (!ReadHead(out.names, fault) || !StartSpectra(out.spectra, fault))
+        const bool parsed = ReadHead(fault) && StartSpectra(out.spectra, fault) && ReadRows(out, fault);
+        // A load that stopped or a file that could not be read to its end refuses the text,
+        // whatever was made of it.
+        if (m_load.Stopped() != calc::LoadStream::Stop::None) {
+            fault = ColumnFault{};
+            fault.stopped = true;
             return false;
-        const std::optional<std::size_t> expected = ReserveRows(out.spectra);
-        if (!expected)
-            return Stop(fault);
-        return ReadRows(out, *expected, fault);
+        }
+        if (m_load.ReadFailed()) {
+            fault = ColumnFault{};
+            fault.error = msg::kFileMaybeOpen;
+            fault.readFailed = true;
+            return false;
+        }
+        return parsed;
     }
 
 private:
@@ -194,41 +224,36 @@ private:
         return false;
     }
 
-    static bool Stop(ColumnFault& fault)
-    {
-        fault.stopped = true;
-        return false;
-    }
-
-    // Counts room for points more points in each of count spectra; false when the watch refuses.
-    bool TakePoints(std::size_t count, std::size_t points) const
-    {
-        return !m_watch.take || m_watch.take(static_cast<double>(count) * static_cast<double>(points) * m_watch.pointBytes);
-    }
-
     // A value is read to its end with the decimal mark of the first data line ("." when ","
     // separates fields); anything left over fails the load, naming the line, instead of
-    // loading a silently cut number.
+    // loading a silently cut number; so does a number beyond the doubles.
     double ValueOf(std::string_view field)
     {
-        if (const std::optional<double> value = parseField(field, m_mark))
-            return *value;
-        if (m_badField.empty())
+        std::size_t used = 0;
+        bool overflow = false;
+        const double value = parseDoublePrefix(field, m_mark, &used, &overflow);
+        const bool whole = trimBlanks(field.substr(used)).empty();
+        if (whole && !overflow)
+            return value;
+        if (m_badField.empty()) {
             m_badField = field;
+            m_badOutOfRange = whole;
+        }
         return 0.0;
     }
 
     // The fault of the first unreadable value, in the current line.
     bool RefuseBadValue(ColumnFault& fault) const
     {
-        fault.line = LineNumberOf(m_text, m_line);
+        fault.line = m_lines.Number();
         fault.field = std::string(trimBlanks(m_badField.substr(0, std::min<std::size_t>(m_badField.size(), 40))));
+        fault.outOfRange = m_badOutOfRange;
         return false;
     }
 
     // The optional name line and the first data line, which sets the decimal mark; the
     // current line is then the first data line.
-    bool ReadHead(std::vector<std::string>& names, ColumnFault& fault)
+    bool ReadHead(ColumnFault& fault)
     {
         m_lines.Next(m_line);
         if (m_line.empty())
@@ -237,7 +262,8 @@ private:
         if (m_firstSeparator == std::string_view::npos)
             return Fail(fault, msg::kSeparatorNotUsedSpectra);
         if (m_settings.useNames) {
-            names = NamesOf(m_line, m_separators, m_firstSeparator);
+            if (!NamesOf(m_line, m_separators, m_firstSeparator, m_load, m_names, m_namesCounted))
+                return false;
             Advance();
             m_firstSeparator = m_separators.Find(m_line);
         }
@@ -254,75 +280,132 @@ private:
         }
         if (overflow) {
             m_badField = m_line.substr(0, m_firstSeparator);
+            m_badOutOfRange = true;
             return RefuseBadValue(fault);
         }
         m_mark = decimalMarkOf(m_line, m_separators);
         return true;
     }
 
-    // One spectrum per value of the first data line, holding that point.
+    // The path of spectrum i: the name line's name by position, else a generated one.
+    std::string PathOf(std::size_t i) const
+    {
+        std::string path;
+        if (i < m_names.size())
+            path = objectPath(m_settings.group, m_names[i]);
+        if (path.empty())
+            path = generatedPath(m_settings.group, m_settings.baseName, "Spec", static_cast<int>(i));
+        return path;
+    }
+
+    // The names are used up once the spectra are named.
+    void ForgetNames()
+    {
+        m_load.Give(static_cast<double>(m_namesCounted + calc::HeapBytesOf(m_names)));
+        m_namesCounted = 0;
+        std::vector<std::string>().swap(m_names);
+    }
+
+    // The rows to make room for first: rows like the first data line in the rest of the file,
+    // at most 16 MiB of points in all (at least one row); the room grows once the rows read
+    // show what the rest of the file holds.
+    std::size_t FirstRoom(std::size_t count) const
+    {
+        constexpr std::uint64_t kFirstRoomBytes = std::uint64_t(16) << 20;
+        const std::uint64_t size = m_load.Size();
+        const std::uint64_t taken = m_lines.Taken();
+        const std::uint64_t rest = size > taken ? size - taken : 0;
+        const std::uint64_t expected = std::min<std::uint64_t>(
+            rest / (m_line.size() + 1), std::max<std::uint64_t>(1, kFirstRoomBytes / (count * sizeof(SPoint))));
+        return static_cast<std::size_t>(std::min<std::uint64_t>(expected, INT_MAX - 1));
+    }
+
+    // One spectrum per value of the first data line, named, holding that point, with room for
+    // the rows expected.
     bool StartSpectra(std::vector<std::unique_ptr<Spectrum>>& spectra, ColumnFault& fault)
     {
         if (m_firstSeparator != std::string_view::npos) {
-            if (m_watch.take) {
-                std::size_t fields = 0;
-                forEachField(m_line.substr(m_firstSeparator + 1), m_separators, m_whitespace, [&](std::string_view) {
-                    ++fields;
-                    return true;
-                });
-                if (!m_watch.take(static_cast<double>(fields) * (m_watch.spectrumBytes + m_watch.pointBytes)))
-                    return Stop(fault);
+            const std::string_view values = m_line.substr(m_firstSeparator + 1);
+            std::size_t count = 0;
+            forEachField(values, m_separators, m_whitespace, [&](std::string_view) {
+                ++count;
+                return true;
+            });
+            if (count > 0) {
+                m_room = FirstRoom(count) + 1;
+                if (!m_load.Take(static_cast<double>(calc::HeapBytes(count * sizeof(spectra.front())))))
+                    return false;
+                spectra.reserve(count);
             }
             const double x = ScaledWavelength(m_wavelength, m_settings.factor);
             bool stopped = false;
-            forEachField(m_line.substr(m_firstSeparator + 1), m_separators, m_whitespace, [&](std::string_view field) {
+            forEachField(values, m_separators, m_whitespace, [&](std::string_view field) {
                 // A line of many columns is read field by field: the abort answers within it.
-                if (m_watch.at && !m_watch.at(static_cast<std::size_t>(field.data() - m_text.data()))) {
+                if (!m_load.Poll() || !m_load.Take(PointBytes(m_room))) {
                     stopped = true;
                     return false;
                 }
                 auto spectrum = std::make_unique<Spectrum>();
+                spectrum->SetName(PathOf(spectra.size()));
+                spectrum->SetColor(0);
+                spectrum->ReservePoints(static_cast<int>(m_room));
                 spectrum->AddPoint(SPoint(x, ValueOf(field)));
+                const std::size_t bytes = SpectrumBytes(*spectrum);
                 spectra.push_back(std::move(spectrum));
+                if (!m_load.Take(static_cast<double>(bytes))) {
+                    stopped = true;
+                    return false;
+                }
                 return true;
             });
+            ForgetNames();
             if (stopped)
-                return Stop(fault);
+                return false;
         }
         if (spectra.empty())
             return Fail(fault, msg::kDataLineUnreadable);
         if (!m_badField.empty())
             return RefuseBadValue(fault);
+        m_dataStart = m_lines.Taken();
         return true;
     }
 
-    // Room for the points of lines like the first one in the rest of the text, never more
-    // than twice the text's size in memory; the rows expected (counted with the watch:
-    // nothing when it refuses them).
-    std::optional<std::size_t> ReserveRows(std::vector<std::unique_ptr<Spectrum>>& spectra)
+    // Rows beyond the room made: every spectrum gets room for the rows read and for rows like
+    // them in the rest of the file (a quarter of the rows read at least, so that the room
+    // grows seldom, but never more than the rest of the file can hold), one spectrum after the
+    // other.
+    bool Grow(std::vector<std::unique_ptr<Spectrum>>& spectra, std::size_t rows)
     {
-        const std::size_t count = spectra.size();
-        const std::size_t rest =
-            static_cast<std::size_t>(m_text.data() + m_text.size() - (m_line.data() + m_line.size()));
-        const std::size_t expected = std::min(rest / (m_line.size() + 1), 2 * rest / (count * sizeof(SPoint)));
-        if (!TakePoints(count, expected))
-            return std::nullopt;
-        m_roomRows = expected + 1;
-        if (expected < static_cast<std::size_t>(INT_MAX)) {
-            for (std::unique_ptr<Spectrum>& spectrum : spectra)
-                spectrum->ReservePoints(static_cast<int>(expected) + 1);
+        const std::uint64_t size = m_load.Size();
+        const std::uint64_t taken = m_lines.Taken();
+        const std::uint64_t rest = size > taken ? size - taken : 0;
+        const double perRow = std::max(1.0, static_cast<double>(taken - m_dataStart) / static_cast<double>(rows - 1));
+        const std::uint64_t like = static_cast<std::uint64_t>(static_cast<double>(rest) / perRow);
+        // A row takes two bytes at least: a digit and its line end. A file that grew while it is
+        // read has rows beyond its size at the start: a quarter more each time.
+        const std::uint64_t more = rest > 0 ? std::min<std::uint64_t>(std::max<std::uint64_t>(like + like / 32, rows / 4), rest / 2)
+                                            : taken > size ? rows / 4 : 0;
+        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(INT_MAX, rows + more));
+        for (std::unique_ptr<Spectrum>& spectrum : spectra) {
+            if (!m_load.Poll() || !m_load.Take(PointBytes(room)))
+                return false;
+            spectrum->ReservePoints(static_cast<int>(room));
+            m_load.Give(PointBytes(m_room));
         }
-        return expected;
+        m_room = room;
+        return true;
     }
 
     // The data rows after the first one.
-    bool ReadRows(ColumnSpectra& out, std::size_t expected, ColumnFault& fault)
+    bool ReadRows(ColumnSpectra& out, ColumnFault& fault)
     {
         const std::size_t count = out.spectra.size();
         const std::string& separator = m_settings.separator;
         // Rows are gathered in a block and handed to the spectra one spectrum at a time: adding
         // to a hundred point arrays in turn, row by row, defeats the processor's prefetching.
-        PointBlock block(count, expected + 1);
+        PointBlock block(count, m_room);
+        if (!m_load.Take(static_cast<double>(block.HeapBytes())))
+            return false;
         // Rows of plain decimals are read in one pass when fields are split by blanks or by one
         // character that cannot be part of a number or its padding.
         const bool plainRows = m_whitespace
@@ -356,43 +439,40 @@ private:
             if (!m_badField.empty())
                 return RefuseBadValue(fault);
             missing = missing || k < count;
-            if (m_watch.at && !m_watch.at(static_cast<std::size_t>(line.data() - m_text.data())))
-                return Stop(fault);
-            // Rows beyond the room made grow the spectra's points to twice their rows.
-            if (++rows > m_roomRows) {
-                const std::size_t grown = 2 * m_roomRows;
-                if (!TakePoints(count, grown))
-                    return Stop(fault);
-                m_roomRows += grown;
-            }
+            if (++rows > m_room && !Grow(out.spectra, rows))
+                return false;
             if (block.Full())
                 block.FlushTo(out.spectra);
         }
         block.FlushTo(out.spectra);
+        m_load.Give(static_cast<double>(block.HeapBytes()));
         out.missing = missing;
         return true;
     }
 
-    std::string_view m_text;
+    LineReader& m_lines;
+    calc::LoadStream& m_load;
     const ColumnSettings& m_settings;
-    const ColumnWatch& m_watch;
     bool m_whitespace;
     SeparatorSet m_separators;
-    LineReader m_lines;
     std::string_view m_line;                 // the current line
     std::size_t m_firstSeparator = 0;        // in the head: the first separator of the current line
     double m_wavelength = 0;                 // the first field of the first data line
     char m_mark = '.';                       // the decimal mark of the first data line
+    std::vector<std::string> m_names;        // the names of the name line
+    std::size_t m_namesCounted = 0;          // the bytes of their texts, counted
     std::string_view m_badField;             // the first value that is no number
-    std::size_t m_roomRows = 0;              // the rows counted with the watch
+    bool m_badOutOfRange = false;            // ... because it is beyond the doubles
+    std::size_t m_room = 0;                  // the rows each spectrum has room for
+    std::uint64_t m_dataStart = 0;           // bytes of the file up to the end of the first data line
 };
 
 } // namespace
 
-bool ParseColumnText(std::string_view text, const ColumnSettings& settings, ColumnSpectra& out, ColumnFault& fault,
-                     const ColumnWatch& watch)
+bool ParseColumnText(LineReader& lines, calc::LoadStream& load, const ColumnSettings& settings, ColumnSpectra& out,
+                     ColumnFault& fault)
 {
-    return ColumnParser(text, settings, watch).Parse(out, fault);
+    return ColumnParser(lines, load, settings).Parse(out, fault);
 }
 
 } // namespace loadsave

@@ -1,54 +1,53 @@
 #pragma once
 // The column text of the spectrum text loader, without the host: the settings a load reads,
-// the spectra the text gives and the fault that refuses it. The module names, logs and files
-// what this returns (load_ascii_module.cpp).
+// the spectra the text gives and the fault that refuses it. The text comes line by line from
+// the load of the file, and what the spectra hold is counted with the load's budget as they
+// grow; the module logs and files what this returns (load_ascii_module.cpp).
 #include "core/spectrum.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+namespace calc {
+class LoadStream;
+}
+
 namespace loadsave {
+
+class LineReader;
 
 struct ColumnSettings {
     std::string separator;  // "Trennzeichen" cleaned (a blank: whitespace mode)
     double factor = 1;      // "WavelengthNorm2nm": x = wavelength × factor
     bool useNames = false;  // "UseNamesFromFile": the first line is a name line
+    std::string group{};    // the group of the spectra
+    std::string baseName{}; // "ObjBaseName" trimmed: the base of generated names ("Spec" when empty)
 };
 
 struct ColumnSpectra {
-    // One spectrum per value column of the first data line, unnamed, with every point read.
+    // One spectrum per value column of the first data line, named (the name line's name by
+    // position, or a generated one) and with every point read.
     std::vector<std::unique_ptr<Spectrum>> spectra;
-    // The names of the name line by position (decoded, trimmed; empty ones kept).
-    std::vector<std::string> names;
     // Some row lacked values of the last spectra.
     bool missing = false;
 };
 
-// What the load watches while the text is read (either may be empty): take(bytes) before the
-// spectra and their points are made, at(offset) as the rows are read; a false answer from
-// either stops the parse (the fault then says stopped; the watch has told why).
-struct ColumnWatch {
-    double spectrumBytes = 0; // counted for each spectrum
-    double pointBytes = 0;    // counted for each point room is made for
-    std::function<bool(double bytes)> take;
-    std::function<bool(std::size_t offset)> at;
-};
-
-// Why a text was refused: a fixed error line, or, when line is set, an unreadable value with
-// the 1-based number of its line and its field (at most 40 characters, trimmed).
+// Why a text was refused: a fixed error line, or, when line is set, a value that is no number
+// (or, with outOfRange, one beyond the doubles) with the 1-based number of its line and its
+// field (at most 40 characters, trimmed).
 struct ColumnFault {
     const char* error = nullptr;
     int line = 0;
     std::string field;
-    bool stopped = false; // the watch stopped the parse
+    bool outOfRange = false;
+    bool readFailed = false; // the file could not be read to its end (error is the line for it)
+    bool stopped = false;    // the load was refused or aborted (it has told why)
 };
 
-// The spectra of a column text; false with the fault when it cannot be loaded (nothing then
-// to file).
-bool ParseColumnText(std::string_view text, const ColumnSettings& settings, ColumnSpectra& out, ColumnFault& fault,
-                     const ColumnWatch& watch = {});
+// The spectra of the column text that lines reads from load; false with the fault when it
+// cannot be loaded (nothing then to file).
+bool ParseColumnText(LineReader& lines, calc::LoadStream& load, const ColumnSettings& settings, ColumnSpectra& out,
+                     ColumnFault& fault);
 
 } // namespace loadsave

@@ -8,8 +8,6 @@
 #include "core/module_interface.h"
 #include "core/spectrum.h"
 
-#include <memory>
-#include <vector>
 
 using namespace loadsave;
 
@@ -34,13 +32,11 @@ void LoadASCIIModule::GetFileDescription(std::string& extensions, std::string& d
     }
 }
 
-bool LoadASCIIModule::LoadFile(const std::string& fileName, const std::string&)
-{
-    const std::optional<platform::FileBytes> bytes = ReadSeparatedText(fileName);
-    return bytes && LoadText(bytes->View(), fileName);
-}
+bool LoadASCIIModule::LoadFile(const std::string& fileName, const std::string&) { return ReadFrom(fileName, nullptr); }
 
-std::optional<ColumnSettings> LoadASCIIModule::ReadSettings()
+bool LoadASCIIModule::LoadText(std::string_view text, const std::string& fileName) { return ReadFrom(fileName, &text); }
+
+std::optional<ColumnSettings> LoadASCIIModule::ReadSettings(const std::string& fileName)
 {
     const std::optional<std::string> separator = TextSeparator();
     if (!separator)
@@ -48,61 +44,38 @@ std::optional<ColumnSettings> LoadASCIIModule::ReadSettings()
     ns_param::Paramora& p = getParameters();
     if (!calc::ParametersInRange(p, GetModuleInterface()))
         return std::nullopt;
-    return ColumnSettings{*separator, *p.getDoubleParameter("WavelengthNorm2nm"),
-                          *p.getBoolParameter("UseNamesFromFile")};
+    return ColumnSettings{*separator, *p.getDoubleParameter("WavelengthNorm2nm"), *p.getBoolParameter("UseNamesFromFile"),
+                          TargetGroup(fileName), std::string(trimBlanks(StringParameter(*this, "ObjBaseName")))};
 }
 
-void LoadASCIIModule::FileSpectra(ColumnSpectra& read, const std::string& fileName)
-{
-    // Names: from the name line by position; generated where it has none or an empty one.
-    const std::string baseName(trimBlanks(StringParameter(*this, "ObjBaseName")));
-    const std::string group = TargetGroup(fileName);
-    for (std::size_t i = 0; i < read.spectra.size(); ++i) {
-        std::string path;
-        if (i < read.names.size())
-            path = objectPath(group, read.names[i]);
-        if (path.empty())
-            path = generatedPath(group, baseName, "Spec", static_cast<int>(i));
-        read.spectra[i]->SetName(path);
-        read.spectra[i]->SetColor(0);
-    }
-    if (read.missing)
-        GetModuleInterface()->AddLogColorMessage(kHintColour, "%s", msg::kMissingValues);
-    std::size_t filed = 0;
-    for (std::unique_ptr<Spectrum>& spectrum : read.spectra) {
-        InsertSpectrum(spectrum.release());
-        Filed(++filed);
-    }
-}
-
-bool LoadASCIIModule::LoadText(std::string_view text, const std::string& fileName)
+bool LoadASCIIModule::ReadFrom(const std::string& fileName, const std::string_view* text)
 {
     ModuleInterface* host = GetModuleInterface();
     if (!host || !host->GetSpectrumTree())
         return false;
-    const std::optional<ColumnSettings> settings = ReadSettings();
+    const std::optional<ColumnSettings> settings = ReadSettings(fileName);
     if (!settings)
         return false;
-    LoadWatch watch(*this, fileName, text, "Spektren");
-    if (!watch.Take(static_cast<double>(text.size())))
+    calc::LoadStream load(host, fileName, "Spektren");
+    if (!OpenLoad(load, text, msg::kFileMaybeOpen))
         return false;
-    ColumnWatch columns;
-    columns.spectrumBytes = kSpectrumBytes;
-    columns.pointBytes = kPointBytes;
-    columns.take = [&](double bytes) { return watch.Take(bytes); };
-    columns.at = [&](std::size_t offset) { return watch.At(offset); };
+    LineReader lines(load);
     ColumnSpectra read;
     ColumnFault fault;
-    if (!ParseColumnText(text, *settings, read, fault, columns)) {
+    if (!ParseColumnText(lines, load, *settings, read, fault)) {
         if (fault.stopped)
             return false;
-        if (fault.line)
-            host->AddLogColorMessage(kErrorColour, msg::kValueUnreadable, fault.line, fault.field.c_str());
+        if (fault.readFailed)
+            LogUnreadable(load, fault.error);
+        else if (fault.line)
+            host->AddLogColorMessage(kErrorColour, fault.outOfRange ? msg::kValueOutOfRange : msg::kValueUnreadable,
+                                     fault.line, fault.field.c_str());
         else
             LogError(*this, fault.error);
         return false;
     }
-    watch.Done();
-    FileSpectra(read, fileName);
-    return true;
+    load.Done();
+    if (read.missing)
+        host->AddLogColorMessage(kHintColour, "%s", msg::kMissingValues);
+    return FileAll(load, host->GetSpectrumTree(), read.spectra);
 }

@@ -1,6 +1,7 @@
 #include "load_clip_ascii_module.h"
 
 #include "clipboard_values.h"
+#include "held_bytes.h"
 #include "messages.h"
 #include "module_support.h"
 #include "text_layer.h"
@@ -26,10 +27,6 @@ bool ReadsAsWholeNumber(std::string_view field)
     return parseIntPrefix(field) != 0;
 }
 
-// What a Meta record takes per byte of its entries' text: a parameter per entry, with its name,
-// value and bookkeeping.
-constexpr double kMetaBytesPerChar = 64.0;
-
 // One "name=value" entry of a Meta line.
 struct MetaEntry {
     std::string name;
@@ -39,20 +36,25 @@ struct MetaEntry {
 // The entries of a Meta line after its record name. An entry is a blank-separated token with
 // "=": its name is the text before the first "=", its value the rest of the token and every
 // following token without "=" (blanks kept between them, removed at the end), so values with
-// blanks lose nothing. Tokens before the first entry are not read.
-std::vector<MetaEntry> MetaEntries(std::string_view text)
+// blanks lose nothing. Tokens before the first entry are not read. What the entries hold is
+// counted with the load's budget as they are made (counted: the bytes of their texts); false
+// when it refuses them.
+bool MetaEntries(std::string_view text, calc::LoadStream& load, std::vector<MetaEntry>& entries, std::size_t& counted)
 {
-    std::vector<MetaEntry> entries;
     std::size_t pos = 0;
     const std::size_t n = text.size();
     std::size_t valueStart = std::string_view::npos;
     const auto closeEntry = [&](std::size_t end) {
         if (valueStart == std::string_view::npos)
-            return;
+            return true;
         std::string_view value = text.substr(valueStart, end - valueStart);
         const std::size_t last = value.find_last_not_of(' ');
         value = last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
-        entries.back().value = decodeName(value);
+        MetaEntry& entry = entries.back();
+        entry.value = decodeName(value);
+        const std::size_t bytes = calc::HeapBytesOf(entry.name) + calc::HeapBytesOf(entry.value);
+        counted += bytes;
+        return load.Take(static_cast<double>(bytes));
     };
     while (pos < n) {
         while (pos < n && text[pos] == ' ')
@@ -65,14 +67,14 @@ std::vector<MetaEntry> MetaEntries(std::string_view text)
         const std::string_view token = text.substr(pos, end - pos);
         const std::size_t equals = token.find('=');
         if (equals != std::string_view::npos) {
-            closeEntry(pos);
+            if (!closeEntry(pos) || !load.Poll() || !RoomForOneMore(load, entries))
+                return false;
             entries.push_back({decodeName(token.substr(0, equals)), {}});
             valueStart = pos + equals + 1;
         }
         pos = end;
     }
-    closeEntry(n);
-    return entries;
+    return closeEntry(n);
 }
 
 // A Meta value becomes a number only when its whole text is one; 0 stays text. Without "." or
@@ -93,12 +95,19 @@ void AddMetaParameter(ns_param::Paramora& parameters, const MetaEntry& entry, ch
 }
 
 // The object of a Meta record at path: its entries are added from the last to the first, so
-// the first of two equal names wins.
-std::unique_ptr<ClipboardObject> MetaObject(const std::string& path, std::string_view entriesText, char mark)
+// the first of two equal names wins. Null when the budget refuses the entries.
+std::unique_ptr<ClipboardObject> MetaObject(const std::string& path, std::string_view entriesText, char mark,
+                                            calc::LoadStream& load)
 {
+    std::vector<MetaEntry> entries;
+    std::size_t counted = 0;
+    const bool read = MetaEntries(entriesText, load, entries, counted);
+    // The entries are copied into the object and let go of: the object is counted as a whole.
+    load.Give(static_cast<double>(counted + calc::HeapBytesOf(entries)));
+    if (!read)
+        return nullptr;
     auto object = std::make_unique<ClipboardObject>();
     object->SetName(path);
-    const std::vector<MetaEntry> entries = MetaEntries(entriesText);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         AddMetaParameter(object->GetParameters(), *it, mark);
     return object;
@@ -137,23 +146,6 @@ private:
     int m_generated = 0;
 };
 
-// The records of one load, made only once the watch has counted them, and the load's watch.
-struct LoadClipASCIIModule::Records {
-    LoadWatch& watch;
-    std::vector<std::unique_ptr<ClipboardObject>> objects;
-
-    // Counts bytes for the record of line, then makes it; false when the budget refuses it or
-    // the user aborted.
-    template <class Make>
-    bool Add(std::string_view line, double bytes, Make&& make)
-    {
-        if (!watch.Take(bytes))
-            return false;
-        objects.push_back(make());
-        return watch.At(line.data());
-    }
-};
-
 LoadClipASCIIModule::LoadClipASCIIModule()
     : LoadModuleBase("ClipASCII")
 {
@@ -185,13 +177,14 @@ void LoadClipASCIIModule::GetFileDescription(std::string& extensions, std::strin
         *namesFromFileOffered = false;
 }
 
-bool LoadClipASCIIModule::LoadFile(const std::string& fileName, const std::string&)
-{
-    const std::optional<platform::FileBytes> bytes = ReadSeparatedText(fileName);
-    return bytes && LoadText(bytes->View(), fileName);
-}
+bool LoadClipASCIIModule::LoadFile(const std::string& fileName, const std::string&) { return ReadFrom(fileName, nullptr); }
 
 bool LoadClipASCIIModule::LoadText(std::string_view text, const std::string& fileName)
+{
+    return ReadFrom(fileName, &text);
+}
+
+bool LoadClipASCIIModule::ReadFrom(const std::string& fileName, const std::string_view* text)
 {
     ModuleInterface* host = GetModuleInterface();
     if (!host || !host->GetClipboardTree())
@@ -204,28 +197,34 @@ bool LoadClipASCIIModule::LoadText(std::string_view text, const std::string& fil
     std::erase(baseName, ' ');
     RecordNames names(TargetGroup(fileName), std::move(baseName));
 
-    LoadWatch watch(*this, fileName, text, "Clipboard-Daten");
-    if (!watch.Take(static_cast<double>(text.size())))
+    // A file that cannot be read has no first line: the separated layout says its separator
+    // is not used, and why.
+    const char* unreadable = isWhitespaceSeparator(*separator) ? nullptr : msg::kSeparatorNotUsedClipboard;
+    calc::LoadStream load(host, fileName, "Clipboard-Daten");
+    if (!OpenLoad(load, text, unreadable))
         return false;
-    // The records go into the tree once the whole file is read: a refused or aborted load
-    // leaves the tree as it was. A layout's own failure keeps what it read before.
-    Records records{watch, {}};
-    LineReader lines(text);
+    LineReader lines(load);
+    ClipboardRecords records(load, lines);
     std::string_view line;
     lines.Next(line);
+    if (!ReadSoFar(load, unreadable))
+        return false;
     const bool meta = line.find("Meta") != std::string_view::npos;
     const bool loaded = !meta && !isWhitespaceSeparator(*separator)
                             ? LoadSeparated(lines, line, *separator, names, records)
                             : LoadBlankSeparated(lines, line, meta, names, records);
-    if (watch.Stopped())
+    // The records go into the tree once the whole file is read: a refused or aborted load, a
+    // value that is no finite number and a read error leave the tree as it was. A layout's own
+    // failure keeps what it read before.
+    if (!ReadSoFar(load, nullptr) || records.Refused())
         return false;
-    watch.Done();
-    InsertClipboardObjects(records.objects);
-    return loaded;
+    load.Done();
+    const bool filed = FileAll(load, host->GetClipboardTree(), records.Objects());
+    return loaded && filed;
 }
 
 bool LoadClipASCIIModule::LoadSeparated(LineReader& lines, std::string_view line, const std::string& separator,
-                                        RecordNames& names, Records& records)
+                                        RecordNames& names, ClipboardRecords& records)
 {
     // The first line decides the decimal mark and whether the lines carry names. Every value
     // is read as a decimal, also when the first line holds whole numbers only, so that the
@@ -246,20 +245,21 @@ bool LoadClipASCIIModule::LoadSeparated(LineReader& lines, std::string_view line
             name = line.substr(0, end);
             values = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
         }
-        ClipboardValues record;
+        ClipboardValues record(&records.Load());
+        bool read = true;
         forEachField(values, separators, false, [&](std::string_view field) {
-            record.Add(parseDoublePrefix(field, mark));
-            return true;
+            const std::optional<double> value = records.Value(field, mark);
+            read = value && record.Add(*value);
+            return read;
         });
-        if (!records.Add(line, kRecordBytes + kRecordValueBytes * static_cast<double>(record.Size()),
-                         [&] { return ClipboardRecord(names.For(name, !named), record); }))
+        if (!read || !records.Add(names.For(name, !named), record))
             return false;
     } while (lines.NextNonBlank(line, true));
     return true;
 }
 
 bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view line, bool meta, RecordNames& names,
-                                             Records& records)
+                                             ClipboardRecords& records)
 {
     // A first line with a double quote names the group.
     if (const std::size_t open = line.find('"'); open != std::string_view::npos) {
@@ -281,9 +281,9 @@ bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view
         if (meta) {
             if (!name.empty() && name.back() == ':')
                 name.remove_suffix(1);
-            // Each entry takes a parameter with its name and value: counted by the line's bytes.
-            if (!records.Add(line, kRecordBytes + kMetaBytesPerChar * static_cast<double>(rest.size()),
-                             [&] { return MetaObject(names.For(name, ReadsAsWholeNumber(name)), rest, mark); }))
+            std::unique_ptr<ClipboardObject> object =
+                MetaObject(names.For(name, ReadsAsWholeNumber(name)), rest, mark, records.Load());
+            if (!object || !records.Add(std::move(object)))
                 return false;
             continue;
         }
@@ -292,11 +292,10 @@ bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view
         // without names writes such lines, and they read back with every value.
         const bool nameIsValue = ReadsAsWholeNumber(name) || parseWholeDouble(name, mark).has_value();
         const std::string path = names.For(name, nameIsValue);
-        const auto record = ClipboardValues::FromBlankSeparated(
-            nameIsValue ? line : rest, [&](std::string_view field) { return parseDoublePrefix(field, mark); });
-        if (!record.Empty()
-            && !records.Add(line, kRecordBytes + kRecordValueBytes * static_cast<double>(record.Size()),
-                            [&] { return ClipboardRecord(path, record); }))
+        ClipboardValues record(&records.Load());
+        if (!records.BlankSeparated(nameIsValue ? line : rest, mark, record))
+            return false;
+        if (!record.Empty() && !records.Add(path, record))
             return false;
     } while (lines.NextNonBlank(line, false));
     return true;

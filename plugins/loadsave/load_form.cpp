@@ -148,12 +148,19 @@ void LoadForm::OnLoad()
         return;
 
     const RunBracket run(host);
-    for (const QString& file : files) {
-        const std::string path = file.toStdString();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // "Abbrechen" ends the whole load: no later file is read, whatever its loader.
+        if (i > 0 && host->UserWantsAbort())
+            break;
+        const std::string path = files[i].toStdString();
         const std::string* preName = loader->getParameters().getStringParameter("PreName");
-        if (loader->Load(path, preName ? *preName : std::string()))
+        if (loader->Load(path, preName ? *preName : std::string())) {
             host->AddLogMessage("%s", msg::FileLoaded(path).c_str());
-        else
-            host->AddLogColorMessage(kErrorColour, "%s", msg::FileNotLoaded(path).c_str());
+            continue;
+        }
+        // An aborted file has said so in its hint: no failure line beside it.
+        if (host->UserWantsAbort())
+            break;
+        host->AddLogColorMessage(kErrorColour, "%s", msg::FileNotLoaded(path).c_str());
     }
 }

@@ -30,7 +30,8 @@ public:
     void InitModuleEditor() override;
 
     // "LADEN": asks for files and loads them one by one between one start and one end of a
-    // calculation, with a log line per file.
+    // calculation, with a log line per file; an abort ends it (the aborted file's hint is its
+    // line).
     void OnLoad();
 
 protected:

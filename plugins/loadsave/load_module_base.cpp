@@ -1,11 +1,9 @@
 #include "load_module_base.h"
 
-#include "clipboard_values.h"
-#include "text_layer.h"
 #include "messages.h"
 #include "module_support.h"
+#include "text_layer.h"
 
-#include "core/clipboard_object.h"
 #include "core/module_interface.h"
 #include "core/spectrum.h"
 
@@ -61,7 +59,6 @@ LoadModuleBase::LoadWatch::LoadWatch(LoadModuleBase& module, const std::string& 
                                      const char* what)
     : m_module(module)
     , m_fileName(fileName)
-    , m_begin(text.data())
     , m_what(what)
     , m_progress(module.GetModuleInterface(), text.size())
 {
@@ -80,8 +77,6 @@ bool LoadModuleBase::LoadWatch::Take(double bytes)
     return false;
 }
 
-bool LoadModuleBase::LoadWatch::At(const char* at) { return At(static_cast<std::uint64_t>(at - m_begin)); }
-
 bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
 {
     if (m_stopped)
@@ -95,8 +90,6 @@ bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
 }
 
 bool LoadModuleBase::RunLoad() { return Load(loadsave::StringParameter(*this, "FileName"), loadsave::StringParameter(*this, "PreName")); }
-
-
 
 std::optional<std::string> LoadModuleBase::TextSeparator()
 {
@@ -128,46 +121,40 @@ std::optional<platform::FileBytes> LoadModuleBase::ReadText(const std::string& f
     return bytes;
 }
 
-std::optional<platform::FileBytes> LoadModuleBase::ReadSeparatedText(const std::string& fileName)
+void LoadModuleBase::LogUnreadable(const calc::LoadStream& load, const char* text)
 {
-    if (!TextSeparator())
-        return std::nullopt;
-    return ReadText(fileName);
+    loadsave::LogError(*this, loadsave::msg::WithReason(text ? text : loadsave::msg::kLoadFailed, load.FailureReason()).c_str());
 }
 
-namespace {
-
-template <class TreeT, class T>
-bool InsertInto(TreeT* tree, T* object)
+bool LoadModuleBase::ReadSoFar(const calc::LoadStream& load, const char* unreadable)
 {
-    std::unique_ptr<T> owned(object);
-    if (!tree || !tree->AddInserter(object))
-        return false;
-    owned.release();
-    return true;
+    if (load.ReadFailed())
+        LogUnreadable(load, unreadable);
+    return !load.ReadFailed() && load.Stopped() == calc::LoadStream::Stop::None;
 }
 
-} // namespace
+bool LoadModuleBase::OpenLoad(calc::LoadStream& load, const std::string_view* text, const char* unreadable)
+{
+    if (text) {
+        load.OpenText(*text);
+        return load.Stopped() == calc::LoadStream::Stop::None;
+    }
+    if (load.Open())
+        return true;
+    if (load.Stopped() == calc::LoadStream::Stop::None)
+        LogUnreadable(load, unreadable);
+    return false;
+}
 
 bool LoadModuleBase::InsertSpectrum(Spectrum* spectrum)
 {
+    std::unique_ptr<Spectrum> owned(spectrum);
     ModuleInterface* host = GetModuleInterface();
-    return InsertInto(host ? host->GetSpectrumTree() : nullptr, spectrum);
-}
-
-bool LoadModuleBase::InsertClipboardObject(ClipboardObject* object)
-{
-    ModuleInterface* host = GetModuleInterface();
-    return InsertInto(host ? host->GetClipboardTree() : nullptr, object);
-}
-
-std::unique_ptr<ClipboardObject> LoadModuleBase::ClipboardRecord(const std::string& path,
-                                                                 const loadsave::ClipboardValues& record)
-{
-    auto object = std::make_unique<ClipboardObject>();
-    object->SetName(path);
-    record.StoreIn(*object);
-    return object;
+    SpectrumTree* tree = host ? host->GetSpectrumTree() : nullptr;
+    if (!tree || !tree->AddInserter(spectrum))
+        return false;
+    owned.release();
+    return true;
 }
 
 void LoadModuleBase::Filed(std::size_t count)
@@ -176,14 +163,4 @@ void LoadModuleBase::Filed(std::size_t count)
     ModuleInterface* host = GetModuleInterface();
     if (host && count % kFiledPerEvents == 0)
         host->SetProgressBarPercentage(100.0);
-}
-
-void LoadModuleBase::InsertClipboardObjects(std::vector<std::unique_ptr<ClipboardObject>>& objects)
-{
-    std::size_t filed = 0;
-    for (std::unique_ptr<ClipboardObject>& object : objects) {
-        InsertClipboardObject(object.release());
-        Filed(++filed);
-    }
-    objects.clear();
 }

@@ -3,7 +3,9 @@
 // loaders share, the command "load", the editor form, and the two operations each loader
 // supplies (what its files look like, and the loading itself).
 #include "core/load_budget.h"
+#include "core/load_filing.h"
 #include "core/load_progress.h"
+#include "core/load_stream.h"
 #include "core/module.h"
 #include "platform/file_contents.h"
 
@@ -13,12 +15,7 @@
 #include <string>
 #include <vector>
 
-class ClipboardObject;
 class Spectrum;
-
-namespace loadsave {
-class ClipboardValues;
-}
 
 class LoadModuleBase : public Module {
 public:
@@ -55,8 +52,7 @@ protected:
 
         // Counts bytes more; false, after the refusal line, when they pass the budget.
         bool Take(double bytes);
-        // The text is read up to at; false, after the abort line, once the user aborted.
-        bool At(const char* at);
+        // The text is read up to bytesRead; false, after the abort line, once the user aborted.
         bool At(std::uint64_t bytesRead);
         // True once the load was refused or aborted.
         bool Stopped() const { return m_stopped; }
@@ -66,21 +62,17 @@ protected:
     private:
         LoadModuleBase& m_module;
         std::string m_fileName;
-        const char* m_begin;
         const char* m_what;
         calc::LoadHolding m_holding;
         calc::LoadProgress m_progress;
         bool m_stopped = false;
     };
 
-    // What the loaders count for what they make (generous, measured with the loads): a
+    // What the XML loader counts for what it makes (generous, measured with the loads): a
     // spectrum with its name and its place in the tree, each of its points (its vector may
-    // grow to twice the points); a clipboard record with its parameters, each of its values
-    // (two arrays).
+    // grow to twice the points).
     static constexpr double kSpectrumBytes = 640.0;
     static constexpr double kPointBytes = 2.0 * 16.0;
-    static constexpr double kRecordBytes = 1280.0;
-    static constexpr double kRecordValueBytes = 2.0 * 2.0 * 8.0;
 
     // The field separator of the text loaders ("Trennzeichen" cleaned); nothing, after the
     // error line, when it is "." or ",".
@@ -91,20 +83,40 @@ protected:
     // error line, for a file beyond platform::FileBytes::kMaxBytes (1 GiB) and for a folder,
     // pipe or device (refused at once, never waited on).
     std::optional<platform::FileBytes> ReadText(const std::string& fileName);
-    // ReadText for the loaders with a field separator: a refused separator gives no bytes,
-    // reported (TextSeparator) before the file is opened.
-    std::optional<platform::FileBytes> ReadSeparatedText(const std::string& fileName);
     // Inserts into the host's tree, which then owns the object; an object the tree does not
     // take (its handler refused to replace) is deleted. False then, or without a host.
     bool InsertSpectrum(Spectrum* spectrum);
-    bool InsertClipboardObject(ClipboardObject* object);
-    // A new clipboard object at path holding the record's values (if any).
-    static std::unique_ptr<ClipboardObject> ClipboardRecord(const std::string& path,
-                                                            const loadsave::ClipboardValues& record);
     // Called for each object filed after a whole file is read: every few hundred, the host's bar
     // is set to its end again, which lets events through (the window repaints while many
-    // objects go into the trees). Filing is not aborted: it would leave half a file.
+    // objects go into the trees).
     void Filed(std::size_t count);
-    // Inserts every object in order (InsertClipboardObject); the list is empty afterwards.
-    void InsertClipboardObjects(std::vector<std::unique_ptr<ClipboardObject>>& objects);
+
+    // Logs the loader's line for a file its load could not open or read (text, or the
+    // loaders' common start when the loader has none), with the reason behind it.
+    void LogUnreadable(const calc::LoadStream& load, const char* text);
+    // True when the load goes on after reading to where it stands: not stopped, and no read
+    // error (which is logged as LogUnreadable logs it with unreadable).
+    bool ReadSoFar(const calc::LoadStream& load, const char* unreadable);
+    // Opens the load: a reader of text when it is given, else of the file. False when the file
+    // cannot be opened (after the line LogUnreadable gives with unreadable) or the load
+    // stopped at once.
+    bool OpenLoad(calc::LoadStream& load, const std::string_view* text, const char* unreadable);
+    // Files what a load made, in order, once the whole file is read (calc::LoadFiling: the
+    // events pass and the abort answers between objects); the list is empty afterwards. False
+    // when the load stopped meanwhile: the tree then stands as before.
+    template <class TreeT, class T>
+    static bool FileAll(calc::LoadStream& load, TreeT* tree, std::vector<std::unique_ptr<T>>& objects)
+    {
+        // The filing lists what it filed: a list of pointers that may grow to twice the objects.
+        const std::size_t list = objects.size() * sizeof(T*);
+        if (!load.Take(static_cast<double>(calc::HeapBytes(2 * list) + calc::HeapBytes(list))))
+            return false;
+        calc::LoadFiling<TreeT, T> filing(load, tree);
+        for (std::unique_ptr<T>& object : objects) {
+            if (!filing.File(std::move(object)) && load.Stopped() != calc::LoadStream::Stop::None)
+                break;
+        }
+        objects.clear();
+        return filing.Finish();
+    }
 };

@@ -7,10 +7,6 @@
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 
-#include <memory>
-#include <vector>
-
-
 using namespace loadsave;
 
 LoadOVClpModule::LoadOVClpModule()
@@ -33,13 +29,11 @@ void LoadOVClpModule::GetFileDescription(std::string& extensions, std::string& d
         *namesFromFileOffered = false;
 }
 
-bool LoadOVClpModule::LoadFile(const std::string& fileName, const std::string&)
-{
-    const std::optional<platform::FileBytes> bytes = ReadText(fileName);
-    return bytes && LoadText(bytes->View(), fileName);
-}
+bool LoadOVClpModule::LoadFile(const std::string& fileName, const std::string&) { return ReadFrom(fileName, nullptr); }
 
-bool LoadOVClpModule::LoadText(std::string_view text, const std::string& fileName)
+bool LoadOVClpModule::LoadText(std::string_view text, const std::string& fileName) { return ReadFrom(fileName, &text); }
+
+bool LoadOVClpModule::ReadFrom(const std::string& fileName, const std::string_view* text)
 {
     ModuleInterface* host = GetModuleInterface();
     if (!host || !host->GetClipboardTree())
@@ -48,18 +42,18 @@ bool LoadOVClpModule::LoadText(std::string_view text, const std::string& fileNam
     const std::string baseName(trimBlanks(StringParameter(*this, "ObjBaseName")));
     const std::string group = TargetGroup(fileName);
 
-    LoadWatch watch(*this, fileName, text, "Clipboard-Daten");
-    if (!watch.Take(static_cast<double>(text.size())))
+    calc::LoadStream load(host, fileName, "Clipboard-Daten");
+    if (!OpenLoad(load, text, nullptr))
         return false;
-    // The records go into the tree once the whole file is read: a refused or aborted load
-    // leaves the tree as it was.
-    std::vector<std::unique_ptr<ClipboardObject>> records;
-    LineReader lines(text);
+    // The records go into the tree once the whole file is read: a refused or aborted load, a
+    // value that is no finite number and a read error leave the tree as it was.
+    LineReader lines(load);
+    ClipboardRecords records(load, lines);
     std::string_view line;
     lines.Next(line); // the header
     lines.NextNonBlank(line, false);
     const std::size_t firstColon = line.find(':');
-    if (firstColon == std::string_view::npos)
+    if (!ReadSoFar(load, nullptr) || firstColon == std::string_view::npos)
         return false;
 
     // The first record's values decide the decimal mark of the file. Every value is read as a
@@ -84,18 +78,12 @@ bool LoadOVClpModule::LoadText(std::string_view text, const std::string& fileNam
             path = objectPath(group, generatedName(baseName.empty() ? "ClpObj" : baseName, counter));
         ++counter;
 
-        const auto record = ClipboardValues::FromBlankSeparated(values, [&](std::string_view field) {
-            return parseDoublePrefix(field, mark);
-        });
-        if (!record.Empty()) {
-            if (!watch.Take(kRecordBytes + kRecordValueBytes * static_cast<double>(record.Size())))
-                return false;
-            records.push_back(ClipboardRecord(path, record));
-        }
-        if (!watch.At(line.data()))
-            return false;
+        ClipboardValues record(&load);
+        if (!records.BlankSeparated(values, mark, record) || (!record.Empty() && !records.Add(path, record)))
+            break;
     } while (lines.NextNonBlank(line, false));
-    watch.Done();
-    InsertClipboardObjects(records);
-    return true;
+    if (!ReadSoFar(load, nullptr) || records.Refused())
+        return false;
+    load.Done();
+    return FileAll(load, host->GetClipboardTree(), records.Objects());
 }

@@ -24,10 +24,21 @@ inline constexpr char kDataLineUnreadable[] =
 inline constexpr char kValueUnreadable[] =
     "Fehler: Laden fehlgeschlagen! Zeile %d: Der Wert '%s' ist keine Zahl (Dezimalzeichen und Trennzeichen "
     "prüfen).";
+// A value beyond the doubles (or infinite): named as such, not as no number.
+inline constexpr char kValueOutOfRange[] =
+    "Fehler: Laden fehlgeschlagen! Zeile %d: Der Wert '%s' liegt außerhalb des Zahlenbereichs.";
+// The start of every loader's error line, for a file that cannot be read where the loader has
+// no line of its own.
+inline constexpr char kLoadFailed[] = "Fehler: Laden fehlgeschlagen!";
 inline constexpr char kMissingValues[] =
     "Hinweis: Einige Datenzeilen enthalten weniger Werte als Spektren; für die fehlenden Werte wurden keine "
     "Punkte angelegt.";
 
+// A loader's line for a file that cannot be opened or read, with the reason behind it.
+inline std::string WithReason(const char* text, const std::string& reason)
+{
+    return std::string(text) + " " + reason;
+}
 
 inline std::string FileNotLoaded(const std::string& path)
 {

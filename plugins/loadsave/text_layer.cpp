@@ -1,5 +1,6 @@
 #include "text_layer.h"
 
+#include "core/load_stream.h"
 #include "core/number_text.h"
 
 #include <xandril/xandril.h>
@@ -148,37 +149,99 @@ Parsed ParsePrefix(std::string_view text, char mark)
 
 } // namespace
 
-LineReader::LineReader(std::string_view text)
-    : m_text(text)
+LineReader::LineReader(calc::LoadStream& load)
+    : m_load(load)
 {
-    if (m_text.size() >= 3 && m_text.substr(0, 3) == "\xEF\xBB\xBF")
-        m_pos = 3;
-    m_nextLf = m_nextCr = m_pos;
+}
+
+LineReader::~LineReader() { m_load.Give(static_cast<double>(m_carryCounted)); }
+
+bool LineReader::Fill()
+{
+    m_blockStart += m_block.size();
+    m_block = m_load.Next();
+    m_pos = m_nextLf = m_nextCr = 0;
+    if (!m_started && !m_block.empty()) {
+        m_started = true;
+        if (m_block.substr(0, 3) == "\xEF\xBB\xBF")
+            m_pos = m_nextLf = m_nextCr = 3;
+    }
+    return !m_block.empty();
+}
+
+bool LineReader::Carry(std::string_view piece)
+{
+    const std::size_t size = m_carry.size() + piece.size();
+    if (size > m_carry.capacity()) {
+        const std::size_t capacity = std::max(size, 2 * m_carry.capacity());
+        const std::size_t counted = calc::HeapBytes(capacity + 1);
+        if (!m_load.Take(static_cast<double>(counted)))
+            return false;
+        m_carry.reserve(capacity);
+        m_load.Give(static_cast<double>(m_carryCounted));
+        m_carryCounted = counted;
+    }
+    m_carry.append(piece);
+    return true;
 }
 
 std::size_t LineReader::NextOf(char c, std::size_t& cached) const
 {
-    if (cached < m_pos || (cached == m_pos && cached < m_text.size() && m_text[cached] != c)) {
-        const void* hit = std::memchr(m_text.data() + m_pos, c, m_text.size() - m_pos);
-        cached = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data()) : m_text.size();
+    if (cached < m_pos || (cached == m_pos && cached < m_block.size() && m_block[cached] != c)) {
+        const void* hit = std::memchr(m_block.data() + m_pos, c, m_block.size() - m_pos);
+        cached = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_block.data()) : m_block.size();
     }
     return cached;
 }
 
 bool LineReader::Next(std::string_view& line)
 {
-    const std::size_t n = m_text.size();
-    if (m_pos >= n) {
-        line = {};
+    line = {};
+    if (!m_load.Poll())
         return false;
+    bool carried = false;
+    m_carry.clear();
+    for (;;) {
+        if (m_pos >= m_block.size()) {
+            if (!Fill()) {
+                // A last line without a line end counts, unless the file could not be read whole.
+                if (!carried || m_load.Stopped() != calc::LoadStream::Stop::None || m_load.ReadFailed())
+                    return false;
+                line = m_carry;
+                ++m_number;
+                return true;
+            }
+            continue;
+        }
+        const std::size_t end = std::min(NextOf('\n', m_nextLf), NextOf('\r', m_nextCr));
+        const std::string_view piece = m_block.substr(m_pos, end - m_pos);
+        if (end == m_block.size() || (m_block[end] == '\r' && end + 1 == m_block.size())) {
+            // The line goes on in the next block, or its CR may be followed by the next
+            // block's LF: its text is copied before the block is left.
+            if (!Carry(piece))
+                return false;
+            carried = true;
+            m_pos = m_block.size();
+            if (end == m_block.size())
+                continue;
+            if (Fill() && m_block.front() == '\n')
+                m_pos = m_nextLf = m_nextCr = m_pos + 1;
+            if (m_load.Stopped() != calc::LoadStream::Stop::None || m_load.ReadFailed())
+                return false;
+        } else {
+            m_pos = end + (m_block[end] == '\r' && m_block[end + 1] == '\n' ? 2 : 1);
+            if (carried && !Carry(piece))
+                return false;
+            if (!carried) {
+                line = piece;
+                ++m_number;
+                return true;
+            }
+        }
+        line = m_carry;
+        ++m_number;
+        return true;
     }
-    const std::size_t end = std::min(NextOf('\n', m_nextLf), NextOf('\r', m_nextCr));
-    line = m_text.substr(m_pos, end - m_pos);
-    if (end + 1 < n && m_text[end] == '\r' && m_text[end + 1] == '\n')
-        m_pos = end + 2;
-    else
-        m_pos = end + 1;
-    return true;
 }
 
 bool LineReader::NextNonBlank(std::string_view& line, bool stripLeading)
@@ -249,6 +312,21 @@ std::optional<double> parseWholeDouble(std::string_view text, char mark)
     return p.value;
 }
 
+NonFinite nonFiniteWord(std::string_view text)
+{
+    std::string_view word = trimBlanks(text);
+    if (!word.empty() && (word.front() == '+' || word.front() == '-'))
+        word.remove_prefix(1);
+    const auto is = [word](std::string_view lower) {
+        return word.size() == lower.size() && std::equal(word.begin(), word.end(), lower.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               });
+    };
+    if (is("inf") || is("infinity"))
+        return NonFinite::Infinity;
+    return is("nan") ? NonFinite::NaN : NonFinite::None;
+}
+
 int parseIntPrefix(std::string_view text)
 {
     int value = 0;
@@ -269,6 +347,12 @@ bool holdsDecimalMark(std::string_view text)
 std::string decodeName(std::string_view bytes)
 {
     return ns_xandril::TextToUtf8(bytes);
+}
+
+std::string_view leafOf(std::string_view path)
+{
+    const std::size_t colon = path.rfind(':');
+    return colon == std::string_view::npos ? path : path.substr(colon + 1);
 }
 
 std::string_view trimBlanks(std::string_view text)
@@ -322,16 +406,6 @@ std::string cleanSeparator(const std::string& text)
 char decimalMarkOf(std::string_view text, const SeparatorSet& separators)
 {
     return separators.Contains(',') ? '.' : decimalMarkOf(text);
-}
-
-std::optional<double> parseField(std::string_view field, char mark)
-{
-    std::size_t used = 0;
-    bool overflow = false;
-    const double value = parseDoublePrefix(field, mark, &used, &overflow);
-    if (!overflow && trimBlanks(field.substr(used)).empty())
-        return value;
-    return std::nullopt;
 }
 
 bool isRefusedSeparator(const std::string& separator)

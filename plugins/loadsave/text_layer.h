@@ -3,35 +3,61 @@
 // explicit decimal mark, the decimal-mark rule, separator sets, names as UTF-8 and the group
 // taken from a file name. Nothing here depends on the process locale.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace calc {
+class LoadStream;
+}
+
 namespace loadsave {
 
-// The logical lines of a text held in memory. CR LF, LF or CR ends a line, a last line without
-// a line end counts, a leading UTF-8 byte order mark is skipped, and lines have no length
-// limit. Lines are views into the text.
+// The logical lines of a file, read through the blocks of its load. CR LF, LF or CR ends a
+// line (also where a block ends between CR and LF), a last line without a line end counts, a
+// leading UTF-8 byte order mark is skipped, and lines have no length limit. A line is a view
+// into the load's block, or into a copy of its pieces when it spans blocks; the copy is counted
+// with the load's budget as it grows. Each line is a point of work of the load (its abort).
 class LineReader {
 public:
-    explicit LineReader(std::string_view text);
+    // Reads the blocks of a load that is open (Open or OpenText); the load must outlive it.
+    explicit LineReader(calc::LoadStream& load);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
-    bool AtEnd() const { return m_pos >= m_text.size(); }
-    // The next line without its line end; false (and an empty line) at the end.
+    // The next line without its line end, valid until the next call; false (and an empty
+    // line) at the end of the file, after a read error and once the load stopped: the load
+    // tells which.
     bool Next(std::string_view& line);
     // The next line that holds more than blanks and tabs, without its leading blanks and tabs
-    // when stripLeading is set; false (and an empty line) at the end.
+    // when stripLeading is set; false (and an empty line) as Next.
     bool NextNonBlank(std::string_view& line, bool stripLeading);
+    // The 1-based number of the line given last (0 before the first).
+    int Number() const { return m_number; }
+    // Bytes of the file taken so far: up to the end of the line given last.
+    std::uint64_t Taken() const { return m_blockStart + m_pos; }
 
 private:
-    // Position of the next LF (CR) at or after the read position, or the text's size; found
-    // again only once the read position has passed it, so that every byte is searched once.
+    // The next block; false at the end, after a read error or once the load stopped.
+    bool Fill();
+    // Appends to the copy of a line that spans blocks; false when the budget refuses it.
+    bool Carry(std::string_view piece);
+    // Position of the next LF (CR) at or after the read position in the block, or the block's
+    // size; found again only once the read position has passed it.
     std::size_t NextOf(char c, std::size_t& cached) const;
 
-    std::string_view m_text;
+    calc::LoadStream& m_load;
+    std::string_view m_block;
     std::size_t m_pos = 0;
+    std::uint64_t m_blockStart = 0; // bytes of the file before the block
     std::size_t m_nextLf = 0;
     std::size_t m_nextCr = 0;
+    bool m_started = false;
+    std::string m_carry;
+    std::size_t m_carryCounted = 0;
+    int m_number = 0;
 };
 
 // The characters that separate fields: any one of the separator text's characters.
@@ -122,6 +148,11 @@ double parseDoublePrefix(std::string_view text, char mark, std::size_t* used = n
 // The number when the whole text (white space around it allowed) is one and does not
 // overflow; nothing otherwise.
 std::optional<double> parseWholeDouble(std::string_view text, char mark);
+// What a text names that no number of the prefix rule is, but strtod reads as a value that is
+// no finite number: "inf", "infinity" or "nan" in any case, with an optional sign, as the whole
+// text (white space around it allowed).
+enum class NonFinite { None, Infinity, NaN };
+NonFinite nonFiniteWord(std::string_view text);
 // atoi's prefix rule (white space, sign, digits), clamped to the int range; 0 for no number.
 int parseIntPrefix(std::string_view text);
 
@@ -130,15 +161,13 @@ char decimalMarkOf(std::string_view text);
 // The same rule for a line whose fields the given separators split: a comma among the
 // separators separates fields, so the mark is then ".".
 char decimalMarkOf(std::string_view text, const SeparatorSet& separators);
-// The number of a whole field read with mark: blanks and tabs around it allowed, an empty field
-// is 0. Nothing when other characters follow the number (such as "117.812" read with ",") or
-// when it is too large for the doubles (no finite number).
-std::optional<double> parseField(std::string_view field, char mark);
 // True when the text holds "." or ",": its numbers are read as decimals, else as whole numbers.
 bool holdsDecimalMark(std::string_view text);
 
 // The text as UTF-8: valid UTF-8 stays, other bytes are taken as Windows-1252.
 std::string decodeName(std::string_view bytes);
+// The last level of a ":"-path: the name an object's node gets in its tree.
+std::string_view leafOf(std::string_view path);
 // Without leading and trailing blanks, tabs, CR and LF.
 std::string_view trimBlanks(std::string_view text);
 // Without leading blanks and tabs / without trailing blanks.

@@ -161,16 +161,20 @@ void CCompilerForm::OnLoad()
     ModuleInterface* host = module->GetModuleInterface();
     const QPointer<CCompilerForm> alive(this);
     std::string text;
+    std::string reason;
     script::ScriptRead read = script::ScriptRead::kUnreadable;
     {
         const RunBracket run(host);
-        read = script::ReadScriptFile(path.toStdString(), text, host);
+        read = script::ReadScriptFile(path.toStdString(), text, host, &reason);
     }
     if (!alive || read == script::ScriptRead::kAborted)
         return;
     if (read != script::ScriptRead::kRead) {
-        platform::ShowMessage(this, QStringLiteral("Fehler"), FileMessage(path, "gelesen"),
-                              platform::PromptIcon::Error);
+        // A file that cannot be read says why.
+        QString message = FileMessage(path, "gelesen");
+        if (!reason.empty())
+            message += QLatin1Char(' ') + QString::fromStdString(reason);
+        platform::ShowMessage(this, QStringLiteral("Fehler"), message, platform::PromptIcon::Error);
         return;
     }
     module->getParameters().setStringParameter("SourceCode", text);

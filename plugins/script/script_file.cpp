@@ -1,9 +1,6 @@
 #include "script/script_file.h"
 
-#include "core/load_budget.h"
-#include "core/load_progress.h"
-#include "core/log_colours.h"
-#include "core/module_interface.h"
+#include "core/load_stream.h"
 #include "platform/file_contents.h"
 
 #include <xandril/xandril.h>
@@ -31,18 +28,33 @@ std::string ToLf(std::string_view text)
     return out;
 }
 
-// Bytes converted at a time between two progress reports.
-constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
+// Bytes converted at a time: the conversion's own texts stay small enough for the heap's
+// ordinary blocks (larger ones would be mapped and unmapped for every piece).
+constexpr std::size_t kPieceBytes = std::size_t(16) << 10;
 
-// Where the piece from start ends, near start + kPieceBytes: before an ASCII byte that does not
-// follow a CR, so that no UTF-8 sequence and no CR LF is cut; the end of bytes when there is none.
-std::size_t PieceEnd(std::string_view bytes, std::size_t start)
+// True when a cut of bytes before position p (0 < p <= size) could split what the conversion
+// reads as one: a CR LF, or a UTF-8 sequence whose lead byte stands within the three bytes
+// before p and whose continuation goes on at p. At the end of bytes the next byte is not
+// known: a CR or a lead byte near the end may split.
+bool SplitsAt(std::string_view bytes, std::size_t p)
 {
-    std::size_t end = start + kPieceBytes;
-    while (end < bytes.size()
-           && (static_cast<unsigned char>(bytes[end]) >= 0x80 || bytes[end - 1] == '\r'))
-        ++end;
-    return end < bytes.size() ? end : bytes.size();
+    if (p < bytes.size()) {
+        const auto next = static_cast<unsigned char>(bytes[p]);
+        if (next == '\n')
+            return bytes[p - 1] == '\r';
+        if (next < 0x80 || next >= 0xC0)
+            return false;
+    } else if (bytes[p - 1] == '\r') {
+        return true;
+    }
+    for (std::size_t back = 1; back <= 3 && back <= p; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[p - back]);
+        if (c < 0x80)
+            return false;
+        if (c >= 0xC0)
+            return (c >= 0xF0 ? 4u : c >= 0xE0 ? 3u : 2u) > back;
+    }
+    return false;
 }
 
 } // namespace
@@ -67,56 +79,82 @@ std::string ScriptToFile(std::string_view text)
 
 bool LoadScriptFile(const std::string& path, std::string& text)
 {
-    platform::FileBytes bytes;
-    if (!bytes.Read(path))
-        return false;
-    text = ScriptFromFile(bytes.View());
-    return true;
+    return ReadScriptFile(path, text, nullptr) == ScriptRead::kRead;
 }
 
-ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host)
+ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host, std::string* reason)
 {
-    calc::LoadHolding holding;
-    const auto overBudget = [&] {
-        if (host)
-            host->AddLogColorMessage(kErrorColour,
-                                     "Fehler: Skript in Datei '%s' braucht mehr als %.0f MB Speicher - nichts geladen.",
-                                     path.c_str(), holding.BudgetMegabytes());
-        return ScriptRead::kOverBudget;
-    };
-    platform::FileBytes bytes;
-    if (!bytes.Read(path))
+    calc::LoadStream load(host, path, "Skript", true);
+    const auto ended = [&] {
+        if (load.Aborted())
+            return ScriptRead::kAborted;
+        if (load.Refused())
+            return ScriptRead::kOverBudget;
+        if (reason)
+            *reason = load.FailureReason();
         return ScriptRead::kUnreadable;
-    const std::string_view view = bytes.View();
-    if (!holding.Take(static_cast<double>(view.size())))
-        return overBudget();
-    calc::LoadProgress progress(host, view.size());
+    };
+    if (!load.Open())
+        return ended();
     // Room for the text as long as the file and a little more (line ends shrink it, Windows-1252
-    // bytes grow it); it grows further only when that is not enough.
-    const std::size_t room = view.size() + view.size() / 64 + 16;
-    if (!holding.Take(static_cast<double>(room)))
-        return overBudget();
+    // bytes grow it), and for the conversion of one piece (each byte may become three, twice);
+    // the text grows further only when that is not enough.
+    const std::size_t size = static_cast<std::size_t>(load.Size());
+    const std::size_t room = size + size / 64 + 16;
+    if (!load.Take(static_cast<double>(calc::HeapBytes(room + 1) + 2 * calc::HeapBytes(3 * (kPieceBytes + 16)))))
+        return ended();
     std::string read;
     read.reserve(room);
-    for (std::size_t start = 0; start < view.size();) {
-        const std::size_t end = PieceEnd(view, start);
-        const std::string piece = ScriptFromFile(view.substr(start, end - start));
-        // A larger block for the text: the old one is given back once the text has moved.
-        if (read.size() + piece.size() > read.capacity()) {
-            const std::size_t grown = std::max(2 * read.capacity(), read.size() + piece.size());
-            if (!holding.Take(static_cast<double>(grown)))
-                return overBudget();
-            holding.Give(static_cast<double>(read.capacity()));
+    const auto append = [&](std::string_view piece) {
+        const std::string converted = ScriptFromFile(piece);
+        if (read.size() + converted.size() > read.capacity()) {
+            // A larger block for the text: the old one is given back once the text has moved.
+            const std::size_t grown = std::max(2 * read.capacity(), read.size() + converted.size());
+            if (!load.Take(static_cast<double>(calc::HeapBytes(grown + 1))))
+                return false;
+            const std::size_t old = calc::HeapBytesOf(read);
             read.reserve(grown);
+            load.Give(static_cast<double>(old));
         }
-        read += piece;
-        start = end;
-        if (!progress.At(start)) {
-            host->AddLogColorMessage(kHintColour, calc::kLoadAbortedLine, path.c_str());
-            return ScriptRead::kAborted;
+        read += converted;
+        return load.Poll();
+    };
+    // The file in pieces that end where they split no line end and no character; the bytes at
+    // a block's end that may belong to the next block's first ones wait in tail.
+    std::string tail;
+    for (std::string_view rest = load.Next(); !rest.empty(); rest = load.Next()) {
+        if (!tail.empty()) {
+            const std::string window = tail + std::string(rest.substr(0, std::min<std::size_t>(rest.size(), 8)));
+            std::size_t taken = 0;
+            while (taken < rest.size() && tail.size() + taken < window.size() && SplitsAt(window, tail.size() + taken))
+                ++taken;
+            if (taken == rest.size()) {
+                tail = window;
+                continue;
+            }
+            if (!append(std::string_view(window).substr(0, tail.size() + taken)))
+                return ended();
+            tail.clear();
+            rest.remove_prefix(taken);
+        }
+        while (!rest.empty()) {
+            std::size_t end = std::min(rest.size(), kPieceBytes);
+            while (end < rest.size() && SplitsAt(rest, end))
+                ++end;
+            const bool last = end == rest.size();
+            if (last) {
+                while (end > 0 && SplitsAt(rest, end))
+                    --end;
+                tail.assign(rest.substr(end));
+            }
+            if (!append(rest.substr(0, end)))
+                return ended();
+            rest = last ? std::string_view() : rest.substr(end);
         }
     }
-    progress.Done();
+    if (load.Stopped() != calc::LoadStream::Stop::None || load.ReadFailed() || !append(tail))
+        return ended();
+    load.Done();
     text = std::move(read);
     return ScriptRead::kRead;
 }

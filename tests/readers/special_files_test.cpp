@@ -77,6 +77,13 @@ std::string Always(const std::string& text)
 
 const std::string kLoaderRefusal = std::string("nicht geladen|") + loadsave::msg::kNotRegularFile;
 
+// The text loaders keep their line for a file they cannot read and say why.
+std::string TextLoaderRefusal(const char* line, bool folder)
+{
+    return std::string("nicht geladen|") + line +
+           (folder ? " Grund: Unter diesem Namen steht ein Ordner." : " Grund: Dies ist keine gewöhnliche Datei.");
+}
+
 std::vector<Reader> Readers()
 {
     return {
@@ -108,11 +115,13 @@ std::vector<Reader> Readers()
              return "cannot read XML file '" + path + "': " + (folder ? "it is a folder" : "it is not a regular file");
          }},
         {"ASCII spectra loader", "spektren.txt", LoaderLog<LoadASCIIModule>,
-         [](const std::string&, bool) { return kLoaderRefusal; }},
+         [](const std::string&, bool folder) { return TextLoaderRefusal(loadsave::msg::kFileMaybeOpen, folder); }},
         {"ASCII clipboard loader", "daten.csv", LoaderLog<LoadClipASCIIModule>,
-         [](const std::string&, bool) { return kLoaderRefusal; }},
+         [](const std::string&, bool folder) {
+             return TextLoaderRefusal(loadsave::msg::kSeparatorNotUsedClipboard, folder);
+         }},
         {"own clipboard loader", "daten.txt", LoaderLog<LoadOVClpModule>,
-         [](const std::string&, bool) { return kLoaderRefusal; }},
+         [](const std::string&, bool folder) { return TextLoaderRefusal(loadsave::msg::kLoadFailed, folder); }},
         {"XML spectra loader", "spektren.xml", LoaderLog<LoadXMLModule>,
          [](const std::string&, bool) { return kLoaderRefusal; }},
         {"project file", "projekt.pxml",

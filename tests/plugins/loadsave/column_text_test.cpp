@@ -2,6 +2,9 @@
 // and the fault that refuses a text.
 #include "column_text.h"
 #include "messages.h"
+#include "text_layer.h"
+
+#include "core/load_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +26,27 @@ Points PointsOf(const Spectrum& spectrum)
     return points;
 }
 
+bool Parse(std::string_view text, const ColumnSettings& settings, ColumnSpectra& read, ColumnFault& fault)
+{
+    calc::LoadStream load(nullptr, "spalten.txt", "Spektren");
+    load.OpenText(text);
+    LineReader lines(load);
+    return ParseColumnText(lines, load, settings, read, fault);
+}
+
 } // namespace
 
 TEST(ColumnText, SpectraPerColumnWithTheNameLineByPosition)
 {
-    const ColumnSettings settings{";", 2.0, true};
+    const ColumnSettings settings{";", 2.0, true, "G"};
     ColumnSpectra read;
     ColumnFault fault;
-    ASSERT_TRUE(ParseColumnText(";A;;C\r\n400;1;2;3\r\n\r\n  410;4;5\r\n420;7;8;9\r\n", settings, read, fault));
-    EXPECT_EQ(read.names, (std::vector<std::string>{"A", "", "C"}));
+    ASSERT_TRUE(Parse(";A;;C\r\n400;1;2;3\r\n\r\n  410;4;5\r\n420;7;8;9\r\n", settings, read, fault));
     ASSERT_EQ(read.spectra.size(), 3u);
+    // An empty name gets a generated one.
+    EXPECT_EQ(read.spectra[0]->GetName(), "G:A");
+    EXPECT_EQ(read.spectra[1]->GetName(), "G:Spec1");
+    EXPECT_EQ(read.spectra[2]->GetName(), "G:C");
     EXPECT_EQ(PointsOf(*read.spectra[0]), (Points{{800, 1}, {820, 4}, {840, 7}}));
     EXPECT_EQ(PointsOf(*read.spectra[1]), (Points{{800, 2}, {820, 5}, {840, 8}}));
     // The short row adds no point to the last spectrum and is reported.
@@ -58,14 +72,16 @@ TEST(ColumnText, AFaultGivesItsErrorLineOrTheLineAndFieldOfTheBadValue)
         {"bad value in the first data line", "400;1;zwei\n", ";", nullptr, 1, "zwei"},
         {"bad value after a blank line", "400;1\n\n410;1\n420;1x\n", ";", nullptr, 4, "1x"},
         {"bad wavelength", "400 1\r\n41O 2\r\n", " ", nullptr, 2, "41O"},
+        {"value beyond the doubles", "400;1\n410;2e308\n", ";", nullptr, 2, "2e308"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ColumnSpectra read;
         ColumnFault fault;
-        EXPECT_FALSE(ParseColumnText(row.text, ColumnSettings{row.separator, 1.0, false}, read, fault));
+        EXPECT_FALSE(Parse(row.text, ColumnSettings{row.separator, 1.0, false}, read, fault));
         EXPECT_EQ(fault.error, row.error);
         EXPECT_EQ(fault.line, row.line);
         EXPECT_EQ(fault.field, row.field);
+        EXPECT_EQ(fault.outOfRange, std::string(row.field) == "2e308");
     }
 }

@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace loadsave_test;
 
@@ -127,7 +129,8 @@ TEST(LoadForm, LoadsEveryChosenFileBetweenOneStartAndOneEnd)
     EXPECT_EQ(host.calls, (std::vector<std::string>{"StartCalculation", "EndCalculation"}));
     EXPECT_EQ(Log(host), (std::vector<std::string>{
                              "Datei '" + dir.file("eins.txt") + "' wurde erfolgreich geladen.",
-                             "[000070] Fehler: Laden fehlgeschlagen! Die Datei ist möglicherweise noch geöffnet.",
+                             "[000070] Fehler: Laden fehlgeschlagen! Die Datei ist möglicherweise noch geöffnet. "
+                             "Grund: Die Datei gibt es nicht.",
                              "[000070] Fehler: Datei '" + missing + "' konnte nicht geladen werden!",
                              "Datei '" + dir.file("drei.txt") + "' wurde erfolgreich geladen.",
                          }));
@@ -135,6 +138,65 @@ TEST(LoadForm, LoadsEveryChosenFileBetweenOneStartAndOneEnd)
     EXPECT_EQ(*loader.getParameters().getStringParameter("PreName"), "Import");
     EXPECT_EQ(*loader.getParameters().getStringParameter("FileName"), "") << "the form never sets FileName";
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// A spectrum tree where the user presses "Abbrechen" when the spectrum named at arrives; a
+// while passes there, so that the load asks for the abort before it files much more.
+struct AbortWhenFiled : SpectrumTree::EventHandler {
+    RecordingHost* host = nullptr;
+    std::string at;
+    void OnInsertNode(SpectrumTree::TreeNode* node, SpectrumTree::TreeNode*) override
+    {
+        if (host->wantsAbort || node->GetPath() != at)
+            return;
+        host->wantsAbort = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+};
+
+TEST(LoadForm, AbbrechenEndsTheWholeLoadWithTheHintAlone)
+{
+    test_support::TempDir dir;
+    std::string wide = "380";
+    for (int i = 0; i < 200; ++i)
+        wide += ";" + std::to_string(i);
+    WriteBytes(dir.file("eins.txt"), "380;1\r\n");
+    WriteBytes(dir.file("zwei.txt"), wide + "\r\n");
+    WriteBytes(dir.file("drei.txt"), "380;3\r\n");
+    const std::string loaded = "Datei '" + dir.file("eins.txt") + "' wurde erfolgreich geladen.";
+    const struct {
+        const char* name;
+        const char* at; // the spectrum at whose arrival the user aborts
+        std::vector<std::string> log;
+        std::size_t spectra;
+    } rows[] = {
+        // Pressed while the second file's spectra are filed: they leave the tree again.
+        {"while the second file is filed", "zwei:Spec0",
+         {loaded, "[007000] Hinweis: Laden der Datei '" + dir.file("zwei.txt") +
+                      "' durch den Benutzer abgebrochen - nichts geladen."},
+         1},
+        // Pressed as the first file's last spectrum came: that file is whole, no later one is read.
+        {"after the first file", "eins:Spec0", {loaded}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingHost host;
+        auto& loader = AddModule<LoadASCIIModule>(host, kLoadAsciiPath);
+        const auto form = FormFor<LoadForm>(loader);
+        FakeFileChooser chooser;
+        FakePrompter prompter;
+        chooser.answers = {QString::fromStdString(dir.file("eins.txt")), QString::fromStdString(dir.file("zwei.txt")),
+                           QString::fromStdString(dir.file("drei.txt"))};
+        AbortWhenFiled abort;
+        abort.host = &host;
+        abort.at = row.at;
+        host.spectra.SetEventHandler(&abort);
+        form->OnLoad();
+        host.spectra.SetEventHandler(nullptr);
+        EXPECT_EQ(Log(host), row.log);
+        EXPECT_EQ(Spectra(host).size(), row.spectra);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"StartCalculation", "EndCalculation"}));
+    }
 }
 
 TEST(LoadForm, FieldsReachTheParametersAndBadNumbersStopTheLoad)

@@ -223,6 +223,10 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
         return "[000070] Fehler: Laden fehlgeschlagen! Zeile " + std::to_string(line) + ": Der Wert '" + value +
                "' ist keine Zahl (Dezimalzeichen und Trennzeichen prüfen).";
     };
+    const auto outOfRange = [](int line, const std::string& value) {
+        return "[000070] Fehler: Laden fehlgeschlagen! Zeile " + std::to_string(line) + ": Der Wert '" + value +
+               "' liegt außerhalb des Zahlenbereichs.";
+    };
     const struct {
         const char* name;
         std::string file;
@@ -246,12 +250,15 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
         {"a later value with trailing text", "380;1;2\r\n390;1.5x;2\r\n", {}, badValue(2, "1.5x")},
         {"a later value after blanks", "380;1;2\r\n390;1 2;2\r\n", {}, badValue(2, "1 2")},
         {"a later value in whitespace mode", "380 1 2\r\n390 1 -\r\n", {.separator = ""}, badValue(2, "-")},
-        // A value too large for the doubles is no finite number: refused as any value that is
-        // no number, wherever it stands.
-        {"a value too large for the doubles", "380;1;2\r\n390;1;-1.5e999\r\n", {}, badValue(2, "-1.5e999")},
-        {"a first value too large for the doubles", "380;1e309\r\n", {}, badValue(1, "1e309")},
-        {"a first wavelength too large for the doubles", "1e309;1\r\n", {}, badValue(1, "1e309")},
-        {"a later wavelength too large for the doubles", "380;1\r\n1e400;2\r\n", {}, badValue(2, "1e400")},
+        // A value too large for the doubles is no finite number: refused, wherever it stands,
+        // and named as beyond the doubles.
+        {"a value too large for the doubles", "380;1;2\r\n390;1;-1.5e999\r\n", {}, outOfRange(2, "-1.5e999")},
+        {"a first value too large for the doubles", "380;1e309\r\n", {}, outOfRange(1, "1e309")},
+        {"a first wavelength too large for the doubles", "1e309;1\r\n", {}, outOfRange(1, "1e309")},
+        {"a later wavelength too large for the doubles", "380;1\r\n1e400;2\r\n", {}, outOfRange(2, "1e400")},
+        {"a value too large with text behind it is no number", "380;1\r\n390;1e999x\r\n", {},
+         badValue(2, "1e999x")},
+        {"infinity is no number of the text", "380;1\r\n390;inf\r\n", {}, badValue(2, "inf")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,14 +268,14 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
         EXPECT_EQ(loaded.log, std::vector<std::string>{row.log});
     }
 
-    // Not a file at all: a missing one reads as empty, a folder is named as what it is.
+    // Not a file at all: the line of a file that cannot be read, and why.
     RecordingHost host;
     auto& loader = AddModule<LoadASCIIModule>(host, kLoadAsciiPath);
     test_support::TempDir dir;
     EXPECT_FALSE(loader.LoadFile(dir.file("fehlt.txt"), ""));
     EXPECT_FALSE(loader.LoadFile(dir.path().string(), ""));
-    EXPECT_EQ(Log(host),
-              (std::vector<std::string>{maybeOpen, std::string("[000070] ") + loadsave::msg::kNotRegularFile}));
+    EXPECT_EQ(Log(host), (std::vector<std::string>{maybeOpen + " Grund: Die Datei gibt es nicht.",
+                                                   maybeOpen + " Grund: Unter diesem Namen steht ein Ordner."}));
     EXPECT_TRUE(host.spectra.GetInserters().empty());
 }
 
@@ -279,8 +286,7 @@ TEST(LoadAscii, LongLinesAndManyColumns)
     const Loaded huge = LoadAscii("380.0;" + std::string(1 << 20, '7') + "\r\n", {});
     EXPECT_FALSE(huge.ok);
     EXPECT_EQ(huge.log, (std::vector<std::string>{"[000070] Fehler: Laden fehlgeschlagen! Zeile 1: Der Wert '" +
-                                                  std::string(40, '7') +
-                                                  "' ist keine Zahl (Dezimalzeichen und Trennzeichen prüfen)."}));
+                                                  std::string(40, '7') + "' liegt außerhalb des Zahlenbereichs."}));
 
     std::string wide = "380";
     for (int i = 0; i < 20000; ++i)

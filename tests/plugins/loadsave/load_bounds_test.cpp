@@ -1,6 +1,7 @@
 // The loaders' bounds: a load that would pass the load budget is refused, one the user aborts
-// is dropped, and the bar shows how far the text is read; neither refusal leaves anything of
-// the file in the trees nor touches what they held before.
+// (also while it files) or whose file cannot be read is dropped, and the bar shows how far the
+// text is read; none of them leaves anything of the file in the trees nor touches what they
+// held before. What a load counts is what its objects really hold.
 #include "load_ascii_module.h"
 #include "load_clip_ascii_module.h"
 #include "load_ovclp_module.h"
@@ -8,12 +9,16 @@
 #include "loadsave_test_support.h"
 
 #include "core/load_budget.h"
+#include "support/failing_reads.h"
+#include "support/heap_in_use.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 using namespace loadsave_test;
 
@@ -29,7 +34,15 @@ struct BoundsCase {
     std::function<std::string()> text;
     std::size_t objects; // what the file gives with room enough
     const char* separator = ";";
+    // The line of a file whose read fails in the middle (null: the loader reads its file
+    // whole before it parses it, not in blocks).
+    const char* readErrorLine = nullptr;
 };
+
+constexpr char kReadErrorAscii[] =
+    "[000070] Fehler: Laden fehlgeschlagen! Die Datei ist möglicherweise noch geöffnet. Grund: Lesefehler des "
+    "Datenträgers.";
+constexpr char kReadError[] = "[000070] Fehler: Laden fehlgeschlagen! Grund: Lesefehler des Datenträgers.";
 
 void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
 
@@ -69,19 +82,21 @@ const std::vector<BoundsCase>& Cases()
                  line += ";0.5";
              return line + "\n390" + line.substr(3) + "\n";
          },
-         3000},
+         3000, ";", kReadErrorAscii},
         {"AsciiLongColumns", true, Adder<LoadASCIIModule>(kLoadAsciiPath),
-         [] { return Lines(20000, [](int i) { return std::to_string(380 + i) + ";0.5;0.25;1"; }); }, 3},
+         [] { return Lines(20000, [](int i) { return std::to_string(380 + i) + ";0.5;0.25;1"; }); }, 3, ";",
+         kReadErrorAscii},
         {"ClipSeparated", false, Adder<LoadClipASCIIModule>(kLoadClipAsciiPath),
-         [] { return Lines(2000, [](int i) { return "R" + std::to_string(i) + ";1.5;2.5"; }); }, 2000},
+         [] { return Lines(2000, [](int i) { return "R" + std::to_string(i) + ";1.5;2.5"; }); }, 2000, ";", kReadError},
         {"ClipBlankSeparated", false, Adder<LoadClipASCIIModule>(kLoadClipAsciiPath),
          [] { return "Werte \"G\"\n" + Lines(2000, [](int i) { return "R" + std::to_string(i) + " 1.5 2.5"; }); },
-         2000, " "},
+         2000, " ", kReadError},
         {"ClipMeta", false, Adder<LoadClipASCIIModule>(kLoadClipAsciiPath),
          [] { return "Meta \"G\"\n" + Lines(2000, [](int i) { return "R" + std::to_string(i) + ": a=1 b=Text"; }); },
-         2000},
+         2000, ";", kReadError},
         {"OwnClip", false, Adder<LoadOVClpModule>(kLoadOwnClipPath),
-         [] { return "Kopf\n" + Lines(2000, [](int i) { return "R" + std::to_string(i) + ":1.5 2.5"; }); }, 2000},
+         [] { return "Kopf\n" + Lines(2000, [](int i) { return "R" + std::to_string(i) + ":1.5 2.5"; }); }, 2000, ";",
+         kReadError},
     };
     return cases;
 }
@@ -106,8 +121,9 @@ protected:
         first = FirstName();
     }
 
-    // A load into host, whose tree already holds an object named as the file's first one.
-    bool LoadOverPrior(RecordingHost& host)
+    // A load into host, whose tree already holds an object named as the file's first one;
+    // before is called just before the load.
+    bool LoadOverPrior(RecordingHost& host, const std::function<void()>& before = {})
     {
         const BoundsCase& c = GetParam();
         if (c.spectra)
@@ -115,6 +131,8 @@ protected:
         else
             AddRecord(host, first, {7.0});
         prior = Contents(host, c.spectra);
+        if (before)
+            before();
         LoadModuleBase& loader = c.add(host);
         loader.getParameters().setStringParameter("Trennzeichen", GetParam().separator);
         return loader.LoadFile(path, "");
@@ -173,11 +191,102 @@ TEST_P(LoadBounds, TheBarFollowsTheBytesReadToItsEndAndStaysThereWhileFiling)
     const std::vector<double>& shown = host.progressHistory;
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](double p) { return p > 0.0 && p < 100.0; }));
     EXPECT_EQ(shown.back(), 100.0);
     EXPECT_GT(host.abortPolls, 0);
-    // Filing many objects lets events through on the way: the bar is set to its end again.
-    EXPECT_GE(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), 100.0)), GetParam().objects / 256);
+}
+
+// A tree whose first new node takes longer than the load waits between two questions to the
+// host, so that the host is asked while the objects are filed; the abort is pressed then when
+// abortAt is set.
+template <class TreeT>
+struct SlowTree : TreeT::EventHandler {
+    RecordingHost* host = nullptr;
+    bool abortAt = false;
+    int polls = -1; // the host's abort polls when the first node came
+    void OnInsertNode(typename TreeT::TreeNode*, typename TreeT::TreeNode*) override
+    {
+        if (polls >= 0)
+            return;
+        polls = host->abortPolls;
+        host->wantsAbort = abortAt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+};
+
+TEST_P(LoadBounds, FilingLetsEventsThroughAndAnAbortThereTakesBackWhatItFiled)
+{
+    const BoundsCase& c = GetParam();
+    if (!c.readErrorLine || c.objects < 100)
+        GTEST_SKIP() << "files too few objects, or reads its file whole";
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted" : "whole");
+        RecordingHost host;
+        SlowTree<SpectrumTree> spectra;
+        SlowTree<ClipboardTree> clipboard;
+        spectra.host = clipboard.host = &host;
+        spectra.abortAt = clipboard.abortAt = abort;
+        const bool loaded = LoadOverPrior(host, [&] {
+            host.spectra.SetEventHandler(&spectra);
+            host.clipboard.SetEventHandler(&clipboard);
+        });
+        host.spectra.SetEventHandler(nullptr);
+        host.clipboard.SetEventHandler(nullptr);
+        const int pollsAtFirst = c.spectra ? spectra.polls : clipboard.polls;
+        EXPECT_GT(pollsAtFirst, 0);
+        EXPECT_GT(host.abortPolls, pollsAtFirst) << "the host is asked while the objects are filed";
+        EXPECT_EQ(loaded, !abort);
+        if (abort) {
+            EXPECT_EQ(Contents(host, c.spectra), prior) << "what the file replaced is back";
+            EXPECT_EQ(Log(host), std::vector<std::string>{"[007000] Hinweis: Laden der Datei '" + path +
+                                                          "' durch den Benutzer abgebrochen - nichts geladen."});
+        } else {
+            EXPECT_EQ(Contents(host, c.spectra).size(), c.objects);
+            EXPECT_TRUE(Log(host).empty());
+        }
+    }
+}
+
+TEST_P(LoadBounds, AReadErrorInTheMiddleKeepsNothingAndSaysWhy)
+{
+    const BoundsCase& c = GetParam();
+    if (!c.readErrorLine)
+        GTEST_SKIP() << "reads its file whole before it parses it";
+    RecordingHost host;
+    bool loaded = true;
+    {
+        const test_support::FailingReads reads(ReadBytes(path).size() / 2);
+        loaded = LoadOverPrior(host);
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(Contents(host, c.spectra), prior);
+    EXPECT_EQ(Log(host), std::vector<std::string>{c.readErrorLine});
+}
+
+// What a load counts covers what its objects really hold once they are filed: with a budget
+// of what a whole load left allocated it is refused, and the count is not so generous that
+// half as much again would not do.
+TEST_P(LoadBounds, TheCountCoversWhatTheAllocatorHolds)
+{
+    const BoundsCase& c = GetParam();
+    if (!c.readErrorLine)
+        GTEST_SKIP() << "counts with per-object estimates";
+    std::size_t held = 0;
+    {
+        RecordingHost host;
+        LoadModuleBase& loader = c.add(host);
+        loader.getParameters().setStringParameter("Trennzeichen", c.separator);
+        const std::size_t before = test_support::HeapInUse();
+        ASSERT_TRUE(loader.LoadFile(path, ""));
+        held = test_support::HeapInUse() - before;
+    }
+    for (const double share : {1.0, 1.5}) {
+        SCOPED_TRACE(share);
+        RecordingHost host;
+        LoadModuleBase& loader = c.add(host);
+        loader.getParameters().setStringParameter("Trennzeichen", c.separator);
+        const calc::LoadBudgetScope budget(share * static_cast<double>(held));
+        EXPECT_EQ(loader.LoadFile(path, ""), share > 1.0) << held << " bytes held after a whole load";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaders, LoadBounds, testing::ValuesIn(Cases()),

@@ -251,3 +251,74 @@ TEST(LoadOwnClipboardText, Records)
         EXPECT_TRUE(loaded.log.empty());
     }
 }
+
+// A value that is no finite number (beyond the doubles, an infinity, a NaN) is never stored as
+// the largest double or as 0: the file is refused with a line naming the value and its line.
+// A field that is no number at all reads 0.
+TEST(ClipboardLoaders, AValueThatIsNoFiniteNumberRefusesTheFileByName)
+{
+    const auto line = [](int number, const std::string& value, bool range) {
+        return "[000070] Fehler: Laden fehlgeschlagen! Zeile " + std::to_string(number) + ": Der Wert '" + value +
+               (range ? "' liegt außerhalb des Zahlenbereichs." : "' ist keine Zahl (Dezimalzeichen und Trennzeichen prüfen).");
+    };
+    const struct {
+        const char* name;
+        Loaded (*load)(const std::string&, const Options&);
+        std::string file;
+        Options options;
+        std::vector<std::string> log;
+    } rows[] = {
+        {"separated, beyond the doubles", LoadClipAscii, "A;1;2\r\nB;1;1e309\r\n", {}, {line(2, "1e309", true)}},
+        {"separated, an infinity", LoadClipAscii, "A;1\r\nB;-INF\r\n", {}, {line(2, "-INF", true)}},
+        {"separated, a NaN", LoadClipAscii, "A;nan;1\r\n", {}, {line(1, "nan", false)}},
+        {"separated, a value row", LoadClipAscii, "1;2e400\r\n", {}, {line(1, "2e400", true)}},
+        {"blank-separated", LoadClipAscii, "P 1 -1e999\r\n", {.separator = ""}, {line(1, "-1e999", true)}},
+        {"blank-separated after a header", LoadClipAscii, "Werte \"G\"\r\nP 1\r\nQ infinity\r\n", {.separator = ""},
+         {line(3, "infinity", true)}},
+        {"own clipboard text", LoadOwnClip, "Kopf\r\nA:1 2\r\nB:x:3 1e309\r\n", {}, {line(3, "1e309", true)}},
+        {"own clipboard text, a NaN", LoadOwnClip, "Kopf\r\nA:NaN\r\n", {}, {line(2, "NaN", false)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Loaded loaded = row.load(row.file, row.options);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_TRUE(loaded.objects.empty());
+        EXPECT_EQ(loaded.log, row.log);
+    }
+    // Words that merely begin like one are no numbers: 0.
+    const Loaded words = LoadClipAscii("A;info;nano;1\r\n");
+    EXPECT_TRUE(words.ok);
+    EXPECT_EQ(words.objects, Objects{Record("rot:A", "0 0 1 ", "1 1 1 ")});
+}
+
+// A file that cannot be read: the loader's line for it stays where its layout has one, and the
+// reason follows.
+TEST(ClipboardLoaders, AFileThatCannotBeReadSaysWhy)
+{
+    test_support::TempDir dir;
+    const std::string missing = dir.file("fehlt.txt");
+    const std::string folder = dir.path().string();
+    const std::string notUsed = "[000070] Fehler: Laden fehlgeschlagen! Das gewählte Trennzeichen wird nicht verwendet!";
+    const std::string failed = "[000070] Fehler: Laden fehlgeschlagen!";
+    const struct {
+        const char* name;
+        bool own;
+        std::string separator;
+        std::string path;
+        std::string log;
+    } rows[] = {
+        {"separated, missing", false, ";", missing, notUsed + " Grund: Die Datei gibt es nicht."},
+        {"separated, a folder", false, ";", folder, notUsed + " Grund: Unter diesem Namen steht ein Ordner."},
+        {"blank-separated, missing", false, "", missing, failed + " Grund: Die Datei gibt es nicht."},
+        {"own clipboard text, missing", true, ";", missing, failed + " Grund: Die Datei gibt es nicht."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingHost host;
+        LoadModuleBase& loader = row.own ? static_cast<LoadModuleBase&>(AddModule<LoadOVClpModule>(host, kLoadOwnClipPath))
+                                         : AddModule<LoadClipASCIIModule>(host, kLoadClipAsciiPath);
+        loader.getParameters().setStringParameter("Trennzeichen", row.separator);
+        EXPECT_FALSE(loader.LoadFile(row.path, ""));
+        EXPECT_EQ(Log(host), std::vector<std::string>{row.log});
+    }
+}

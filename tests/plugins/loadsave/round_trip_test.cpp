@@ -241,11 +241,6 @@ TEST(LoadersOfWholeFiles, RefuseFilesBeyondTheLimit)
         const char* name;
         std::function<bool(RecordingHost&, const std::string&)> load;
     } loaders[] = {
-        {"ASCII", [](RecordingHost& h, const std::string& p) { return AddModule<LoadASCIIModule>(h, kLoadAsciiPath).Load(p, ""); }},
-        {"clipboard ASCII",
-         [](RecordingHost& h, const std::string& p) { return AddModule<LoadClipASCIIModule>(h, kLoadClipAsciiPath).Load(p, ""); }},
-        {"own clipboard",
-         [](RecordingHost& h, const std::string& p) { return AddModule<LoadOVClpModule>(h, kLoadOwnClipPath).Load(p, ""); }},
         {"XML", [](RecordingHost& h, const std::string& p) { return AddModule<LoadXMLModule>(h, kLoadXmlPath).Load(p, ""); }},
     };
     for (const auto& loader : loaders) {

@@ -2,6 +2,9 @@
 // names as UTF-8 and the group taken from a file name.
 #include "text_layer.h"
 
+#include "core/load_budget.h"
+#include "core/load_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -15,11 +18,15 @@ namespace {
 
 std::vector<std::string> Lines(std::string_view text)
 {
-    LineReader reader(text);
+    calc::LoadStream load(nullptr, "zeilen.txt", "Zeilen");
+    load.OpenText(text);
+    LineReader reader(load);
     std::vector<std::string> lines;
     std::string_view line;
-    while (reader.Next(line))
+    while (reader.Next(line)) {
         lines.emplace_back(line);
+        EXPECT_EQ(reader.Number(), static_cast<int>(lines.size()));
+    }
     return lines;
 }
 
@@ -51,12 +58,57 @@ TEST(LineReader, EveryLineEndGivesTheSameLines)
     }
 }
 
+TEST(LineReader, LinesAcrossTheBlocksOfTheLoad)
+{
+    // The load hands the text in blocks: a line end split between two blocks is one line end,
+    // and a line longer than a block is whole.
+    using L = std::vector<std::string>;
+    const std::size_t block = calc::LoadStream::kBlockBytes;
+    const std::string head(block - 1, 'x');
+    const std::string wide(2 * block + 5, 'y');
+    const struct {
+        const char* name;
+        std::string text;
+        L lines;
+    } rows[] = {
+        {"CR at a block's end, LF at the next one's start", head + "\r\nb", L{head, "b"}},
+        {"CR at a block's end before a line", head + "\rb", L{head, "b"}},
+        {"CR at the end of the file", head + "\r", L{head}},
+        {"LF at a block's end", head + "\n\nb", L{head, "", "b"}},
+        {"a line over three blocks", "a\n" + wide + "\r\nz", L{"a", wide, "z"}},
+        {"a last line over two blocks without an end", "a\n" + wide, L{"a", wide}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Lines(row.text), row.lines);
+    }
+}
+
+TEST(LineReader, ALongLineIsCountedWithTheLoadsBudget)
+{
+    const std::string text = "a\n" + std::string(3 * calc::LoadStream::kBlockBytes, 'x') + "\n";
+    for (const double megabytes : {2.0, 8.0}) {
+        SCOPED_TRACE(megabytes);
+        const calc::LoadBudgetScope budget(megabytes * 1024.0 * 1024.0);
+        calc::LoadStream load(nullptr, "zeilen.txt", "Zeilen");
+        load.OpenText(text);
+        LineReader reader(load);
+        std::string_view line;
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(reader.Next(line), megabytes > 4.0);
+        EXPECT_EQ(load.Refused(), megabytes < 4.0);
+        EXPECT_EQ(line.size(), megabytes > 4.0 ? text.size() - 3 : 0u);
+    }
+}
+
 TEST(LineReader, LongLinesAreNotSplitAndBlankLinesArePassedOver)
 {
     const std::string longLine(1 << 20, 'x');
     EXPECT_EQ(Lines(longLine + "\r\nend"), (std::vector<std::string>{longLine, "end"}));
 
-    LineReader reader("first\r\n \t\r\n\r\n  second\n");
+    calc::LoadStream load(nullptr, "zeilen.txt", "Zeilen");
+    load.OpenText("first\r\n \t\r\n\r\n  second\n");
+    LineReader reader(load);
     std::string_view line;
     ASSERT_TRUE(reader.Next(line));
     ASSERT_TRUE(reader.NextNonBlank(line, true));

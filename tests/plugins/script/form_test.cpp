@@ -8,7 +8,9 @@
 #include "script/syntax_edit.h"
 
 #include "core/load_budget.h"
+#include "core/load_stream.h"
 #include "platform/data_exchange.h"
+#include "support/failing_reads.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
 #include "support/temp_dir.h"
@@ -300,7 +302,8 @@ TEST_F(FormTest, AFailedLoadOrSaveSaysSoAndLosesNothing)
     Control<QPushButton>(CCompilerForm::IDC_LOAD)->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Fehler");
-    EXPECT_EQ(prompter.shown[0].text, "Die Datei '" + chooser.answer + "' kann nicht gelesen werden.");
+    EXPECT_EQ(prompter.shown[0].text,
+              "Die Datei '" + chooser.answer + "' kann nicht gelesen werden. Grund: Die Datei gibt es nicht.");
     EXPECT_EQ(Source(), "behalten");
     EXPECT_EQ(form.GetEdit()->toPlainText(), "behalten");
 
@@ -381,7 +384,7 @@ TEST(ScriptFile, ReadInPiecesGivesTheTextOfTheWholeFileAndShowsItsProgress)
 {
     test_support::TempDir dir;
     const std::string file = dir.file("teile.mcc");
-    const std::string bytes = MixedScriptBytes(300'000);
+    const std::string bytes = MixedScriptBytes(3 * calc::LoadStream::kBlockBytes);
     WriteBytes(file, bytes);
     RecordingHost host;
     std::string text;
@@ -392,6 +395,44 @@ TEST(ScriptFile, ReadInPiecesGivesTheTextOfTheWholeFileAndShowsItsProgress)
     EXPECT_GT(host.progressHistory.front(), 0.0);
     EXPECT_LT(host.progressHistory.front(), 100.0);
     EXPECT_EQ(host.progressHistory.back(), 100.0);
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST(ScriptFile, TheBlocksOfTheFileSplitNoCharacterAndNoLineEnd)
+{
+    // What stands where the load's first block ends is read as if the file came whole: a UTF-8
+    // sequence or a CR LF across the end, a Windows-1252 byte before it.
+    test_support::TempDir dir;
+    const std::string file = dir.file("grenze.mcc");
+    const std::size_t block = calc::LoadStream::kBlockBytes;
+    const char* pieces[] = {"\r\n", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3\xa4", "\xfc\r\n", "\r\xe4\n"};
+    for (const char* piece : pieces) {
+        for (std::size_t before = 1; before <= 3; ++before) {
+            SCOPED_TRACE(testing::Message() << "piece " << testing::PrintToString(std::string(piece)) << ", " << before
+                                            << " of it in the first block");
+            const std::string bytes = std::string(block - before, 'x') + piece + "y = 2;\r\n";
+            WriteBytes(file, bytes);
+            std::string text;
+            ASSERT_EQ(script::ReadScriptFile(file, text, nullptr), script::ScriptRead::kRead);
+            EXPECT_EQ(text, script::ScriptFromFile(bytes));
+        }
+    }
+}
+
+TEST(ScriptFile, AReadErrorInTheMiddleLeavesTheTextAndSaysWhy)
+{
+    test_support::TempDir dir;
+    const std::string file = dir.file("defekt.mcc");
+    WriteBytes(file, MixedScriptBytes(3 * calc::LoadStream::kBlockBytes));
+    RecordingHost host;
+    std::string text = "unverändert";
+    std::string reason;
+    {
+        const test_support::FailingReads reads(calc::LoadStream::kBlockBytes + 100);
+        EXPECT_EQ(script::ReadScriptFile(file, text, &host, &reason), script::ScriptRead::kUnreadable);
+    }
+    EXPECT_EQ(text, "unverändert");
+    EXPECT_EQ(reason, "Grund: Lesefehler des Datenträgers.");
     EXPECT_TRUE(host.log.empty());
 }
 
@@ -430,14 +471,15 @@ TEST(ScriptFile, ARefusedOrAbortedReadLeavesTheTextAndSaysWhy)
 
 TEST(ScriptFile, ATextThatOutgrowsItsFileIsCountedAsItGrows)
 {
-    // Each Windows-1252 "ü" becomes two bytes: the text outgrows the room made for it.
+    // Each Windows-1252 "ü" becomes two bytes: the text outgrows the room made for it (3 MB)
+    // and needs a block of twice that room while it moves.
     test_support::TempDir dir;
     const std::string file = dir.file("umlaute.mcc");
     const std::string bytes(3'000'000, '\xfc');
     WriteBytes(file, bytes);
     const std::pair<double, script::ScriptRead> rows[] = {
-        {12.0e6, script::ScriptRead::kOverBudget},
-        {16.0e6, script::ScriptRead::kRead},
+        {8.0e6, script::ScriptRead::kOverBudget},
+        {10.5e6, script::ScriptRead::kRead},
     };
     for (const auto& [budgetBytes, expected] : rows) {
         SCOPED_TRACE(budgetBytes);

@@ -44,3 +44,14 @@ void strremove(std::string* text, char c)
     text->resize(std::strlen(text->c_str()));
     std::erase(*text, c);
 }
+
+std::string CutToCharacters(const std::string& utf8, std::size_t maxCharacters)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Every byte that is not a continuation byte (10xxxxxx) starts a character.
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && characters++ == maxCharacters)
+            return utf8.substr(0, i);
+    }
+    return utf8;
+}

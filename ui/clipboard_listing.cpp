@@ -1,7 +1,7 @@
 #include "ui/clipboard_listing.h"
 
 #include "core/clipboard_object.h"
-#include "ui/tree_text.h"
+#include "core/plain_text.h"
 
 namespace {
 constexpr std::size_t kMaxLine = 511;

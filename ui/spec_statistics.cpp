@@ -4,7 +4,6 @@
 #include "core/plain_text.h"
 #include "core/spectrum.h"
 #include "platform/vformat.h"
-#include "ui/tree_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,9 +22,6 @@ QString HyphenateLabel(const QString& text, int width, const std::function<int(c
 // text with its last count characters replaced by with (the whole text when it is shorter).
 QString ReplaceLastCharacters(const QString& text, int count, const QString& with);
 
-// The first maxCharacters characters of a UTF-8 text.
-std::string CutToCharacters(const std::string& utf8, std::size_t maxCharacters);
-
 // A tool tip that shows text as it stands. Qt takes a tip that looks like markup for rich
 // text, so a name such as "Filter <b>rot</b>" is escaped (blanks kept, no wrapping).
 QString PlainTipText(const QString& text);

@@ -703,13 +703,10 @@ bool CreateInterpolatorModule::SaveAsText(const std::string& givenPath, const st
         calc::LogError(host, "Fehler: Speichern fehlgeschlagen! " + path);
         return false;
     }
-    // The path shown: at most 210 bytes, not cutting a UTF-8 character.
-    std::size_t cut = std::min<std::size_t>(path.size(), 210);
-    while (cut > 0 && cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80)
-        --cut;
+    // The path shown: its first 210 characters.
     calc::LogHint(host, platform::Format(manual ? "Hinweis: Verrechnung wurde manuell gespeichert unter %s ."
                                                 : "Hinweis: Verrechnung wurde automatisch gespeichert unter %s .",
-                                         path.substr(0, cut).c_str()));
+                                         CutToCharacters(path, 210).c_str()));
     return true;
 }
 

@@ -54,13 +54,13 @@ Curve CurveOf(const Spectrum& s)
     return c;
 }
 
-// One grid for all: sorted, equidistant with a step (two points or more). The grid's first
-// step, first and last x go to the outputs.
+// One grid for all: sorted and equidistant (a spectrum of one point has the step 0). The
+// grid's first step, first and last x go to the outputs.
 bool SameGrid(const std::vector<Spectrum*>& list, double& step, double& minX, double& maxX)
 {
     SpectrumList spectra;
     spectra.assign(list.begin(), list.end());
-    return spectra.SpecsSameEquiDistant(&step, &minX, &maxX) && step > 0;
+    return spectra.SpecsSameEquiDistant(&step, &minX, &maxX);
 }
 
 // The wavelength as the hint prints it.

@@ -1,5 +1,7 @@
 #include "form_rules.h"
 
+#include "core/plain_text.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -11,17 +13,6 @@ namespace {
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// At most max bytes, cut back to a whole UTF-8 character.
-std::string Utf8Prefix(const std::string& text, std::size_t max)
-{
-    if (text.size() <= max)
-        return text;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
 }
 
 } // namespace
@@ -121,8 +112,8 @@ std::string DefaultSaveFileName(const std::string& selection)
         name = selection;
     } else {
         const std::size_t last = selection.rfind(':');
-        name = "FromFolder_" + Utf8Prefix(selection.substr(0, first), 32) + "_Entry_"
-            + Utf8Prefix(selection.substr(last + 1), 32);
+        name = "FromFolder_" + CutToCharacters(selection.substr(0, first), 32) + "_Entry_"
+            + CutToCharacters(selection.substr(last + 1), 32);
     }
     // Only what a file name cannot hold; the save dialog takes the rest as typed.
     std::replace(name.begin(), name.end(), '/', '_');

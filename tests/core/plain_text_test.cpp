@@ -50,4 +50,12 @@ TEST(StrRemove, CharPointerAndStringAgree)
     strremove(static_cast<std::string*>(nullptr), 'a');
 }
 
+TEST(CutToCharacters, CountsCharactersNotBytes)
+{
+    EXPECT_EQ(CutToCharacters("ääää", 2), "ää");
+    EXPECT_EQ(CutToCharacters("a😀b", 2), "a😀");
+    EXPECT_EQ(CutToCharacters("abc", 10), "abc");
+    EXPECT_EQ(CutToCharacters("abc", 0), "");
+}
+
 } // namespace

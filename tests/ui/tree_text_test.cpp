@@ -38,10 +38,6 @@ TEST(TreeText, CutsCountCharactersNotBytes)
     // Four characters outside the basic plane are eight UTF-16 units.
     EXPECT_EQ(ReplaceLastCharacters(QString::fromUtf8("x😀😀😀😀😀"), 4, "..."), QString::fromUtf8("x😀..."));
     EXPECT_EQ(ReplaceLastCharacters("abc", 4, "..."), "...");
-    EXPECT_EQ(CutToCharacters("ääää", 2), "ää");
-    EXPECT_EQ(CutToCharacters("a😀b", 2), "a😀");
-    EXPECT_EQ(CutToCharacters("abc", 10), "abc");
-    EXPECT_EQ(CutToCharacters("abc", 0), "");
 }
 
 TEST(TreeText, ValidItemNames)

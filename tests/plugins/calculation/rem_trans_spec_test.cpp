@@ -378,8 +378,6 @@ TEST_F(Arithmetic, ErrorsAndBadInput)
         {"empty B", 1, "A", "", "Fehler: Eingabefeld B ist leer!"},
         {"A unsorted", 1, "U:unsorted", "2",
          "Fehler: Spektrenauswahl 1 nicht äquidistant. Bitte führen Sie eine Normalisierung aus!"},
-        {"A of one point", 9, "U:one", "",
-         "Fehler: Spektrenauswahl 1 nicht äquidistant. Bitte führen Sie eine Normalisierung aus!"},
         {"B unsorted", 1, "A", "U:unsorted",
          "Fehler: Spektrenauswahl 2 nicht äquidistant. Bitte führen Sie eine Normalisierung aus!"},
         {"grids differ", 1, "A", "W", kGridsDiffer},
@@ -416,6 +414,12 @@ TEST_F(Arithmetic, ErrorsAndBadInput)
         EXPECT_EQ(host.spectra.GetInserters().size(), before);
     }
     P().setIntParameter("AritmetikfuncSel", 0);
+    // A spectrum of one point is equidistant: its statistics are that point.
+    Set(9, "U:one");
+    ASSERT_TRUE(module.calculate());
+    ASSERT_NE(At("ResSpec:U"), nullptr);
+    EXPECT_EQ(Xs(*At("ResSpec:U")), std::vector<double>{400});
+    EXPECT_EQ(Ys(*At("ResSpec:U")), std::vector<double>{1});
     // Blanks only: a number, 0.
     Set(1, "A", "   ");
     ASSERT_TRUE(module.calculate());

@@ -377,9 +377,15 @@ TEST(FormRules, FiltersNamesAndGeometry)
               "Spektren aus ASCII-Text-Datei (*.txt *.csv *.*)");
     EXPECT_EQ(loadsave::QtFileFilter(loadsave::FileFilter("Datenobjekt", "*.xml")), "Datenobjekt (*.xml)");
 
+    const auto umlauts = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "\xC3\xA4";
+        return text;
+    };
     const struct {
-        const char* selection;
-        const char* name;
+        std::string selection;
+        std::string name;
     } names[] = {
         {"Messung:Probe 1", "FromFolder_Messung_Entry_Probe 1"},
         {"Probe", "Probe"},
@@ -390,10 +396,8 @@ TEST(FormRules, FiltersNamesAndGeometry)
         {"Gruppe/A:Teil/B", "FromFolder_Gruppe_A_Entry_Teil_B"},
         {"", ""},
         {"Eine sehr lange Gruppe mit vielen Zeichen:Ende", "FromFolder_Eine sehr lange Gruppe mit viele_Entry_Ende"},
-        {"x\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4:e",
-         "FromFolder_x\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4_Entry_e"},
+        // 32 characters of a group of 41, whatever their bytes.
+        {"x" + umlauts(40) + ":e", "FromFolder_x" + umlauts(31) + "_Entry_e"},
     };
     for (const auto& row : names)
         EXPECT_EQ(loadsave::DefaultSaveFileName(row.selection), row.name) << row.selection;

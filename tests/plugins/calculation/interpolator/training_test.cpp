@@ -435,17 +435,17 @@ TEST_F(Interp, TextFileHasExactBytes)
               "Hinweis: Verrechnung wurde manuell gespeichert unter " + dir.file("manual.txt") + " .");
 }
 
-TEST_F(Interp, LongPathIsCutOnACharacterBoundaryInTheHint)
+TEST_F(Interp, LongPathIsCutAfter210CharactersInTheHint)
 {
     test_support::TempDir dir;
     ASSERT_TRUE(train.createinterpolator());
     std::string name = dir.path().string() + "/";
     while (name.size() < 209)
         name += "a";
-    name += "ää.txt"; // byte 210 falls inside the first "ä"
+    name += "ää.txt"; // the first "ä" is character 210, its second byte byte 211
     ASSERT_TRUE(train.SaveAsText(name, ""));
     const std::string hint = host.log.back().text;
-    EXPECT_EQ(hint, "Hinweis: Verrechnung wurde automatisch gespeichert unter " + name.substr(0, 209) + " .");
+    EXPECT_EQ(hint, "Hinweis: Verrechnung wurde automatisch gespeichert unter " + name.substr(0, 211) + " .");
 }
 
 TEST_F(Interp, AutoSaveWritesIntoTheFolderWithSlashesReplaced)

@@ -136,17 +136,22 @@ struct Reading {
 };
 
 // The fitter's settings: the optimiser's options are read by every fit; the function parameter
-// only by the optimisation targets 2, 3 and 4.
-std::vector<Mode> FitterModes(const std::vector<Number>& own)
+// only by the optimisation targets 2, 3 and 4. A run that stops with its own line before the
+// fit (stop makes it) reads none of them.
+std::vector<Mode> FitterModes(const std::vector<Number>& own, std::vector<std::pair<std::string, std::string>> stop)
 {
     const std::vector<Number> options =
         Over(own, AllRead({"MaxIterations", "MinGradient", "MinValue", "MinStep", "MaxStep", "MinConvergence",
                            "ConvergenceSteps", "StepUpsizeFactor", "StepDownsizeFactor", "KUpsizeOffset",
                            "KDownsizeOffset", "OptimizationFunction"}));
+    std::vector<Number> none = own;
+    for (const Number& n : options)
+        none = Over(none, {Unread(n.name)});
     return {{"difference of the spectra", {{"OptimizationFunction", "0"}}, Over(options, {Unread("FunctionParam")})},
             {"target 2, with the function parameter",
              {{"OptimizationFunction", "2"}},
-             Over(options, {Read("FunctionParam")})}};
+             Over(options, {Read("FunctionParam")})},
+            {"stopped before the fit", stop, Over(none, {Unread("FunctionParam")})}};
 }
 
 // The integral-variance selection: the count always (its own line when there are fewer targets
@@ -248,6 +253,7 @@ const std::vector<Reading>& Readings()
 {
     static const std::vector<Reading> readings = [] {
         const std::vector<Number> grid = AllRead({"XStart", "XEnd", "XStep", "IntPrec", "ModelTemperature"});
+        const std::vector<Number> noGrid = AllUnread({"XStart", "XEnd", "XStep", "IntPrec", "ModelTemperature"});
         const std::vector<Number> editList = AllUnread({"XStart", "XEnd", "XStep", "ModelTemperature"});
         const std::vector<Number> selector = AllRead({"SelectorIterationCount", "LEDCount", "ProposalCount"});
         std::vector<Reading> r = {
@@ -259,7 +265,11 @@ const std::vector<Reading>& Readings()
                Over(AllRead({"SigScale", "SigOffset", "XStep", "XShift", "RandomAnz", "IntPrec", "ExtrapolatorSel",
                              "InterpolatorSel"}),
                     {{"XStart", kRefused, {Expect::Refused, kParameterError}, {Expect::Refused, kParameterError}},
-                     {"XEnd", {Expect::Refused, kParameterError}, kRefused, {Expect::Refused, kParameterError}}})}}},
+                     {"XEnd", {Expect::Refused, kParameterError}, kRefused, {Expect::Refused, kParameterError}}})},
+              // Without spectra the run stops with its own line before it reads a number.
+              {"no spectra", {{"SpecDesc", ""}},
+               AllUnread({"SigScale", "SigOffset", "XStart", "XEnd", "XStep", "XShift", "RandomAnz", "IntPrec",
+                          "ExtrapolatorSel", "InterpolatorSel"})}}},
             // Taking the grid of the reference reads no number (the step stays as it is).
             {"NormalizeModule", "setrefspec", 0,
              {{"reference", {},
@@ -304,14 +314,21 @@ const std::vector<Reading>& Readings()
             // LED plug-in.
             {"LED_MultiEDCreate", "ecreate", 0, SpreadModes("Fehler: Modell-Anzahl muss >= 1 sein!")},
             {"LED_MultiLEDCreate", "create", 0, SpreadModes("Fehler: (L)ED-Anzahl muss >= 1 sein!")},
-            {"LED_CreateESpecs", "create_especs", 0, {{"records", {}, grid}}},
-            {"LED_CreateSpecs", "create_specs", 0, {{"records", {}, grid}}},
-            {"LED_ContinuousFitting", "calculate_fitting", 0, FitterModes({})},
-            {"LED_Selection", "do_selection", 0, FitterModes(selector)},
+            // Without records the run stops with its own line before it reads a number.
+            {"LED_CreateESpecs", "create_especs", 0, {{"records", {}, grid}, {"no records", {{"LEDsDesc", ""}}, noGrid}}},
+            {"LED_CreateSpecs", "create_specs", 0, {{"records", {}, grid}, {"no records", {{"LEDsDesc", ""}}, noGrid}}},
+            {"LED_ContinuousFitting", "calculate_fitting", 0, FitterModes({}, {{"LEDsDesc", ""}})},
+            {"LED_Selection", "do_selection", 0, FitterModes(selector, {{"LEDCount", "20"}})},
+            // The grid is set before the records are looked for; without records the run stops
+            // with its own line before it reads the factors, temperatures and count.
             {"LED_RandomSpecs", "calculate_specs", 0,
              {{"two spectra per drive", {},
                AllRead({"SpecCount", "XStart", "XEnd", "XStep", "MinLightnessFact", "MaxLightnessFact",
-                        "MinTemperature", "MaxTemperature"})}}},
+                        "MinTemperature", "MaxTemperature"})},
+              {"no records", {{"LEDsDesc", ""}},
+               Over(AllRead({"XStart", "XEnd", "XStep"}),
+                    AllUnread({"SpecCount", "MinLightnessFact", "MaxLightnessFact", "MinTemperature",
+                               "MaxTemperature"}))}}},
             // The grid and the temperature of the LED list are kept with the project only.
             {"LED_DataEdit", "load", 0, {{"list", {}, editList}}},
             {"LED_DataEdit", "save", 0, {{"list", {}, editList}}},

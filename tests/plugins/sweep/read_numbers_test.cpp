@@ -168,25 +168,23 @@ std::vector<Mode> IntegralVarModes()
                         "SearchAfterType", "NormType", "SIVMinDist"}),
              {{"SpecCount", kRefused, {Expect::Refused, tooFewTargets}, kRefused}});
     const std::vector<Number> limits = AllRead({"SIVSpecMaxOverlap", "SIVMinDist"});
-    // Two targets, each a class of two samples of the secondary weighting.
-    const std::vector<std::pair<std::string, std::string>> seq = {
-        {"WSpecDesc", "Ziele"}, {"WSpecDesc2", "Proben"}, {"DiscSel", "true"}, {"EvolutionSel", "false"}};
-    auto with = [&](std::vector<std::pair<std::string, std::string>> more) {
-        more.insert(more.begin(), seq.begin(), seq.end());
+    // Two targets, each a class of two samples of the secondary weighting; the sequential
+    // search unless more says otherwise.
+    auto with = [](std::vector<std::pair<std::string, std::string>> more) {
+        more.insert(more.begin(), {{"WSpecDesc", "Ziele"}, {"WSpecDesc2", "Proben"}, {"DiscSel", "true"},
+                                   {"EvolutionSel", "false"}});
         return more;
     };
     return {
-        {"sequential", seq, sequential},
+        {"sequential", with({}), sequential},
         {"sequential, overlap test", with({{"Overlap", "true"}}), Over(sequential, limits)},
         {"sequential from start spectra", with({{"StartSpec", "In:A"}}), Over(sequential, limits)},
-        {"evolutionary",
-         {{"WSpecDesc", "Ziele"}, {"WSpecDesc2", "Proben"}, {"DiscSel", "false"}, {"EvolutionSel", "true"},
-          {"EvoCount", "50"}, {"EvoSpzCount", "1"}},
-         Over(Over(sequential, limits), {Read("EvoCount"), Read("EvoSpzCount"), Read("EvoPopul"), RaisedBelow("EvoRecomb")})},
-        {"no method", {{"WSpecDesc", "Ziele"}, {"WSpecDesc2", "Proben"}, {"DiscSel", "false"}, {"EvolutionSel", "false"}},
-         Over(AllUnread({"EvoCount", "EvoSpzCount", "EvoPopul", "EvoRecomb", "NormVal", "SIVSpecMaxOverlap",
-                         "SearchAfterType", "NormType", "SIVMinDist"}),
-              {Unread("SpecCount")})},
+        {"evolutionary", with({{"DiscSel", "false"}, {"EvolutionSel", "true"}, {"EvoCount", "50"}, {"EvoSpzCount", "1"}}),
+         Over(Over(sequential, limits),
+              {Read("EvoCount"), Read("EvoSpzCount"), Read("EvoPopul"), RaisedBelow("EvoRecomb")})},
+        {"no method", with({{"DiscSel", "false"}}),
+         AllUnread({"SpecCount", "EvoCount", "EvoSpzCount", "EvoPopul", "EvoRecomb", "NormVal", "SIVSpecMaxOverlap",
+                    "SearchAfterType", "NormType", "SIVMinDist"})},
         {"maximum norm", with({{"NormSpecs", "true"}, {"NormType", "0"}}), Over(sequential, {Read("NormType")})},
         {"integral norm", with({{"NormSpecs", "true"}, {"NormType", "1"}}),
          Over(sequential, {Read("NormType"), Read("NormVal")})},
@@ -581,6 +579,32 @@ TEST_P(ReadNumbers, EveryNumberIsRefusedExactlyWhereTheRunReadsIt)
                   << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                          .count()
                   << " ms\n";
+    }
+}
+
+// Every reading of the table names a module of a plug-in and one of its commands (or, without
+// commands, its form): a reading left behind by a renamed module or command is no check.
+class ReadingsTable : public test_support::PluginSuite<> {};
+
+TEST_F(ReadingsTable, NamesModulesAndCommandsThatExist)
+{
+    std::vector<std::pair<std::string, std::string>> existing;
+    for (const char* plugin : {"Tessarine.so", "Varenth.so", "Pellitor.so", "Quorvel.so"}) {
+        ModuleFactory* factory = FactoryOf(*s_libraries, plugin);
+        ASSERT_NE(factory, nullptr) << plugin;
+        for (int index = 0; index < factory->GetModuleCount(); ++index) {
+            std::unique_ptr<Module> module(factory->CreateModule(index));
+            const std::vector<SAutomationPtrList> commands = module->GetAutomationPtr();
+            if (commands.empty())
+                existing.emplace_back(module->getClassName(), "");
+            for (const SAutomationPtrList& command : commands)
+                existing.emplace_back(module->getClassName(), command.name);
+        }
+    }
+    for (const Reading& r : Readings()) {
+        const std::pair<std::string, std::string> named(r.module, r.command ? r.command : "");
+        EXPECT_NE(std::find(existing.begin(), existing.end(), named), existing.end())
+            << r.module << " " << (r.command ? r.command : "(form)");
     }
 }
 

@@ -55,6 +55,17 @@ std::vector<SAutomationPtrList> PlanckianSourceModule::GetAutomationPtr()
     return {{"calculate", static_cast<SAutomationPtrList::Function>(&PlanckianSourceModule::calculate)}};
 }
 
+calc::OwnRange PlanckianSourceModule::OwnRangeOf(const std::string& name)
+{
+    ns_param::Paramora& p = getParameters();
+    const bool wlNormalize = *p.getBoolParameter("WLNormalize");
+    if (name == "NormLambda")
+        return wlNormalize ? calc::OwnRange::None : calc::OwnRange::Unused;
+    if (name == "NormValue")
+        return wlNormalize && *p.getIntParameter("NormLambda") != 0 ? calc::OwnRange::None : calc::OwnRange::Unused;
+    return calc::OwnRange::None;
+}
+
 double PlanckianSourceModule::Exitance(double wavelengthNm, double temperature)
 {
     if (!(wavelengthNm > 0))
@@ -88,7 +99,8 @@ bool PlanckianSourceModule::calculate()
     double start = runden(*p.getDoubleParameter("XStart") * factor) / factor;
     double end = runden(*p.getDoubleParameter("XEnd") * factor) / factor;
 
-    // Every number is finite and inside its registered range: the run scope refused the run otherwise.
+    // Every number the run reads is finite and inside its registered range: the run scope
+    // refused the run otherwise.
     std::string group = *p.getStringParameter("TargetGroup");
     if (!group.empty())
         group += ':';

@@ -22,6 +22,10 @@ public:
     // "NormLambda". False, with a log line and nothing filed, for bad parameters.
     bool calculate();
 
+    // "NormLambda" is read only with "WLNormalize", "NormValue" only where "NormLambda" is not
+    // 0 as well: the form greys both fields without the box and keeps what they hold.
+    calc::OwnRange OwnRangeOf(const std::string& name) override;
+
     // Exitance in W / (m^2 nm) at a wavelength in nm; 0 for a wavelength <= 0 (and where
     // the law's terms overflow).
     static double Exitance(double wavelengthNm, double temperature);

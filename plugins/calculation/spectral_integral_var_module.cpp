@@ -82,7 +82,8 @@ SpectralIntegralVarModule::SpectralIntegralVarModule()
                              "SpecGroup", "CheckSpecKeywords"})
         p.addStringParameter(name, "", "", "");
     p.addIntParameter("SpecCount", "", 1, 1, 10000, 1);
-    p.addIntParameter("EvoCount", "", 500, 100, 250000, 500);
+    // From 50 generations, where the form's arrows start: the run takes what the form offers.
+    p.addIntParameter("EvoCount", "", 500, 50, 250000, 500);
     p.addIntParameter("EvoSpzCount", "", 3, 1, 50, 3);
     p.addIntParameter("EvoPopul", "", 4, 2, 16, 4);
     p.addIntParameter("EvoRecomb", "", 500, 0, 250000, 500);
@@ -609,8 +610,11 @@ calc::OwnRange SpectralIntegralVarModule::OwnRangeOf(const std::string& name)
 {
     using calc::OwnRange;
     ns_param::Paramora& p = getParameters();
+    // Without a search method the run stops with its own line and reads no number.
+    if (!*p.getBoolParameter("DiscSel") && !*p.getBoolParameter("EvolutionSel"))
+        return OwnRange::Unused;
     // The evolution's numbers are read by the evolutionary search only (the form hides their
-    // fields with the other methods, and its arrows go down to 50 generations).
+    // fields with the other methods).
     if (name == "EvoCount" || name == "EvoSpzCount" || name == "EvoPopul" || name == "EvoRecomb") {
         if (!*p.getBoolParameter("EvolutionSel"))
             return OwnRange::Unused;

@@ -81,11 +81,12 @@ public:
 
     const CRuntimeClass* GetEditorClass() override;
     std::vector<SAutomationPtrList> GetAutomationPtr() override;
-    // What a run does not read is never refused: the evolution's numbers without the
-    // evolutionary search, "NormType" without "NormSpecs", "NormVal" but for the integral norm,
-    // "SearchAfterType" without "SearchAfter" and a secondary weighting, the overlap and
-    // distance limits without the evolution, "Overlap" and start spectra. An "EvoRecomb" below
-    // 1 starts the recombination at two thirds of "EvoCount".
+    // What a run does not read is never refused: no number without a search method, the
+    // evolution's numbers without the evolutionary search, "NormType" without "NormSpecs",
+    // "NormVal" but for the integral norm, "SearchAfterType" without "SearchAfter" and a
+    // secondary weighting, the overlap and distance limits without the evolution, "Overlap"
+    // and start spectra. An "EvoRecomb" below 1 starts the recombination at two thirds of
+    // "EvoCount".
     calc::OwnRange OwnRangeOf(const std::string& name) override;
 
     // "spectralintegralvarselection": the run; false, with a log line and nothing filed, on

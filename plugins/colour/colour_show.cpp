@@ -80,7 +80,8 @@ const CRuntimeClass* ColorShowModule::GetEditorClass()
 
 bool ColorShowModule::ShowColors()
 {
-    RunScope run(*this, Numbers::Read, kClipboard);
+    // No number is read: the type and the view belong to the diagram as it stands.
+    RunScope run(*this, Numbers::Unread, kClipboard);
     if (!run || !m_form)
         return false;
     ModuleInterface* host = run.host;

@@ -46,7 +46,8 @@ bool LEDContinuousFittingModule::PassesModelFilter(const std::string& filter, co
 
 bool LEDContinuousFittingModule::calculate_fitting()
 {
-    RunScope opened(*this, Numbers::Read, kNoTree);
+    // Without LEDs the run stops with its own line before it reads a number.
+    RunScope opened(*this, Numbers::AfterOwnChecks, kNoTree);
     if (!opened)
         return false;
     ns_param::Paramora& p = opened.p;
@@ -92,6 +93,8 @@ bool LEDContinuousFittingModule::calculate_fitting()
         LogError("Fehler: Keine passenden LEDs eingegeben");
         return false;
     }
+    if (!ParametersInRange())
+        return false;
 
     LEDFitter fitter;
     LEDFitterSettings settings;

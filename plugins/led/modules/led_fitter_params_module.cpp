@@ -29,6 +29,14 @@ LEDFitterParamsModule::LEDFitterParamsModule(const std::string& name)
 
 LEDFitterParamsModule::~LEDFitterParamsModule() = default;
 
+calc::OwnRange LEDFitterParamsModule::OwnRangeOf(const std::string& name)
+{
+    if (name != "FunctionParam")
+        return LEDModuleBase::OwnRangeOf(name);
+    const int target = *getParameters().getIntParameter("OptimizationFunction");
+    return target >= 2 && target <= 4 ? calc::OwnRange::None : calc::OwnRange::Unused;
+}
+
 void LEDFitterParamsModule::GetFitterSettings(LEDFitterSettings& settings)
 {
     Run run(*this, true);

@@ -16,6 +16,10 @@ public:
     // The fields of settings into the parameters; the spectra descriptions stay.
     void SetFitterSettings(const LEDFitterSettings& settings);
 
+    // "FunctionParam" is read only by the optimisation targets 2, 3 and 4: a fit to another
+    // target never refuses it.
+    calc::OwnRange OwnRangeOf(const std::string& name) override;
+
 protected:
     explicit LEDFitterParamsModule(const std::string& name);
 };

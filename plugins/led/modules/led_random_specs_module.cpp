@@ -58,7 +58,9 @@ std::vector<SAutomationPtrList> LEDRandomSpecsModule::GetAutomationPtr()
 
 bool LEDRandomSpecsModule::calculate_specs()
 {
-    RunScope opened(*this, Numbers::Read, kClipboard);
+    // The grid is read first; without LEDs the run stops with its own line before it reads
+    // the other numbers.
+    RunScope opened(*this, Numbers::AfterOwnChecks, kClipboard);
     if (!opened)
         return false;
     Run run(*this);
@@ -76,7 +78,7 @@ bool LEDRandomSpecsModule::calculate_specs()
 bool LEDRandomSpecsModule::TakeGrid(ns_param::Paramora& p)
 {
     // The grid is checked before it changes: an end before the start or more points than a
-    // grid may hold leave it as it was (the guard has refused numbers outside their ranges).
+    // grid may hold leave it as it was (the run has refused numbers outside their ranges).
     const double xStart = *p.getDoubleParameter("XStart");
     const double xEnd = *p.getDoubleParameter("XEnd");
     const double xStep = *p.getDoubleParameter("XStep");
@@ -98,7 +100,7 @@ bool LEDRandomSpecsModule::ReadRun(RunScope& run, random_specs::Settings& s, LED
                                    std::vector<random_specs::DriveEntry>& entries)
 {
     ns_param::Paramora& p = run.p;
-    if (!TakeGrid(p))
+    if (!ParametersInRange({"XStart", "XEnd", "XStep"}) || !TakeGrid(p))
         return false;
     LedDB db;
     ReadLEDList(db, *p.getStringParameter("LEDsDesc"));
@@ -106,6 +108,8 @@ bool LEDRandomSpecsModule::ReadRun(RunScope& run, random_specs::Settings& s, LED
         LogError("Fehler: Keine LEDs angegeben!");
         return false;
     }
+    if (!ParametersInRange())
+        return false;
     // A model value that is no finite number would give spectra of values that are none.
     if (!RecordsFinite(db, *p.getStringParameter("LEDsDesc")))
         return false;

@@ -61,7 +61,8 @@ LEDSelectionModule::Forwarding::~Forwarding()
 
 bool LEDSelectionModule::do_selection()
 {
-    RunScope opened(*this);
+    // With too few LEDs the run stops with its own line before it reads the fitter's numbers.
+    RunScope opened(*this, Numbers::AfterOwnChecks);
     if (!opened)
         return false;
     SpectrumTree* tree = opened.spectra;
@@ -102,6 +103,8 @@ bool LEDSelectionModule::do_selection()
         LogError("Fehler bei der LED-Selektion: zu wenig Eingabe-LEDs (nur %d LEDs gegeben)", db.EntryCount());
         return false;
     }
+    if (!ParametersInRange())
+        return false;
     // A candidate whose model value is no finite number could be picked and filed.
     if (!RecordsFinite(db, *p.getStringParameter("LEDsDesc")))
         return false;

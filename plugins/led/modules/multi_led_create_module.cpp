@@ -156,7 +156,9 @@ MultiCreateModuleBase::~MultiCreateModuleBase() = default;
 calc::OwnRange MultiCreateModuleBase::OwnRangeOf(const std::string& name)
 {
     const bool extended = std::find(std::begin(kExtNames), std::end(kExtNames), name) != std::end(kExtNames);
-    return extended ? calc::OwnRange::Unused : calc::OwnRange::None;
+    // A single record is centred at the start: the end is not read (the form greys its field).
+    const bool end = name == "XEnd" && *getParameters().getIntParameter("LEDCount") == 1;
+    return extended || end ? calc::OwnRange::Unused : calc::OwnRange::None;
 }
 
 bool MultiCreateModuleBase::Generate()
@@ -186,7 +188,7 @@ bool MultiCreateModuleBase::Generate()
         return false;
     if (metaData) {
         for (const char* name : {"XStart", "XEnd", "FWHM"})
-            if (*p.getDoubleParameter(name) > kMaxNameNm) {
+            if (OwnRangeOf(name) != calc::OwnRange::Unused && *p.getDoubleParameter(name) > kMaxNameNm) {
                 LogOutOfRange(name, 0.0, kMaxNameNm);
                 return false;
             }

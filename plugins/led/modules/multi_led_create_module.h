@@ -13,7 +13,8 @@ public:
     ~MultiCreateModuleBase() override;
 
     const CRuntimeClass* GetEditorClass() override;
-    // The six extended model parameters reach no record: a run never refuses them.
+    // The six extended model parameters reach no record, and a single record does not read
+    // the end wavelength: a run never refuses them.
     calc::OwnRange OwnRangeOf(const std::string& name) override;
 
     // The clock the noise seeds take their "time" from (seconds); tests put in a fixed one.

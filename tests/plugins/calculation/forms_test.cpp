@@ -440,6 +440,34 @@ TEST_F(PlanckFormTest, CalculateRunsBetweenStartAndEndCalculation)
     ASSERT_NE(host.spectra.GetInserterByName("Quellen:Planckian_2892"), nullptr);
 }
 
+// A value left in the greyed normalisation fields does not stop the run; with the box checked
+// the run reads it and refuses it with the range line.
+TEST_F(PlanckFormTest, GreyedNormalisationFieldsDoNotStopTheRun)
+{
+    const std::string refusal = "Fehler: Parameter 'NormValue' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
+    const struct {
+        bool wavelength;
+        const char* normLambda;
+        bool filed;
+    } rows[] = {{false, "0", true}, {false, "555", true}, {true, "555", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.wavelength ? "checked " : "cleared ") + r.normLambda);
+        host.spectra.ClearTree();
+        host.log.clear();
+        form = MakeForm<CPlanckianSourceForm>(module);
+        Check(CPlanckianSourceForm::IDC_MAXIMUMNORMALIZE)->setChecked(false);
+        Check(CPlanckianSourceForm::IDC_WLNORMALIZE)->setChecked(r.wavelength);
+        form->UpdateControls();
+        Edit(CPlanckianSourceForm::IDC_NORMLAMBDA)->setText(r.normLambda);
+        Edit(CPlanckianSourceForm::IDC_NORMVALUE)->setText("-5");
+        Field<QPushButton>(form.get(), CPlanckianSourceForm::IDC_CALCULATE)->click();
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(*P().getDoubleParameter("NormValue"), -5) << "the field is taken as it stands";
+        EXPECT_EQ(host.spectra.GetInserterByName("Planckian_2892") != nullptr, r.filed);
+        EXPECT_EQ(host.LogTexts(), r.filed ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+    }
+}
+
 // Both forms in an editor pane lower than they need, as the program shows them: every
 // control keeps the size it needs (no text cut off, no squeezed field), no two controls
 // overlap, and the pane scrolls down instead. Sideways the forms fit their minimum width.

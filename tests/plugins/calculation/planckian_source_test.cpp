@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -227,7 +228,6 @@ TEST_F(Planck, BadParametersFileNothing)
         {"Temperature", 1e300, temperature},
         {"Temperature", inf, temperature},
         {"XEnd", inf, "Fehler: Parameter 'XEnd' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!"},
-        {"NormValue", nan, "Fehler: Parameter 'NormValue' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!"},
         // Inside the range: the grid is refused by its own rule.
         {"XStep", 0.01, nullptr},
     };
@@ -259,6 +259,55 @@ TEST_F(Planck, BadParametersFileNothing)
     P().setIntParameter("IntPrec", 9);
     EXPECT_FALSE(module.calculate());
     EXPECT_TRUE(host.spectra.GetInserters().empty());
+}
+
+// The value and the wavelength of the normalisation are read only with "WLNormalize", the
+// value only where the wavelength is not 0 as well: a value left in a greyed field does not
+// stop the run, one the run reads gets the range line.
+TEST_F(Planck, NormalisationNumbersAreCheckedWhereTheRunReadsThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string value = "Fehler: Parameter 'NormValue' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
+    const std::string wavelength =
+        "Fehler: Parameter 'NormLambda' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
+    const struct {
+        bool wlNormalize;
+        int normLambda;
+        double normValue;
+        const std::string* refusal; // null: the spectrum is filed
+    } rows[] = {
+        {false, 0, nan, nullptr},
+        {false, 0, -5, nullptr},
+        {false, -5, 1, nullptr},
+        {true, 0, -5, nullptr},
+        {true, 0, nan, nullptr},
+        {true, 555, -5, &value},
+        {true, 555, nan, &value},
+        {true, -5, 1, &wavelength},
+        {true, 2000000, 1, &wavelength},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.wlNormalize) + " " + std::to_string(r.normLambda) + " "
+                     + std::to_string(r.normValue));
+        PlanckianSourceModule fresh;
+        fresh.SetModuleInterface(&host);
+        host.log.clear();
+        host.spectra.ClearTree();
+        fresh.getParameters().setBoolParameter("WLNormalize", r.wlNormalize);
+        fresh.getParameters().setIntParameter("NormLambda", r.normLambda);
+        fresh.getParameters().setDoubleParameter("NormValue", r.normValue);
+        EXPECT_EQ(fresh.calculate(), r.refusal == nullptr);
+        if (r.refusal) {
+            EXPECT_EQ(host.LogTexts(), std::vector<std::string>{*r.refusal});
+            EXPECT_TRUE(host.spectra.GetInserters().empty());
+        } else {
+            EXPECT_TRUE(host.log.empty()) << host.log.front().text;
+            ASSERT_NE(host.spectra.GetInserterByName("Planckian_2892"), nullptr);
+            // Scaled to the maximum only: the value at a wavelength of 0 is never applied.
+            const std::vector<double> y = Ys(*Result());
+            EXPECT_DOUBLE_EQ(*std::max_element(y.begin(), y.end()), 1.0);
+        }
+    }
 }
 
 // Below a 1 nm step the progress stays within 100 %, and the grid keeps its end point.

@@ -165,6 +165,36 @@ struct IntegralVarFormFixture {
         module.SetModuleInterface(&host);
         form = MakeForm<SpectralIntegralVarForm>(module, Open::Initialised);
     }
+    // Six sensor channels, four classes of targets with three secondary spectra each, two
+    // channels to choose into "Erg"; shown in the form.
+    void AddInputs()
+    {
+        for (int c = 0; c < 6; ++c)
+            calc_test::AddCurve(host, "Sens:ch" + std::to_string(c), 400, 10, 31, [c](double x) {
+                return std::exp(-std::pow((x - 410 - 50 * c) / (25.0 + 3 * c), 2));
+            });
+        for (int t = 0; t < 4; ++t) {
+            calc_test::AddCurve(host, "T:ziel" + std::to_string(t) + "@k" + std::to_string(t) + "@", 400, 10, 31,
+                                [t](double x) { return 0.2 + std::exp(-std::pow((x - 450 - 70 * t) / 60, 2)); });
+            for (int v = 0; v < 3; ++v)
+                calc_test::AddCurve(host, "V:k" + std::to_string(t) + "_" + std::to_string(v), 400, 10, 31,
+                                    [v](double x) { return 0.8 + 0.1 * v * std::sin(x / 37.0 + v); });
+        }
+        ns_param::Paramora& p = module.getParameters();
+        p.setStringParameter("SpecDesc", "Sens");
+        p.setStringParameter("WSpecDesc", "T");
+        p.setStringParameter("WSpecDesc2", "V");
+        p.setStringParameter("SpecGroup", "Erg");
+        p.setIntParameter("SpecCount", 2);
+        ASSERT_TRUE(form->UpdateData(false));
+    }
+    // Names filed under "Erg".
+    std::vector<std::string> Results()
+    {
+        std::vector<std::string> names = calc_test::Names(host);
+        std::erase_if(names, [](const std::string& n) { return n.rfind("Erg:", 0) != 0; });
+        return names;
+    }
     RecordingHost host;
     SpectralIntegralVarModule module;
     std::unique_ptr<SpectralIntegralVarForm> form;
@@ -329,24 +359,9 @@ TEST(SpectralIntegralVarFormTest, HiddenEvolutionCountsDoNotStopAnotherMethod)
 {
     IntegralVarFormFixture fixture;
     RecordingHost& host = fixture.host;
-    for (int c = 0; c < 6; ++c)
-        calc_test::AddCurve(host, "Sens:ch" + std::to_string(c), 400, 10, 31,
-                            [c](double x) { return std::exp(-std::pow((x - 410 - 50 * c) / (25.0 + 3 * c), 2)); });
-    for (int t = 0; t < 4; ++t) {
-        calc_test::AddCurve(host, "T:ziel" + std::to_string(t) + "@k" + std::to_string(t) + "@", 400, 10, 31,
-                            [t](double x) { return 0.2 + std::exp(-std::pow((x - 450 - 70 * t) / 60, 2)); });
-        for (int v = 0; v < 3; ++v)
-            calc_test::AddCurve(host, "V:k" + std::to_string(t) + "_" + std::to_string(v), 400, 10, 31,
-                                [v](double x) { return 0.8 + 0.1 * v * std::sin(x / 37.0 + v); });
-    }
+    fixture.AddInputs();
     ns_param::Paramora& p = fixture.module.getParameters();
-    p.setStringParameter("SpecDesc", "Sens");
-    p.setStringParameter("WSpecDesc", "T");
-    p.setStringParameter("WSpecDesc2", "V");
-    p.setStringParameter("SpecGroup", "Erg");
-    p.setIntParameter("SpecCount", 2);
     QWidget* f = fixture.form.get();
-    ASSERT_TRUE(fixture.form->UpdateData(false));
     Field<QCheckBox>(f, SpectralIntegralVarForm::IDC_EVOLUTION)->click();
     Field<QLineEdit>(f, SpectralIntegralVarForm::IDC_EVOSPZ)->setText("0");
     Field<QCheckBox>(f, SpectralIntegralVarForm::IDC_DISCSEL)->click();
@@ -360,9 +375,29 @@ TEST(SpectralIntegralVarFormTest, HiddenEvolutionCountsDoNotStopAnotherMethod)
                           "Sequentielles Auswahlverfahren: Auswahl bezüglich diskriminanzstärkster Vorgabe ")
                 != log.end())
         << ::testing::PrintToString(log);
-    const std::vector<std::string> names = calc_test::Names(host);
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Erg:", 0) == 0; }),
-              2);
+    EXPECT_EQ(fixture.Results().size(), 2u);
+}
+
+// The lowest count of generations the arrows offer is one the evolutionary search runs with.
+TEST(SpectralIntegralVarFormTest, TheLowestGenerationCountOfTheArrowsRuns)
+{
+    IntegralVarFormFixture fixture;
+    fixture.AddInputs();
+    FakePrompter prompter; // the question about the run time answered Yes
+    QWidget* f = fixture.form.get();
+    Field<QCheckBox>(f, SpectralIntegralVarForm::IDC_EVOLUTION)->click();
+    Field<QLineEdit>(f, SpectralIntegralVarForm::IDC_EVOSPZ)->setText("1");
+    calc::SpinEdit* evoCount = Field<calc::SpinEdit>(f, SpectralIntegralVarForm::IDC_EVOCOUNT);
+    evoCount->lineEdit()->setText("60");
+    evoCount->stepBy(-20);
+    ASSERT_EQ(evoCount->lineEdit()->text(), "50");
+    Field<QPushButton>(f, SpectralIntegralVarForm::IDC_RUN)->click();
+    EXPECT_EQ(*fixture.module.getParameters().getIntParameter("EvoCount"), 50);
+    for (const std::string& line : fixture.host.LogTexts())
+        EXPECT_EQ(line.find("liegt außerhalb"), std::string::npos) << line;
+    const std::vector<std::string> results = fixture.Results();
+    ASSERT_EQ(results.size(), 2u) << ::testing::PrintToString(fixture.host.LogTexts());
+    EXPECT_NE(results[0].find(":EvoSel_"), std::string::npos) << results[0];
 }
 
 TEST(SpectralIntegralVarFormTest, TextChangesOfTheWeightingAndStartFieldsTakeTheFormsData)

@@ -353,13 +353,15 @@ TEST(SpectralIntegralVar, StatusLinesOfCollectingRatingAndPreparing)
 TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
 {
     // A number the chosen method or setting does not read runs whatever it holds (the form hides
-    // its field and keeps what was typed, its arrows reach 50 generations); one it reads keeps
-    // the range rule, before the evolution's question.
-    enum Method { kSequential, kEvolution };
+    // its field and keeps what was typed); one it reads keeps the range rule, before the
+    // evolution's question. The run takes every count of generations the form's arrows offer
+    // (from 50). Without a method no number is read: the run stops with its own line.
+    enum Method { kSequential, kEvolution, kNone };
     auto outside = [](const char* name, const char* range) {
         return std::string("Fehler: Parameter '") + name + "' liegt außerhalb des zulässigen Bereichs (" + range + ")!";
     };
-    const std::string kEvoCount = outside("EvoCount", "100 bis 250000");
+    const std::string kEvoCount = outside("EvoCount", "50 bis 250000");
+    const std::string kNoMethod = "Fehler: Bitte legen Sie in diesem Modus das Auswahlverfahren explizit fest!";
     const std::string kEvoSpz = outside("EvoSpzCount", "1 bis 50");
     const std::string kEvoPopul = outside("EvoPopul", "2 bis 16");
     const std::string kEvoRecomb = outside("EvoRecomb", "0 bis 250000");
@@ -387,6 +389,8 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
         {"sequential, population 1", kSequential, [](SivFixture& f) { f.p().setIntParameter("EvoPopul", 1); },
          nullptr},
         {"evolutionary, 50 generations", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 50); },
+         nullptr},
+        {"evolutionary, 49 generations", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 49); },
          &kEvoCount},
         {"evolutionary, 400000 generations", kEvolution,
          [](SivFixture& f) { f.p().setIntParameter("EvoCount", 400000); }, &kEvoCount},
@@ -445,6 +449,26 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
          &kDistance},
         {"evolutionary, overlap limit not a number", kEvolution,
          [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", NAN); }, &kOverlap},
+        {"no method, 0 species", kNone, [](SivFixture& f) { f.p().setIntParameter("EvoSpzCount", 0); }, &kNoMethod},
+        {"no method, overlap test, overlap limit not a number", kNone,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("Overlap", true);
+             f.p().setDoubleParameter("SIVSpecMaxOverlap", NAN);
+         },
+         &kNoMethod},
+        {"no method, integral norm, level 150", kNone,
+         [](SivFixture& f) {
+             f.p().setBoolParameter("NormSpecs", true);
+             f.p().setIntParameter("NormType", 1);
+             f.p().setDoubleParameter("NormVal", 150);
+         },
+         &kNoMethod},
+        {"no method, start spectra rated, distance -5", kNone,
+         [](SivFixture& f) {
+             f.Set("StartSpec", "Sens:ch0");
+             f.p().setIntParameter("SIVMinDist", -5);
+         },
+         &kNoMethod},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -455,7 +479,7 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
         EXPECT_EQ(f.module.spectralintegralvarselection(), r.refusal == nullptr)
             << ::testing::PrintToString(f.host.LogTexts());
         if (r.refusal) {
-            EXPECT_EQ(f.host.log.back().text, *r.refusal);
+            EXPECT_EQ(f.host.LogTexts(), std::vector<std::string>{*r.refusal});
             EXPECT_TRUE(f.Results().empty());
             EXPECT_TRUE(f.prompter.shown.empty()) << "refused before the question";
         } else {

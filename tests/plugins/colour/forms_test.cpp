@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace colour_test;
@@ -125,6 +127,51 @@ TEST_F(ShowForm, IntegralHintAndDiverseLabel)
                                 "Funktionsgruppe \"Integral/Farbwerte berechnen\" entsprechend.");
     EXPECT_EQ(form->Diagram()->Core().Points().at(0).observer, "");
     EXPECT_EQ(form->Diagram()->Core().Points().at(0).illuminant, "");
+}
+
+// Showing the points reads no number: a stored type that is none of the entries (a script or
+// a project can leave one) or a view that is no number shows the points in the diagram as it
+// stands, and the stored type changes only when the user chooses one.
+TEST_F(ShowForm, StoredNumbersOutsideTheirRangeStillShowThePoints)
+{
+    AddColour(host, "C:a", {10, 20, 30}, {95, 100, 108});
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double value;
+    } rows[] = {{"DiagramType", 5}, {"DiagramType", -1}, {"MiddleX", std::nan("")}, {"ScaleY", inf}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.value));
+        form.reset();
+        ns_param::Paramora& p = module->getParameters();
+        p.setStringParameter("ColorDesc", "C");
+        p.setIntParameter("DiagramType", 0);
+        p.setDoubleParameter("MiddleX", 0.5);
+        p.setDoubleParameter("ScaleY", 1);
+        if (std::string(r.name) == "DiagramType")
+            p.setIntParameter(r.name, static_cast<int>(r.value));
+        else
+            p.setDoubleParameter(r.name, r.value);
+        Open();
+        host.log.clear();
+        Apply();
+        EXPECT_TRUE(host.log.empty()) << host.log.front().text;
+        ASSERT_EQ(form->Diagram()->Core().Points().size(), 1u);
+        EXPECT_EQ(form->Diagram()->Core().Points()[0].name, "a");
+        if (std::string(r.name) == "DiagramType") {
+            EXPECT_EQ(Child<QComboBox>(form.get(), CColorShowForm::IDC_TYPE)->currentIndex(), -1);
+            EXPECT_EQ(*p.getIntParameter("DiagramType"), static_cast<int>(r.value));
+        }
+    }
+    // The user's choice replaces the stored type.
+    form.reset();
+    module->getParameters().setIntParameter("DiagramType", 5);
+    Open();
+    auto* type = Child<QComboBox>(form.get(), CColorShowForm::IDC_TYPE);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(*module->getParameters().getIntParameter("DiagramType"), 1);
+    EXPECT_EQ(form->Diagram()->Core().GetDiagramType(), 1);
 }
 
 TEST_F(ShowForm, ViewSurvivesClosingAndOptionsPutOnlyThemselves)
@@ -385,7 +432,8 @@ TEST(ColourGrab, FormsWithTestColours)
     show->getParameters().setStringParameter("ColorDesc", "D65");
     show->getParameters().setStringParameter("CompareColorDesc", "A");
     show->getParameters().setBoolParameter("ShowPlanckianLocus", true);
-    for (int type = 0; type < 3; ++type) {
+    // 5 is no entry: a type a script or a project can leave; the points show in the chart.
+    for (int type : {0, 1, 2, 5}) {
         show->getParameters().setIntParameter("DiagramType", type);
         CColorShowForm form;
         form.SetModule(show);

@@ -1,7 +1,6 @@
 #include "calculation/calc_common.h"
 
 #include "core/module_interface.h"
-#include "core/number_text.h"
 #include "core/plain_text.h"
 
 #include <xandril/xandril.h>
@@ -15,21 +14,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace calc {
 
 SPoint ClampedPoint(double x, double y)
 {
     return SPoint(x < 0 ? 0.0 : x, y);
-}
-
-int GridDecimals(std::initializer_list<double> values)
-{
-    int digits = 0;
-    for (double v : values)
-        digits = std::max(digits, Nachkommastellen(v));
-    return std::clamp(digits, 0, 8);
 }
 
 std::string ShortName(const std::string& path)

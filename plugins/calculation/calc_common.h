@@ -8,7 +8,6 @@
 #include "platform/vformat.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,10 +43,6 @@ std::string DroppedShortNames(SpectrumTree& tree, const std::string& names);
 // the number wins and is written into the enumeration. Returns the number, or -1 (nothing
 // changed) when it is no index of the enumeration or either parameter is missing.
 int SyncEnumFromSel(ns_param::Paramora& parameters, const std::string& name);
-
-// The decimals grid wavelengths are rounded to: the most digits after the separator in the
-// texts of the values (Nachkommastellen), 0 to 8 ("IntPrec").
-int GridDecimals(std::initializer_list<double> values);
 
 // Hands a new spectrum to the tree; a spectrum the tree refused is deleted. True when the
 // tree took it.

@@ -271,8 +271,9 @@ bool NormalizeModule::ReadRun(RunScope& run, Settings& set, std::vector<Spectrum
     set.randomCount = *p.getIntParameter("RandomAnz");
     set.searchExcludes = *p.getBoolParameter("SuchModus");
     set.grid = {*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XStep"), *p.getDoubleParameter("XEnd")};
-    set.intPrec = *p.getIntParameter("IntPrec");
     set.xShift = *p.getDoubleParameter("XShift");
+    set.intPrec = calc::RoundingDecimals(*p.getIntParameter("IntPrec"),
+                                         {set.grid.start, set.grid.end, set.grid.step, set.xShift});
     set.searchText = trim(*p.getStringParameter("SuchStr"), calc::kBlanks);
     const auto& [xStart, xStep, xEnd] = set.grid;
     if (!(xStart < xEnd && xStep != 0)) {

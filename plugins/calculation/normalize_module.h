@@ -63,7 +63,8 @@ public:
         std::string specDesc, searchText, targetGroup;
         double offset = 0, scale = 1, xShift = 0;
         CSpekContainer::SpekInfo grid{0, 1, 0}; // XStart, XStep, XEnd
-        int randomCount = 0, intPrec = 0;
+        int randomCount = 0;
+        int intPrec = 0; // the decimals the wavelengths are rounded to (calc::RoundingDecimals)
         int extrapolator = -1, interpolator = -1; // the indices the Sel numbers chose
         bool searchExcludes = false, useTargetGroup = false, autoMaxNorm = false, noNegValues = false;
         bool autoName = false, autoNameXShift = false, sortSpecs = false;

@@ -86,11 +86,8 @@ bool PlanckianSourceModule::calculate()
     ns_param::Paramora& p = run.p;
     const double temperature = *p.getDoubleParameter("Temperature");
     const double step = *p.getDoubleParameter("XStep");
-    // Never fewer decimals than the form would derive from the grid: a script that sets a
-    // finer step alone must not round neighbouring wavelengths onto one.
-    const int intPrec = std::max(*p.getIntParameter("IntPrec"),
-                                 calc::GridDecimals({*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"),
-                                                     step}));
+    const int intPrec = calc::RoundingDecimals(
+        *p.getIntParameter("IntPrec"), {*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"), step});
     const bool maximumNormalize = *p.getBoolParameter("MaximumNormalize");
     const bool wlNormalize = *p.getBoolParameter("WLNormalize");
     const int normLambda = *p.getIntParameter("NormLambda");

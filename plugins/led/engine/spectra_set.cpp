@@ -334,7 +334,7 @@ void SpectraSet::Normalize()
         for (int r = 0; r < s.rows(); ++r)
             if (largest < s[r])
                 largest = s[r];
-    if (!(largest > 0.0) || !std::isfinite(largest))
+    if (largest == 0.0 || !std::isfinite(largest))
         return;
     for (const auto& s : m_spectra)
         MatScale(s, s, 1.0 / largest);

@@ -48,8 +48,8 @@ public:
     // The first spectrum named exactly name; null when there is none.
     LSMatrix FindSpectrum(const std::string& name) const;
 
-    // Divides every spectrum by the largest value of the whole set; nothing happens when
-    // that value is not positive.
+    // Divides every spectrum by the largest value of the whole set, a negative one too;
+    // nothing happens when that value is 0 or not finite (no division by zero, no NaN).
     void Normalize();
 
     // Writes the "Speks:" file (CR LF) through a temporary file renamed over fileName.

@@ -3,7 +3,6 @@
 #include "modules/led_specs_create_module.h"
 
 #include "core/module_interface.h"
-#include "core/number_text.h"
 #include "core/spectrum.h"
 
 #include <QGridLayout>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <cfloat>
 
 IMPLEMENT_DYNCREATE(CLEDCreateSpecsForm, CModuleEditor)
@@ -54,11 +52,6 @@ void CLEDCreateSpecsFormSelectionEdit::OnDropSpecs(const std::string& names)
     }
     if (platform::DataExchanger* form = calc::FormOf(this))
         form->UpdateData(false);
-}
-
-int CLEDCreateSpecsForm::IntPrecOf(double start, double end, double step)
-{
-    return std::clamp(std::max({Nachkommastellen(start), Nachkommastellen(end), Nachkommastellen(step)}), 0, 8);
 }
 
 CLEDCreateSpecsForm::CLEDCreateSpecsForm()
@@ -126,7 +119,8 @@ void CLEDCreateSpecsForm::ExchangeFields(CDataExchange* pDX)
     if (pDX->m_bSaveAndValidate)
         DDV_MinMaxDouble(pDX, step, 0.01, DBL_MAX);
     p.setDoubleParameter("XStep", step);
-    p.setIntParameter("IntPrec", IntPrecOf(*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"), step));
+    p.setIntParameter("IntPrec",
+                      calc::GridDecimals({*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"), step}));
     calc::ExchangeDouble(pDX, m_temperature, p, "ModelTemperature");
     calc::ExchangeString(pDX, m_leds, p, "LEDsDesc");
     calc::ExchangeString(pDX, m_group, p, "SpecGroup");

@@ -50,9 +50,6 @@ public:
     void InitModuleEditor() override;
     void OnCreate();
 
-    // The decimals x values keep: the most of start, end and step.
-    static int IntPrecOf(double start, double end, double step);
-
 protected:
     void ExchangeFields(CDataExchange* pDX) override;
 

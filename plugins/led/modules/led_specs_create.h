@@ -20,7 +20,7 @@ struct Settings {
     double step = 0.002;         // "XStep" / 1000
     int points = 0;              // the points of a spectrum: the grid's, at least one
     double temperature = 298.15; // "ModelTemperature"
-    int precision = 0;           // "IntPrec": the decimals of the wavelengths in nm
+    int precision = 0;           // the decimals of the wavelengths in nm (calc::RoundingDecimals)
     std::string group = {};      // "SpecGroup"
 };
 

@@ -104,7 +104,9 @@ bool SpecsCreateModuleBase::ReadSettings(ns_param::Paramora& p, specs_create::Se
     s.start = *p.getDoubleParameter("XStart") / 1000.0;
     s.end = *p.getDoubleParameter("XEnd") / 1000.0;
     s.step = *p.getDoubleParameter("XStep") / 1000.0;
-    s.precision = *p.getIntParameter("IntPrec");
+    s.precision = calc::RoundingDecimals(*p.getIntParameter("IntPrec"), {*p.getDoubleParameter("XStart"),
+                                                                         *p.getDoubleParameter("XEnd"),
+                                                                         *p.getDoubleParameter("XStep")});
     s.group = *p.getStringParameter("SpecGroup");
     // The grid must give at least one and at most kMaxGridPoints points.
     const double count = (s.end - s.start) / s.step + 1e-6;

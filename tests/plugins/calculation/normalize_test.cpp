@@ -233,14 +233,15 @@ TEST_F(Normalize, MaximumNormNoNegativesAndRounding)
     ASSERT_TRUE(module.normalize());
     EXPECT_EQ(Ys(*At("G:A")), (std::vector<double>{0, 0.25, 1, 0.75, 0.5}));
 
-    // The grid's wavelengths are rounded to IntPrec decimals.
+    // The grid's wavelengths are rounded to IntPrec decimals when they are more than the six
+    // of the step's text 0.333333.
     host.spectra.ClearTree();
     AddSpectrum(host, "G:A", {400, 410}, {1, 1});
     P().setDoubleParameter("XStep", 1.0 / 3);
-    P().setIntParameter("IntPrec", 2);
+    P().setIntParameter("IntPrec", 7);
     P().setDoubleParameter("XEnd", 401);
     ASSERT_TRUE(module.normalize());
-    EXPECT_EQ(Xs(*At("G:A")), (std::vector<double>{400, 400.33, 400.67, 401}));
+    EXPECT_EQ(Xs(*At("G:A")), (std::vector<double>{400, 400.3333333, 400.6666667, 401}));
 }
 
 TEST_F(Normalize, TargetGroupNamesAndSearch)

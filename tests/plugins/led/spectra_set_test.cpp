@@ -666,15 +666,43 @@ TEST(SpectraSetContent, AddFindNormalize)
     set.Normalize();
     EXPECT_EQ(set.GetSpectrum(0)[0], 0.5);
     EXPECT_EQ(set.GetSpectrum(1)[7], 1.0);
-
-    SpectraSet negative;
-    MatFill(v, -3.0);
-    negative.AddSpectrum("n", v);
-    negative.Normalize(); // largest value not positive: unchanged
-    EXPECT_EQ(negative.GetSpectrum(0)[0], -3.0);
     SpectraSet empty;
     empty.Normalize();
     EXPECT_EQ(empty.GetCount(), 0);
+}
+
+// Every value is multiplied by 1 / the largest value of the whole set, whatever its sign; a
+// largest value of 0 (a division by zero) or one that is not finite leaves the set as it is.
+TEST(SpectraSetContent, NormalizeDividesByTheLargestValueOfTheSet)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double a, b;             // the first point of two spectra, every other point -8
+        double normedA, normedB; // those points afterwards
+        double normedRest;
+    } cases[] = {
+        {"largest positive, in the second spectrum", 2, 4, 0.5, 1, -2},
+        {"all negative", -2, -4, 1, 2, 4},
+        {"largest -8 elsewhere", -8, -8, 1, 1, 1},
+        {"largest 0", 0, -4, 0, -4, -8},
+        {"largest infinite", inf, 4, inf, 4, -8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpectraSet set;
+        LSMatrixHandle v(set.PointCount, 1);
+        MatFill(v, -8.0);
+        v[0] = c.a;
+        set.AddSpectrum("a", v);
+        v[0] = c.b;
+        set.AddSpectrum("b", v);
+        set.Normalize();
+        EXPECT_EQ(set.GetSpectrum(0)[0], c.normedA);
+        EXPECT_EQ(set.GetSpectrum(1)[0], c.normedB);
+        EXPECT_EQ(set.GetSpectrum(0)[1], c.normedRest);
+        EXPECT_EQ(set.GetSpectrum(1)[set.PointCount - 1], c.normedRest);
+    }
 }
 
 } // namespace

@@ -164,9 +164,9 @@ TEST_F(FormsTest, GenerationFormsRunAsFarAsTheFieldsWereTaken)
 
 TEST_F(FormsTest, SpecsFormDerivesPrecisionChecksTheStepAndTakesDroppedGrids)
 {
-    EXPECT_EQ(CLEDCreateSpecsForm::IntPrecOf(380, 780, 0.25), 2);
-    EXPECT_EQ(CLEDCreateSpecsForm::IntPrecOf(380, 780, 2), 0);
-    EXPECT_EQ(CLEDCreateSpecsForm::IntPrecOf(400.5, 700, 1.5e-7), 6);
+    EXPECT_EQ(calc::GridDecimals({380, 780, 0.25}), 2);
+    EXPECT_EQ(calc::GridDecimals({380, 780, 2}), 0);
+    EXPECT_EQ(calc::GridDecimals({400.5, 700, 1.5e-7}), 6);
 
     LEDSpecsCreateModule module;
     Attach(module);

@@ -38,6 +38,24 @@ std::string ReadFailureReason(int error)
     }
 }
 
+std::string SaveFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return "Grund: Im Ordner fehlt die Schreibberechtigung.";
+    case EROFS: return "Grund: Der Datenträger ist schreibgeschützt.";
+    case ENOSPC:
+    case EDQUOT: return "Grund: Auf dem Datenträger ist nicht genug Platz frei.";
+    case EFBIG: return "Grund: Die Datei wird zu groß für den Datenträger.";
+    case EISDIR: return "Grund: Unter diesem Namen gibt es schon einen Ordner.";
+    case ENOENT: return "Grund: Den Ordner gibt es nicht.";
+    case ENOTDIR: return "Grund: Ein Teil des Pfades ist kein Ordner.";
+    case ENAMETOOLONG: return "Grund: Der Name ist zu lang.";
+    case EIO: return "Grund: Schreibfehler des Datenträgers.";
+    default: return platform::Format("Grund: Fehler des Dateisystems (Nummer %d).", error);
+    }
+}
+
 LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what, bool one)
     : m_host(host)
     , m_path(std::move(path))

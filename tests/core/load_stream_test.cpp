@@ -5,6 +5,7 @@
 #include "core/log_colours.h"
 #include "core/spectrum.h"
 #include "tests/support/failing_reads.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,14 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
-
 namespace {
 
+using test_support::HeapInUse;
 using test_support::TempDir;
 
 std::string WriteFile(const TempDir& dir, const std::string& name, const std::string& bytes)
@@ -42,16 +38,6 @@ std::string ReadAll(calc::LoadStream& load)
     for (std::string_view block = load.Next(); !block.empty(); block = load.Next())
         all.append(block);
     return all;
-}
-
-std::size_t HeapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
 }
 
 } // namespace

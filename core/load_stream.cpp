@@ -56,6 +56,13 @@ std::string SaveFailureReason(int error)
     }
 }
 
+std::string SaveFailedLine(const std::string& path, bool oldFileStays, int error)
+{
+    return platform::Format("Fehler: Die Datei '%s' konnte nicht gespeichert werden!%s %s", path.c_str(),
+                            oldFileStays ? " Die bisherige Datei bleibt unverändert." : "",
+                            SaveFailureReason(error).c_str());
+}
+
 LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what, bool one)
     : m_host(host)
     , m_path(std::move(path))

@@ -31,6 +31,9 @@ std::string ReadFailureReason(int error);
 // Why a file could not be written, from the error number of the step that failed (no
 // permission, a full disk, a folder of that name, ...), as the sentence a save's line ends with.
 std::string SaveFailureReason(int error);
+// The line of a save whose file was made but not written to its end (a full medium, ...): the
+// file, whether an old file of that name stays, and why.
+std::string SaveFailedLine(const std::string& path, bool oldFileStays, int error);
 
 // The refusal line in the singular ("Skript in Datei ... braucht ..."), beside the plural
 // kOverBudgetLine.

@@ -381,8 +381,7 @@ bool ParamContainerSet::SaveToFile(const std::string& path) const
         file.Spill();
     }
     if (!file.Commit()) {
-        EngineLog("Fehler: Die Datei '%s' konnte nicht gespeichert werden!%s %s", path.c_str(),
-                  hadFile ? " Die bisherige Datei bleibt unverändert." : "", calc::SaveFailureReason(file.Error()).c_str());
+        EngineLog("%s", calc::SaveFailedLine(path, hadFile, file.Error()).c_str());
         return false;
     }
     return true;

@@ -5,10 +5,15 @@
 // BM_ParamSetLoad_OneKeyEntries: 1,000,000 entries of one key ("Name = L<i>"), file_MB beside
 // the set's held_MB and the process's peak_MB: an entry holds a few hundred bytes.
 // BM_SpeksLoad_BeyondTheBudget: 4,000,000 one-point spectra onto the global grid of 176
-// points would take about 6 GB; the header's count is checked against the run budget
-// (budget_MB) before any spectrum is read, so the refusal comes at once and peak_MB stays at
-// what the process held before.
+// points would take about 6 GB; the load reads until its spectra would pass the run budget
+// (budget_MB) and keeps those read (held_MB), so peak_MB stays within the budget plus what
+// the process held before.
+// The 1 GiB files (one per process for its own peak; the loads run with a host, so the bar
+// and the abort cost what they cost in the program): BM_ParamSetLoad_1GiB, one-key entries
+// refused at the budget; BM_SpeksLoad_1GiB, spectra of 176 points as the program writes them,
+// loaded whole.
 
+#include "engine/engine_log.h"
 #include "engine/grid.h"
 #include "engine/param_container_set.h"
 #include "engine/spectra_set.h"
@@ -24,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <string>
 
@@ -53,13 +59,15 @@ template <class Load>
 void LoadLoop(benchmark::State& state, const std::string& path, Load load)
 {
     double held = 0;
+    std::int64_t count = 0;
     for (auto _ : state) {
         const double before = HeapMegabytes();
-        std::int64_t count = load(path, held);
+        count = load(path, held);
         held -= before;
         benchmark::DoNotOptimize(count);
     }
-    Report(state, state.range(0), held, path);
+    // What the load made: entries, keys or spectra.
+    Report(state, count, held, path);
 }
 
 void BM_ParamSetLoad_OneEntryOfNKeys(benchmark::State& state)
@@ -163,6 +171,75 @@ void BM_SpeksLoad_BeyondTheBudget(benchmark::State& state)
     state.counters["budget_MB"] = SpectraSet::LoadBudget() / 1e6;
 }
 BENCHMARK(BM_SpeksLoad_BeyondTheBudget)->Arg(4000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr std::int64_t kGiB = std::int64_t(1) << 30;
+
+// Loads with a host as the program gives it to the engine.
+template <class Load>
+std::int64_t WithHost(Load load)
+{
+    bench_files::BenchHost host;
+    CurrentHost = &host;
+    const std::int64_t count = load();
+    CurrentHost = nullptr;
+    return count;
+}
+
+void BM_ParamSetLoad_1GiB(benchmark::State& state)
+{
+    const std::string& path = TheFiles().Get("param_1gib", [](std::ofstream& out) {
+        std::string block;
+        for (std::int64_t i = 0, written = 0; written < kGiB; ++i) {
+            block += "[BeginEntry]\r\nName = LED" + std::to_string(i) + "\r\n[EndEntry]\r\n\r\n";
+            if (block.size() > (1 << 20)) {
+                written += static_cast<std::int64_t>(block.size());
+                out << block;
+                block.clear();
+            }
+        }
+    });
+    LoadLoop(state, path, [](const std::string& p, double& held) {
+        return WithHost([&] {
+            ParamContainerSet set;
+            if (set.LoadFromFile(p))
+                std::abort(); // beyond the budget
+            held = HeapMegabytes();
+            return static_cast<std::int64_t>(set.EntryCount());
+        });
+    });
+    state.counters["budget_MB"] = SpectraSet::LoadBudget() / 1e6;
+}
+BENCHMARK(BM_ParamSetLoad_1GiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SpeksLoad_1GiB(benchmark::State& state)
+{
+    const std::string& path = TheFiles().Get("speks_1gib", [](std::ofstream& out) {
+        const int points = GridPointCount();
+        std::string spectrum;
+        for (int i = 0; i < points; ++i) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%16.7f", 0.001 * (i % 997));
+            spectrum += value;
+            if (i % 8 == 7 || i == points - 1)
+                spectrum += "\r\n";
+        }
+        const std::int64_t count = kGiB / static_cast<std::int64_t>(spectrum.size() + 16);
+        out << "Speks:" << std::setw(16) << count << std::setw(16) << points << std::setw(16) << 400 << std::setw(16)
+            << 750 << std::setw(16) << 2 << "\r\n";
+        for (std::int64_t i = 0; i < count; ++i)
+            out << "Spektrum " << i << " :\r\n" << spectrum;
+    });
+    LoadLoop(state, path, [](const std::string& p, double& held) {
+        return WithHost([&] {
+            SpectraSet set;
+            if (!set.LoadFromFile(p))
+                std::abort();
+            held = HeapMegabytes();
+            return static_cast<std::int64_t>(set.GetCount());
+        });
+    });
+}
+BENCHMARK(BM_SpeksLoad_1GiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

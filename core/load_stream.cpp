@@ -207,6 +207,18 @@ bool LoadStream::Ask(bool now)
     return true;
 }
 
+void LoadStream::PumpNow()
+{
+    m_calls = 0;
+    if (!m_host)
+        return;
+    const auto clock = std::chrono::steady_clock::now();
+    if (clock - m_lastAsk < kAskEvery)
+        return;
+    m_lastAsk = clock;
+    m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
+}
+
 bool LoadStream::Take(double bytes)
 {
     if (m_stop != Stop::None)

@@ -94,6 +94,14 @@ public:
     }
     // Asks the host now whatever the time (before a phase that is not interrupted).
     bool AskNow() { return m_stop == Stop::None && Ask(true); }
+    // A point of work while a reader gives back what it no longer keeps (freeing millions of
+    // objects takes seconds), also after the load stopped: lets the window's events through
+    // as Poll does; the answer to the abort is not asked for.
+    void Pump()
+    {
+        if (++m_calls >= kCallsPerClock)
+            PumpNow();
+    }
     // Moves the bar to a share of the file's bytes (0..1) for a phase after reading it.
     void ShowShare(double share);
     // The bar at its end (the file read); the host is still asked by Poll.
@@ -128,6 +136,7 @@ private:
     static constexpr std::uint32_t kCallsPerClock = 32;
 
     bool Ask(bool now);
+    void PumpNow();
     void ShowBytes(std::uint64_t bytes);
     void Close();
 

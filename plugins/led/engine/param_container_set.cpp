@@ -238,6 +238,16 @@ bool Compare(const std::string& op, const T& lhs, const T& rhs)
     return true;
 }
 
+// Frees entries one by one, letting the window's events through: millions of them take
+// seconds.
+void FreeEntries(std::deque<ParamContainer>& entries, calc::LoadStream& load)
+{
+    while (!entries.empty()) {
+        entries.pop_back();
+        load.Pump();
+    }
+}
+
 } // namespace
 
 ParamContainer& ParamContainerSet::EntryAt(int i)
@@ -432,8 +442,10 @@ bool ParamContainerSet::LoadFromFile(const std::string& path, std::string* failu
     }
     const unsigned long long line = parsed.line;
     const Parse result = load.Refused() ? Parse::Stopped : parsed.result;
-    if (result != Parse::Ok)
+    if (result != Parse::Ok) {
         forgetNewKeys();
+        FreeEntries(parsed.records, load);
+    }
     switch (result) {
     case Parse::Ok:
         break;
@@ -480,6 +492,7 @@ bool ParamContainerSet::LoadFromFile(const std::string& path, std::string* failu
             m_keys.push_back(entry.KeyAt(newKey->pair)); // already in the lookup
     }
     NotifyObservers(kEventSetLoaded, this, nullptr);
+    FreeEntries(old, load);
     return true;
 }
 

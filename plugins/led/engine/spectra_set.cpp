@@ -436,6 +436,12 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
     EngineLog("Öffne Datei...");
     // The load before the values it reads: its end gives the memory of a stopped load back.
     calc::LoadStream load(host, fileName, "Spektren");
+    // One by one, letting the window's events through: millions of spectra take seconds.
+    while (!m_spectra.empty()) {
+        m_spectra.pop_back();
+        m_names.pop_back();
+        load.Pump();
+    }
     Clear();
     TakeGlobalGrid();
 

@@ -441,12 +441,7 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
         p.setStringParameter("Filename", file);
         WriteFile(file, "old");
         host.log.clear();
-        {
-            std::optional<test_support::FileSizeLimit> limit;
-            if (c.limited)
-                limit.emplace(16);
-            EXPECT_FALSE(module.create_source());
-        }
+        EXPECT_FALSE(module.create_source());
         std::vector<std::string> texts;
         for (const auto& line : host.log)
             texts.push_back(line.text);

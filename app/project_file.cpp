@@ -3,6 +3,7 @@
 #include "core/clipboard_object.h"
 #include "core/load_budget.h"
 #include "core/load_progress.h"
+#include "core/load_stream.h"
 #include "core/log_colours.h"
 #include "core/module.h"
 #include "core/module_interface.h"
@@ -559,23 +560,6 @@ void ProjectDocument::EndOpen()
     Host().EndCalculation();
 }
 
-std::string SaveFailureReason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM: return "Grund: Im Ordner fehlt die Schreibberechtigung.";
-    case EROFS: return "Grund: Der Datenträger ist schreibgeschützt.";
-    case ENOSPC:
-    case EDQUOT: return "Grund: Auf dem Datenträger ist nicht genug Platz frei.";
-    case EFBIG: return "Grund: Die Datei wird zu groß für den Datenträger.";
-    case EISDIR: return "Grund: Unter diesem Namen gibt es schon einen Ordner.";
-    case ENOENT: return "Grund: Den Ordner gibt es nicht.";
-    case ENOTDIR: return "Grund: Ein Teil des Pfades ist kein Ordner.";
-    case ENAMETOOLONG: return "Grund: Der Name ist zu lang.";
-    default: return platform::Format("Grund: Fehler des Dateisystems (Nummer %d).", error);
-    }
-}
-
 std::optional<std::string> SaveProject(ProjectDocument& document, const std::string& path)
 {
     // What the user sees in the open form is what is saved.
@@ -608,7 +592,7 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
         const std::string kept = hadOldFile ? " Die bisherige Datei bleibt unverändert." : "";
         const std::string message =
             Log(document, kErrorColour, "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!%s %s",
-                target.c_str(), kept.c_str(), SaveFailureReason(error).c_str());
+                target.c_str(), kept.c_str(), calc::SaveFailureReason(error).c_str());
         wait.End();
         document.SetStatusState(QStringLiteral("Bereit"));
         document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Error);

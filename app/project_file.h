@@ -85,9 +85,6 @@ public:
     virtual void EndOpen();
 };
 
-// Why a save failed, in German, from the error number of the failed step ("Grund: ...").
-std::string SaveFailureReason(int error);
-
 // Writes the project to ProjectSavePath(path) (a temporary file renamed over the target).
 // The path written on success; nothing after a failure, which is logged and shown and leaves
 // an old file whole.

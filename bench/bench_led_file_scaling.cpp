@@ -5,9 +5,9 @@
 // BM_ParamSetLoad_OneKeyEntries: 1,000,000 entries of one key ("Name = L<i>"), file_MB beside
 // the set's held_MB and the process's peak_MB: an entry holds a few hundred bytes.
 // BM_SpeksLoad_BeyondTheBudget: 4,000,000 one-point spectra onto the global grid of 176
-// points would take about 6 GB; the header's count is checked against the run budget
-// (budget_MB) before any spectrum is read, so the refusal comes at once and peak_MB stays at
-// what the process held before.
+// points would take about 6 GB; the load reads until its spectra would pass the run budget
+// (budget_MB) and keeps those read (held_MB), so peak_MB stays within the budget plus what
+// the process held before.
 // BM_ParamSetPace and BM_SpeksPace measure the pace of the readers as the program drives
 // them, with a host as the engine's host of the running operation (CurrentHost): on the
 // 1,000,000-object files and on files of about 1 GB, the time, the peak the load added, the
@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <string>
 
@@ -60,13 +61,15 @@ template <class Load>
 void LoadLoop(benchmark::State& state, const std::string& path, Load load)
 {
     double held = 0;
+    std::int64_t count = 0;
     for (auto _ : state) {
         const double before = HeapMegabytes();
-        std::int64_t count = load(path, held);
+        count = load(path, held);
         held -= before;
         benchmark::DoNotOptimize(count);
     }
-    Report(state, state.range(0), held, path);
+    // What the load made: entries, keys or spectra.
+    Report(state, count, held, path);
 }
 
 void BM_ParamSetLoad_OneEntryOfNKeys(benchmark::State& state)

@@ -38,6 +38,31 @@ std::string ReadFailureReason(int error)
     }
 }
 
+std::string SaveFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return "Grund: Im Ordner fehlt die Schreibberechtigung.";
+    case EROFS: return "Grund: Der Datenträger ist schreibgeschützt.";
+    case ENOSPC:
+    case EDQUOT: return "Grund: Auf dem Datenträger ist nicht genug Platz frei.";
+    case EFBIG: return "Grund: Die Datei wird zu groß für den Datenträger.";
+    case EISDIR: return "Grund: Unter diesem Namen gibt es schon einen Ordner.";
+    case ENOENT: return "Grund: Den Ordner gibt es nicht.";
+    case ENOTDIR: return "Grund: Ein Teil des Pfades ist kein Ordner.";
+    case ENAMETOOLONG: return "Grund: Der Name ist zu lang.";
+    case EIO: return "Grund: Schreibfehler des Datenträgers.";
+    default: return platform::Format("Grund: Fehler des Dateisystems (Nummer %d).", error);
+    }
+}
+
+std::string SaveFailedLine(const std::string& path, bool oldFileStays, int error)
+{
+    return platform::Format("Fehler: Die Datei '%s' konnte nicht gespeichert werden!%s %s", path.c_str(),
+                            oldFileStays ? " Die bisherige Datei bleibt unverändert." : "",
+                            SaveFailureReason(error).c_str());
+}
+
 LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what, bool one)
     : m_host(host)
     , m_path(std::move(path))
@@ -180,6 +205,18 @@ bool LoadStream::Ask(bool now)
     if (m_host->UserWantsAbort())
         return Abort();
     return true;
+}
+
+void LoadStream::PumpNow()
+{
+    m_calls = 0;
+    if (!m_host)
+        return;
+    const auto clock = std::chrono::steady_clock::now();
+    if (clock - m_lastAsk < kAskEvery)
+        return;
+    m_lastAsk = clock;
+    m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
 }
 
 bool LoadStream::Take(double bytes)

@@ -28,6 +28,12 @@ using platform::HeapBytesOf;
 // Why a file could not be opened or read, as the sentence the reader's line ends with:
 // "Grund: Die Datei gibt es nicht." and so on.
 std::string ReadFailureReason(int error);
+// Why a file could not be written, from the error number of the step that failed (no
+// permission, a full disk, a folder of that name, ...), as the sentence a save's line ends with.
+std::string SaveFailureReason(int error);
+// The line of a save whose file was made but not written to its end (a full medium, ...): the
+// file, whether an old file of that name stays, and why.
+std::string SaveFailedLine(const std::string& path, bool oldFileStays, int error);
 
 // The refusal line in the singular ("Skript in Datei ... braucht ..."), beside the plural
 // kOverBudgetLine.
@@ -88,6 +94,14 @@ public:
     }
     // Asks the host now whatever the time (before a phase that is not interrupted).
     bool AskNow() { return m_stop == Stop::None && Ask(true); }
+    // A point of work while a reader gives back what it no longer keeps (freeing millions of
+    // objects takes seconds), also after the load stopped: lets the window's events through
+    // as Poll does; the answer to the abort is not asked for.
+    void Pump()
+    {
+        if (++m_calls >= kCallsPerClock)
+            PumpNow();
+    }
     // Moves the bar to a share of the file's bytes (0..1) for a phase after reading it.
     void ShowShare(double share);
     // The bar at its end (the file read); the host is still asked by Poll.
@@ -122,6 +136,7 @@ private:
     static constexpr std::uint32_t kCallsPerClock = 32;
 
     bool Ask(bool now);
+    void PumpNow();
     void ShowBytes(std::uint64_t bytes);
     void Close();
 
@@ -147,5 +162,28 @@ private:
     int m_shown = -1; // the bar's position shown, in tenths of a percent
     Stop m_stop = Stop::None;
 };
+
+// Room for room elements in values, counted against load before the vector grows (the old
+// elements lie beside the new room while they move; the old room is given back then). False,
+// with values unchanged, once the load stopped. ReserveOneMore makes room for a push_back as
+// the vector itself would: twice its capacity.
+template <class T>
+bool Reserve(LoadStream& load, std::vector<T>& values, std::size_t room)
+{
+    if (room <= values.capacity())
+        return true;
+    const std::size_t old = HeapBytesOf(values);
+    if (!load.Take(static_cast<double>(HeapBytes(room * sizeof(T)))))
+        return false;
+    values.reserve(room);
+    load.Give(static_cast<double>(old));
+    return true;
+}
+
+template <class T>
+bool ReserveOneMore(LoadStream& load, std::vector<T>& values)
+{
+    return values.size() < values.capacity() || Reserve(load, values, values.capacity() == 0 ? 1 : 2 * values.capacity());
+}
 
 } // namespace calc

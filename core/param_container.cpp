@@ -1,6 +1,7 @@
 #include "core/param_container.h"
 
 #include "core/number_text.h"
+#include "platform/heap_bytes.h"
 
 #include <algorithm>
 
@@ -107,6 +108,29 @@ void ParamPairIndex::Rebuild(const ParamPairs& pairs)
     m_positions = std::move(positions);
 }
 
+HeapGrowth ParamPairIndex::GrowthOfAppend(const ParamPairs& pairs, const std::string& key) const
+{
+    using platform::HeapBytesOfCopy;
+    constexpr std::size_t kNode = platform::HeapBytesOfHashNode<Positions::value_type>();
+    HeapGrowth growth;
+    const std::size_t after = pairs.size() + 1;
+    if (m_positions) {
+        // One node; a full bucket list grows, the old one freed once the nodes moved over.
+        const std::size_t buckets = platform::HeapBytesOfBuckets(m_positions->bucket_count());
+        const std::size_t grown = platform::HeapBytesOfBucketsAfterInsert(*m_positions);
+        growth.kept = kNode + HeapBytesOfCopy(key) + grown - std::min(grown, buckets);
+        growth.peak = kNode + HeapBytesOfCopy(key) + (grown != buckets ? grown : 0);
+    } else if (after >= kIndexFrom) {
+        // The index of all keys at once.
+        std::size_t bytes = platform::HeapBytes(sizeof(Positions)) + platform::HeapBytesOfBuckets(after) +
+                            after * kNode + HeapBytesOfCopy(key);
+        for (const ParamPair& pair : pairs)
+            bytes += HeapBytesOfCopy(pair.first);
+        growth.kept = growth.peak = bytes;
+    }
+    return growth;
+}
+
 const std::string& ParamContainer::KeyAt(int i) const
 {
     return i >= 0 && i < Count() ? m_values[static_cast<std::size_t>(i)].first : EmptyText();
@@ -170,6 +194,29 @@ bool ParamContainer::AddValue(ParamPair&& pair)
     m_valueIndex.Appended(m_values);
     NotifyObservers(kEventValueAdded, this, &m_values.back());
     return true;
+}
+
+HeapGrowth ParamContainer::GrowthOfAdd(const std::string& key, const std::string& value) const
+{
+    using platform::HeapBytes;
+    // The pair's block with its texts, a slot in the list (which doubles when full, the old
+    // slots freed once they moved), and its place in the key index.
+    const std::size_t pair = HeapBytes(sizeof(ParamPair)) + platform::HeapBytesOfCopy(key) +
+                             platform::HeapBytesOfCopy(value);
+    HeapGrowth growth{pair, pair};
+    const std::size_t size = m_values.size();
+    const std::size_t capacity = m_values.capacity();
+    if (size == capacity) {
+        constexpr std::size_t kSlot = sizeof(std::unique_ptr<ParamPair>);
+        const std::size_t grown = HeapBytes((capacity == 0 ? 1 : 2 * capacity) * kSlot);
+        const std::size_t old = capacity == 0 ? 0 : HeapBytes(capacity * kSlot);
+        growth.peak += grown;
+        growth.kept += grown - old;
+    }
+    const HeapGrowth index = m_valueIndex.GrowthOfAppend(m_values, key);
+    growth.peak += index.peak;
+    growth.kept += index.kept;
+    return growth;
 }
 
 bool ParamContainer::AddKeyValue(const std::string& key, const std::string& value)

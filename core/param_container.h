@@ -104,6 +104,7 @@ public:
     ParamPairs& operator=(ParamPairs&&) noexcept = default;
 
     std::size_t size() const { return m_slots.size(); }
+    std::size_t capacity() const { return m_slots.capacity(); }
     bool empty() const { return m_slots.empty(); }
     ParamPair& operator[](std::size_t i) { return *m_slots[i]; }
     const ParamPair& operator[](std::size_t i) const { return *m_slots[i]; }
@@ -130,6 +131,13 @@ private:
 
 class ParamContainer;
 
+// Heap bytes an addition allocates: at its peak (a grown list beside the old one) and what
+// stays once it is done.
+struct HeapGrowth {
+    std::size_t peak = 0;
+    std::size_t kept = 0;
+};
+
 // Position of every key of a list of pairs, kept beside the list so that a lookup does not
 // scan it. Short lists are scanned (cheaper than hashing, and copies stay light); the index
 // is built once a list reaches kIndexFrom pairs. The first pair of a repeated key wins.
@@ -143,6 +151,8 @@ public:
     void Appended(const ParamPairs& pairs);
     // After pairs changed otherwise (erased from, cleared).
     void Rebuild(const ParamPairs& pairs);
+    // What Appended allocates after a pair with key was appended to pairs.
+    HeapGrowth GrowthOfAppend(const ParamPairs& pairs, const std::string& key) const;
 
     ParamPairIndex() = default;
     ParamPairIndex(const ParamPairIndex& other);
@@ -199,6 +209,9 @@ public:
     bool AddValue(const ParamPair& pair);
     bool AddValue(ParamPair&& pair);
     bool AddKeyValue(const std::string& key, const std::string& value);
+    // What AddValue of a pair of these texts allocates (its key not an own key yet): readers
+    // count it against their budget before they add.
+    HeapGrowth GrowthOfAdd(const std::string& key, const std::string& value) const;
     // Erases the own pair of key after telling the observers; false when absent.
     bool RemoveValue(const std::string& key);
 

@@ -136,6 +136,8 @@ FileReplacement::FileReplacement(const std::string& path)
 {
     if (!path.empty())
         m_fd = CreateTemporaryFile(path, m_tmpPath);
+    if (m_fd < 0)
+        m_error = path.empty() ? ENOENT : errno;
     // Room for what stays after a spill and the piece that follows it.
     if (m_fd >= 0)
         m_text.reserve(2 * kBlock);
@@ -152,7 +154,7 @@ FileReplacement::~FileReplacement()
 void FileReplacement::Flush(std::size_t bytes)
 {
     if (Ok())
-        m_ok = WriteAll(m_fd, std::string_view(m_text).substr(0, bytes));
+        Check(WriteAll(m_fd, std::string_view(m_text).substr(0, bytes)));
     m_text.erase(0, bytes);
 }
 
@@ -160,7 +162,16 @@ void FileReplacement::Write(std::string_view bytes)
 {
     Flush(m_text.size());
     if (Ok())
-        m_ok = WriteAll(m_fd, bytes);
+        Check(WriteAll(m_fd, bytes));
+}
+
+bool FileReplacement::Check(bool ok)
+{
+    if (!ok && m_ok) {
+        m_ok = false;
+        m_error = errno;
+    }
+    return ok;
 }
 
 bool FileReplacement::Commit()
@@ -168,18 +179,19 @@ bool FileReplacement::Commit()
     Flush(m_text.size());
     if (m_fd < 0)
         return false;
-    bool ok = m_ok;
     // A replaced file keeps its permissions.
     struct stat st {};
-    if (ok && ::stat(m_path.c_str(), &st) == 0)
-        ok = ::fchmod(m_fd, st.st_mode & 07777) == 0;
-    ok = ok && ::fsync(m_fd) == 0;
-    ok = (::close(m_fd) == 0) && ok;
+    if (m_ok && ::stat(m_path.c_str(), &st) == 0)
+        Check(::fchmod(m_fd, st.st_mode & 07777) == 0);
+    if (m_ok)
+        Check(::fsync(m_fd) == 0);
+    Check(::close(m_fd) == 0);
     m_fd = -1;
-    ok = ok && std::rename(m_tmpPath.c_str(), m_path.c_str()) == 0;
-    if (!ok)
+    if (m_ok)
+        Check(std::rename(m_tmpPath.c_str(), m_path.c_str()) == 0);
+    if (!m_ok)
         std::remove(m_tmpPath.c_str());
-    return ok;
+    return m_ok;
 }
 
 } // namespace platform

@@ -65,6 +65,9 @@ public:
 
     // False once creating or writing the temporary file failed.
     bool Ok() const { return m_fd >= 0 && m_ok; }
+    // The error number of the step that failed (0 while none did): creating, writing,
+    // permissions, fsync, close or rename.
+    int Error() const { return m_error; }
     // The text not yet written.
     std::string& Text() { return m_text; }
     // Writes the text not yet written, then bytes.
@@ -84,12 +87,15 @@ private:
     static constexpr std::size_t kBlock = 64 * 1024;
     // Writes the first bytes of the text and drops them from it.
     void Flush(std::size_t bytes);
+    // Notes the first failure with its error number; returns ok.
+    bool Check(bool ok);
 
     std::string m_path;
     std::string m_tmpPath;
     std::string m_text;
     int m_fd = -1;
     bool m_ok = true;
+    int m_error = 0;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -34,6 +35,36 @@ template <class T>
 std::size_t HeapBytesOf(const std::vector<T>& values)
 {
     return values.capacity() == 0 ? 0 : HeapBytes(values.capacity() * sizeof(T));
+}
+
+// The heap a copy of text takes beyond its string object (a copy has room for its size only).
+inline std::size_t HeapBytesOfCopy(std::string_view text)
+{
+    constexpr std::size_t kInside = 15;
+    return text.size() > kInside ? HeapBytes(text.size() + 1) : 0;
+}
+
+// Hashed containers (std::unordered_map and _set): one node per element (its link, the value
+// and the cached hash of a text key), and a list of at least n buckets, which the library
+// rounds up to a prime (at most an eighth more); it grows to twice its buckets, or a little
+// more, when an element more would pass one element per bucket.
+template <class Value>
+constexpr std::size_t HeapBytesOfHashNode()
+{
+    return HeapBytes(sizeof(void*) + sizeof(Value) + sizeof(std::size_t));
+}
+constexpr std::size_t HeapBytesOfBuckets(std::size_t n)
+{
+    return n > 1 ? HeapBytes((n + n / 8 + 1) * sizeof(void*)) : 0;
+}
+// The bucket list a hashed container takes after one element more (its own when it stays).
+template <class Hashed>
+std::size_t HeapBytesOfBucketsAfterInsert(const Hashed& hashed)
+{
+    const std::size_t buckets = hashed.bucket_count();
+    if (static_cast<double>(hashed.size() + 1) <= static_cast<double>(buckets) * hashed.max_load_factor())
+        return HeapBytesOfBuckets(buckets);
+    return HeapBytesOfBuckets(std::max<std::size_t>(2 * buckets, hashed.size() + 1));
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "project_fixture.h"
 
 #include "support/fake_prompter.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "core/log_colours.h"
 
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <xandril/xandril.h>
@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -196,28 +195,6 @@ TEST(ProjectFileDamageTest, RefusedDuplicateIsDropped)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "7000|... 2 Spektren"), lines.end());
 }
 
-// While it lives, files of this process cannot grow beyond limit bytes: writes beyond fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = m_old;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
 {
     TempDir dir;
@@ -258,7 +235,7 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
         FillSomething(doc);
         std::optional<std::string> written;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test_support::FileSizeLimit> limit;
             if (row.full)
                 limit.emplace(oldFile.size() + 100);
             ns_xandril::SetFileErrorForTesting(row.fileError);

@@ -193,6 +193,23 @@ TEST(LoadStream, ThePollAsksTheHostWhileWorkGoesOnAndNotForEveryCall)
     EXPECT_GE(host.abortPolls - before, 2) << "work that takes time asks the host";
 }
 
+TEST(LoadStream, APumpLetsEventsThroughAlsoAfterTheLoadStopped)
+{
+    RecordingHost host;
+    calc::LoadStream load(&host, "f.txt", "Spektren");
+    load.OpenText("x");
+    EXPECT_FALSE(load.Abort());
+    const int before = host.abortPolls;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 5 * calc::LoadStream::kAskEvery) {
+        load.Pump();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_GE(host.abortPolls - before, 2) << "the freeing after a stop lets events through";
+    EXPECT_EQ(host.LogTexts().size(), 1u) << "the abort's line only";
+    EXPECT_TRUE(load.Aborted());
+}
+
 TEST(LoadStream, HeapBytesCountAtLeastWhatTheAllocatorHolds)
 {
     // Many small objects of the shapes the readers make: names, two-point and longer arrays.

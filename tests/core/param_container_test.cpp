@@ -1,6 +1,10 @@
 #include "core/param_container.h"
+#include "tests/support/heap_in_use.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -277,6 +281,47 @@ public:
     }
     std::vector<std::pair<int, bool>> events;
 };
+
+// What GrowthOfAdd tells is what adding takes as the allocator counts it: added up over a
+// record's pairs, what stays is at least what the record holds and not much more, for short
+// and long texts, through the growth of the pair list and the key index.
+TEST(ParamContainerGrowth, KeptBytesCoverWhatTheAllocatorHolds)
+{
+    const struct {
+        const char* name;
+        int pairs;
+        std::size_t keyBytes, valueBytes;
+    } cases[] = {
+        {"one short pair", 1, 4, 4},
+        {"15 short pairs, no index yet", 15, 6, 3},
+        {"16 pairs: the index made", 16, 6, 3},
+        {"1,000 pairs with long texts", 1000, 40, 100},
+        {"5,000 short pairs", 5000, 8, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < c.pairs; ++i) {
+            std::string key = "K" + std::to_string(i);
+            key.resize(std::max(key.size(), c.keyBytes), 'k');
+            pairs.emplace_back(key, std::string(c.valueBytes, 'v'));
+        }
+        std::size_t kept = 0;
+        const std::size_t before = test_support::HeapInUse();
+        {
+            ParamContainer record;
+            for (const auto& [key, value] : pairs) {
+                const HeapGrowth growth = record.GrowthOfAdd(key, value);
+                EXPECT_GE(growth.peak, growth.kept);
+                kept += growth.kept;
+                ASSERT_TRUE(record.AddKeyValue(key, value));
+            }
+            const std::size_t held = test_support::HeapInUse() - before;
+            EXPECT_GE(static_cast<double>(kept), static_cast<double>(held));
+            EXPECT_LE(static_cast<double>(kept), 1.6 * static_cast<double>(held));
+        }
+    }
+}
 
 TEST(ParamContainerManager, CopiesObserveTheirOwnParams)
 {

@@ -70,6 +70,12 @@ struct Reader {
     std::function<std::string(const std::string& path, bool folder)> expected;
 };
 
+// The reason the engine's readers give for a folder or another file that is no regular one.
+std::string ReadFailureReason(bool folder)
+{
+    return folder ? "Grund: Unter diesem Namen steht ein Ordner." : "Grund: Dies ist keine gewöhnliche Datei.";
+}
+
 std::string Always(const std::string& text)
 {
     return text;
@@ -147,15 +153,16 @@ std::vector<Reader> Readers()
          [](const std::string&, bool) { return Always("nicht gelesen|bleibt"); }},
         {"spectra set", "spektren.txt",
          [](const std::string& path) { return EngineLastLine([&] { return SpectraSet().LoadChosenFile(path); }); },
-         [](const std::string& path, bool) {
-             return "nicht geladen|Spektren in Datei '" + path + "' konnten nicht geladen werden !!!";
+         [](const std::string& path, bool folder) {
+             return "nicht geladen|Spektren in Datei '" + path + "' konnten nicht geladen werden !!! " +
+                    ReadFailureReason(folder);
          }},
         {"parameter set", "leds.txt",
          [](const std::string& path) {
              return EngineLastLine([&] { return ParamContainerSet().LoadFromFile(path); });
          },
-         [](const std::string& path, bool) {
-             return "nicht geladen|Datei konnte nicht geöffnet werden: '" + path + "'";
+         [](const std::string& path, bool folder) {
+             return "nicht geladen|Datei konnte nicht geöffnet werden: '" + path + "' " + ReadFailureReason(folder);
          }},
         {"spreadsheet text file", "tabelle.csv",
          [](const std::string& path) {

@@ -76,6 +76,12 @@ void ForEachDiagonal(LSMatrix m, double x, bool scale)
 
 } // namespace
 
+std::size_t MatAllocBytes(int rows, int cols)
+{
+    return kHeaderBytes + static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(cols, 0)) *
+                              sizeof(double);
+}
+
 LSMatrix MatAlloc(int rows, int cols)
 {
     if (rows < 0 || cols < 0)

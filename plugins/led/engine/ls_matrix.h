@@ -11,12 +11,16 @@
 // it reads or writes); when the check fails it returns at once and writes nothing, results
 // are then 0 or false. A null matrix fails every check.
 
+#include <cstddef>
 #include <utility>
 
 using LSMatrix = double*;
 
 // rows x cols uninitialised elements; null for negative sizes or when memory runs out.
 LSMatrix MatAlloc(int rows, int cols);
+// The bytes MatAlloc asks the heap for: the header and the elements (a reader counts them
+// with platform::HeapBytes).
+std::size_t MatAllocBytes(int rows, int cols);
 // Frees the block, header included; null does nothing.
 void MatFree(LSMatrix m);
 

@@ -1,11 +1,16 @@
 #include "engine/param_container_set.h"
 
 #include "core/char_stream.h"
-#include "core/load_budget.h"
+#include "core/load_stream.h"
 #include "core/number_text.h"
 #include "engine/engine_log.h"
 #include "platform/file_contents.h"
+#include "platform/heap_bytes.h"
+#include "platform/vformat.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -19,7 +24,8 @@ bool IsFileSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The set file's words: white-space separated, each at most kMaxWordBytes long.
+// The set file's words: white-space separated, each at most kMaxWordBytes long. Counts the
+// lines (LF, CR LF and CR each end one) for the line of a failure.
 class SetFileReader {
 public:
     explicit SetFileReader(CCharStream& in) : m_in(in) {}
@@ -27,11 +33,16 @@ public:
     bool AtEnd() const { return m_in.IsEOF(); }
     // True once a word or value was cut at kMaxWordBytes.
     bool TooLong() const { return m_tooLong; }
+    // The line the last word began on, counted from 1.
+    std::uint64_t WordLine() const { return m_wordLine; }
 
     void SkipSpace()
     {
-        while (!m_in.IsEOF() && IsFileSpace(m_in.Peek()))
-            m_in.Get();
+        while (!m_in.IsEOF() && IsFileSpace(m_in.Peek())) {
+            const char c = m_in.Get();
+            if (c == '\n' || (c == '\r' && m_in.Peek() != '\n'))
+                ++m_line;
+        }
     }
 
     // The next word into word (its room is kept from word to word); empty at the end of the
@@ -40,6 +51,8 @@ public:
     {
         SkipSpace();
         word.clear();
+        if (!m_in.IsEOF())
+            m_wordLine = m_line;
         while (!m_in.IsEOF() && !IsFileSpace(m_in.Peek()) && Room(word))
             word += m_in.Get();
     }
@@ -67,6 +80,8 @@ private:
 
     CCharStream& m_in;
     bool m_tooLong = false;
+    std::uint64_t m_line = 1;
+    std::uint64_t m_wordLine = 1;
 };
 
 bool IsBinary(const std::string& text)
@@ -74,93 +89,114 @@ bool IsBinary(const std::string& text)
     return text.find('\0') != std::string::npos;
 }
 
-// What a text holds beyond its own object: a text longer than the inline room has a block of
-// its own (with the allocator's share).
-double TextBytes(const std::string& text)
+// A text of the file as a log line shows it: at most kShownBytes of it.
+std::string Shown(const std::string& text)
 {
-    constexpr std::size_t kInline = 15;
-    return text.size() > kInline ? static_cast<double>(text.size()) + 1.0 + 16.0 : 0.0;
+    constexpr std::size_t kShownBytes = 40;
+    return text.size() > kShownBytes ? text.substr(0, kShownBytes) + "..." : text;
 }
 
-// What the pair a record gets as its pairs-th holds: its block, its slot in the record's list
-// (which may hold twice its size while it grows) and its texts; from kIndexFrom pairs on also
-// its place in the record's key index, which is built for all of them at once.
-double PairBytes(const std::string& key, const std::string& value, std::size_t pairs)
-{
-    constexpr double kBlockShare = 16.0;
-    const double index = sizeof(void*) * 2 + sizeof(std::string) + sizeof(int) + kBlockShare + TextBytes(key);
-    const double indexed = pairs < ParamPairIndex::kIndexFrom    ? 0.0
-                           : pairs == ParamPairIndex::kIndexFrom ? static_cast<double>(pairs)
-                                                                 : 1.0;
-    return sizeof(ParamPair) + kBlockShare + 2.0 * sizeof(void*) + TextBytes(key) + TextBytes(value) +
-           indexed * index;
-}
+// How a parse ended.
+enum class Parse { Ok, NoEquals, NoEnd, Binary, TooLong, Stopped, ReadError };
 
-// What an entry holds besides its pairs: the record (parsed records move into the set one at
-// a time, so it is held once) with its share of the list, and the first block of its pair
-// list.
-constexpr double kEntryBytes = sizeof(ParamContainer) + 16.0 + 32.0;
-
-// What a key new to the set holds: in the set's list and lookup, and in the load's own list
-// of new keys.
-double KeyBytes(const std::string& key)
-{
-    return 3.0 * (sizeof(std::string) + TextBytes(key) + 32.0);
-}
-
-enum class Parse { Ok, Refused, TooLong, OverBudget, ReadError };
-
-// Parses the whole file into records; Refused on a block without its "=" or end marker, and
-// for a binary file (one with a zero byte), which is no set file even without blocks. What
-// the records will hold is counted before each is made, and the parse stops with OverBudget
-// before it would pass the budget. knownKeys: the keys the set lists already.
-Parse ParseSetFile(CCharStream& in, const std::unordered_set<std::string>& knownKeys, calc::LoadHolding& holding,
-                   std::deque<ParamContainer>& records)
-{
-    SetFileReader reader(in);
-    std::unordered_set<std::string> newKeys;
-    std::string word, key, value;
-    auto failed = [&] {
-        if (in.ReadFailed())
-            return Parse::ReadError;
-        return reader.TooLong() ? Parse::TooLong : Parse::Refused;
+// What a parse makes: the entries in file order, and the keys the set did not know, in order
+// of first appearance, each as the place of its first pair.
+struct ParsedSet {
+    struct KeyPlace {
+        std::size_t entry;
+        int pair;
     };
-    while (!reader.AtEnd()) {
+    std::deque<ParamContainer> records;
+    std::vector<KeyPlace> newKeys;
+    Parse result = Parse::Ok;
+    std::uint64_t line = 0; // where a damaged file stopped the load
+    std::string key;        // the key without its "="
+};
+
+// The room an entry takes in a deque: libstdc++ keeps them in blocks of 512 bytes (at least
+// one entry each), and a list of the blocks, which doubles as it fills.
+constexpr std::size_t kEntriesPerBlock = std::max<std::size_t>(1, 512 / sizeof(ParamContainer));
+constexpr std::size_t kEntryBlockBytes =
+    platform::HeapBytes(kEntriesPerBlock * sizeof(ParamContainer)) + 3 * sizeof(void*);
+
+// Reads the file's blocks into parsed.records. A key new to the set goes into its lookup keys
+// at once and is listed in parsed.newKeys (the caller takes them out again when the load
+// fails). What the records and keys hold is counted against the load's budget while they
+// grow: a parse beyond it stops with the load's refusal line. A block without its "=" or end
+// marker is damaged, a zero byte makes a binary file no set file even without blocks.
+void ParseSetFile(calc::LoadStream& load, std::unordered_set<std::string>& keys, ParsedSet& parsed)
+{
+    CCharStream in(1024);
+    in.Open(load);
+    SetFileReader reader(in);
+    std::string word, key, value;
+    auto stop = [&](Parse result) {
+        parsed.line = reader.WordLine();
+        if (in.ReadFailed())
+            result = Parse::ReadError;
+        else if (load.Stopped() != calc::LoadStream::Stop::None)
+            result = Parse::Stopped;
+        else if (reader.TooLong())
+            result = Parse::TooLong;
+        parsed.result = result;
+    };
+    while (!reader.AtEnd() && load.Poll()) {
         reader.Word(word);
         if (reader.TooLong() || IsBinary(word))
-            return failed();
+            return stop(Parse::Binary);
         if (word != kBeginEntry)
             continue; // text between blocks is ignored
-        if (!holding.Take(kEntryBytes))
-            return Parse::OverBudget;
-        ParamContainer& record = records.emplace_back();
+        if (parsed.records.size() % kEntriesPerBlock == 0 && !load.Take(kEntryBlockBytes))
+            return stop(Parse::Stopped);
+        ParamContainer& record = parsed.records.emplace_back();
         for (reader.Word(key); key != kEndEntry; reader.Word(key)) {
+            if (!load.Poll())
+                return stop(Parse::Stopped);
             if (reader.TooLong() || IsBinary(key))
-                return failed();
+                return stop(Parse::Binary);
+            const std::uint64_t keyLine = reader.WordLine();
             reader.Word(word);
-            if (word != "=")
-                return failed(); // also the end of the file inside a block
+            if (word != "=") {
+                // The end of the file inside a block reads as an empty word.
+                stop(word.empty() && reader.AtEnd() ? Parse::NoEnd : Parse::NoEquals);
+                if (parsed.result == Parse::NoEquals) {
+                    parsed.line = keyLine;
+                    parsed.key = key;
+                }
+                return;
+            }
             reader.RestOfLine(value);
             if (reader.TooLong() || IsBinary(value))
-                return failed();
+                return stop(Parse::Binary);
             int source = ParamContainer::kNotFound;
             record.FindValue(key, &source);
             if (source == ParamContainer::kOwnValue)
                 continue; // a repeated key keeps its first value
-            if (!holding.Take(PairBytes(key, value, static_cast<std::size_t>(record.Count()) + 1)))
-                return Parse::OverBudget;
-            if (!knownKeys.count(key) && !newKeys.count(key)) {
-                if (!holding.Take(KeyBytes(key)))
-                    return Parse::OverBudget;
-                newKeys.insert(key);
-            }
+            const HeapGrowth growth = record.GrowthOfAdd(key, value);
+            if (!load.Take(static_cast<double>(growth.peak)))
+                return stop(Parse::Stopped);
             // Copies of the exact size: the buffers keep their room for the next word.
             record.AddValue(ParamPair(key, value));
+            load.Give(static_cast<double>(growth.peak - growth.kept));
+            if (!keys.count(key)) {
+                // Its node and text in the lookup (with a grown bucket list beside the old
+                // one), and its text in the key list, whose slots are counted when the list
+                // grows for all new keys.
+                const std::size_t buckets = platform::HeapBytesOfBuckets(keys.bucket_count());
+                const std::size_t grown = platform::HeapBytesOfBucketsAfterInsert(keys);
+                const std::size_t rehash = grown != buckets ? grown : 0;
+                const std::size_t bytes =
+                    platform::HeapBytesOfHashNode<std::string>() + 2 * platform::HeapBytesOfCopy(key) + rehash;
+                if (!load.Take(static_cast<double>(bytes)) || !calc::ReserveOneMore(load, parsed.newKeys))
+                    return stop(Parse::Stopped);
+                parsed.newKeys.push_back({parsed.records.size() - 1, record.Count() - 1});
+                keys.insert(key);
+                if (rehash > 0)
+                    load.Give(static_cast<double>(buckets));
+            }
         }
     }
-    if (in.ReadFailed())
-        return Parse::ReadError;
-    return reader.TooLong() ? Parse::TooLong : Parse::Ok;
+    stop(Parse::Ok);
 }
 
 bool KeyReadsBack(const std::string& key)
@@ -200,6 +236,16 @@ bool Compare(const std::string& op, const T& lhs, const T& rhs)
     if (op == "<=")
         return lhs <= rhs;
     return true;
+}
+
+// Frees entries one by one, letting the window's events through: millions of them take
+// seconds.
+void FreeEntries(std::deque<ParamContainer>& entries, calc::LoadStream& load)
+{
+    while (!entries.empty()) {
+        entries.pop_back();
+        load.Pump();
+    }
 }
 
 } // namespace
@@ -311,26 +357,41 @@ bool ParamContainerSet::SaveToFile(const std::string& path) const
 {
     EngineLog("Speichere Daten...");
     EngineLog("Schreibe Datei...");
-    std::string text;
+    for (const ParamContainer& entry : m_entries) {
+        for (int i = 0; i < entry.Count(); ++i) {
+            if (!KeyReadsBack(entry.KeyAt(i)) || !ValueReadsBack(entry.ValueAt(i))) {
+                EngineLog("Fehler: Ungültiger Eintrag '%s' - Datei nicht gespeichert.", entry.KeyAt(i).c_str());
+                return false;
+            }
+        }
+    }
+    // Only a file that was there stays unchanged; the line says so only then.
+    std::error_code noThrow;
+    const bool hadFile = std::filesystem::is_regular_file(path, noThrow);
+    // Written in pieces: a set of any size needs no text of its size.
+    platform::FileReplacement file(path);
+    if (!file.Ok()) {
+        EngineLog("Datei konnte nicht zum Schreiben geöffnet werden: '%s' %s", path.c_str(),
+                  calc::SaveFailureReason(file.Error()).c_str());
+        return false;
+    }
+    std::string& text = file.Text();
     for (const ParamContainer& entry : m_entries) {
         text += kBeginEntry;
         text += "\r\n";
         for (int i = 0; i < entry.Count(); ++i) {
-            const std::string& key = entry.KeyAt(i);
-            if (!KeyReadsBack(key) || !ValueReadsBack(entry.ValueAt(i))) {
-                EngineLog("Fehler: Ungültiger Eintrag '%s' - Datei nicht gespeichert.", key.c_str());
-                return false;
-            }
-            text += key;
+            text += entry.KeyAt(i);
             text += " = ";
             text += entry.ValueAt(i);
             text += "\r\n";
+            file.Spill();
         }
         text += kEndEntry;
         text += "\r\n\r\n";
+        file.Spill();
     }
-    if (!platform::ReplaceFileContents(path, text)) {
-        EngineLog("Datei konnte nicht zum Schreiben geöffnet werden: '%s'", path.c_str());
+    if (!file.Commit()) {
+        EngineLog("%s", calc::SaveFailedLine(path, hadFile, file.Error()).c_str());
         return false;
     }
     return true;
@@ -338,53 +399,100 @@ bool ParamContainerSet::SaveToFile(const std::string& path) const
 
 bool ParamContainerSet::LoadFromFile(const std::string& path)
 {
+    return LoadFromFile(path, nullptr);
+}
+
+bool ParamContainerSet::LoadFromFile(const std::string& path, std::string* failure)
+{
     EngineLog("Lade Daten...");
     EngineLog("Lese Datei ein...");
-    CCharStream in(1024);
-    if (!in.Open(path.c_str())) {
-        EngineLog("Datei konnte nicht geöffnet werden: '%s'", path.c_str());
+    // The line of a failure, also for the caller.
+    const auto fail = [&](const std::string& line) {
+        EngineLog("%s", line.c_str());
+        if (failure)
+            *failure = line;
         return false;
+    };
+    if (failure)
+        failure->clear();
+    // The load before what it reads: its end gives the memory of a stopped load back.
+    calc::LoadStream load(CurrentHost.load(), path, "Einträge");
+    if (!load.Open()) {
+        if (load.Stopped() != calc::LoadStream::Stop::None)
+            return false; // aborted before: the load logged it
+        return fail(platform::Format("Datei konnte nicht geöffnet werden: '%s' %s", path.c_str(),
+                                     load.FailureReason().c_str()));
     }
-    // The old entries go only once the whole file has been read.
-    std::deque<ParamContainer> records;
-    calc::LoadHolding holding;
-    Parse parsed;
+    // The old entries go only once the whole file has been read; until then the keys new to
+    // the set stand in its lookup only, and leave it again when the load fails.
+    ParsedSet parsed;
+    const auto forgetNewKeys = [&] {
+        for (const ParsedSet::KeyPlace& place : parsed.newKeys)
+            m_keySet.erase(parsed.records[place.entry].KeyAt(place.pair));
+        parsed.newKeys.clear();
+    };
     try {
-        parsed = ParseSetFile(in, m_keySet, holding, records);
+        ParseSetFile(load, m_keySet, parsed);
+        if (parsed.result == Parse::Ok && !parsed.newKeys.empty())
+            calc::Reserve(load, m_keys, m_keys.size() + parsed.newKeys.size());
     } catch (const std::bad_alloc&) {
-        records.clear();
-        EngineLog("Fehler: Nicht genug Speicher, um die Datei '%s' zu laden.", path.c_str());
-        return false;
+        forgetNewKeys();
+        parsed = ParsedSet();
+        return fail(platform::Format("Fehler: Nicht genug Speicher, um die Datei '%s' zu laden.", path.c_str()));
     }
-    if (parsed != Parse::Ok)
-        records.clear();
-    switch (parsed) {
+    const unsigned long long line = parsed.line;
+    const Parse result = load.Refused() ? Parse::Stopped : parsed.result;
+    if (result != Parse::Ok) {
+        forgetNewKeys();
+        FreeEntries(parsed.records, load);
+    }
+    switch (result) {
     case Parse::Ok:
-    case Parse::Refused:
         break;
+    case Parse::NoEquals:
+        return fail(platform::Format("Fehler: Die Datei '%s' ist in Zeile %llu beschädigt: Nach '%s' fehlt \"=\" - nichts "
+                                     "geladen.",
+                                     path.c_str(), line, Shown(parsed.key).c_str()));
+    case Parse::NoEnd:
+        return fail(platform::Format("Fehler: Die Datei '%s' ist in Zeile %llu beschädigt: Sie endet vor \"%s\" - "
+                                     "nichts geladen.",
+                                     path.c_str(), line, kEndEntry));
+    case Parse::Binary:
+        return fail(platform::Format("Fehler: Die Datei '%s' ist keine Parameterdatei (Zeile %llu enthält ein "
+                                     "Nullzeichen) - nichts geladen.",
+                                     path.c_str(), line));
     case Parse::TooLong:
-        EngineLog("Fehler: Die Datei '%s' ist keine Parameterdatei (ein Wort ist länger als %zu MB).", path.c_str(),
-                  kMaxWordBytes >> 20);
-        break;
-    case Parse::OverBudget:
-        EngineLog(calc::kOverBudgetLine, "Einträge", path.c_str(), holding.BudgetMegabytes());
-        break;
+        return fail(platform::Format("Fehler: Die Datei '%s' ist keine Parameterdatei (in Zeile %llu ist ein Wort "
+                                     "länger als %zu MB) - nichts geladen.",
+                                     path.c_str(), line, kMaxWordBytes >> 20));
     case Parse::ReadError:
-        EngineLog("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen.",
-                  path.c_str());
-        break;
-    }
-    if (parsed != Parse::Ok)
+        return fail(platform::Format("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden - nichts geladen. %s",
+                                     path.c_str(), load.FailureReason().c_str()));
+    case Parse::Stopped:
+        // The load logged its refusal or the abort.
+        if (failure && load.Refused())
+            *failure = platform::Format(calc::kOverBudgetLine, "Einträge", path.c_str(), load.Budget() / (1024.0 * 1024.0));
         return false;
+    }
+    load.Done();
 
+    // Filing moves the parsed entries in whole; what is left per entry (its handler, the
+    // events, the keys it brings) takes no allocation and no time worth an event.
     EngineLog("Lösche alte Einträge...");
-    DeleteAllEntries();
-    // Moved, not copied; each parsed record goes as soon as the set holds it.
-    while (!records.empty()) {
-        AddEntry(std::move(records.front()));
-        records.pop_front();
+    NotifyObservers(kEventSetCleared, this, nullptr);
+    std::deque<ParamContainer> old;
+    old.swap(m_entries);
+    m_entries.swap(parsed.records);
+    auto newKey = parsed.newKeys.begin();
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        ParamContainer& entry = m_entries[i];
+        entry.SetEventHandler(m_eventHandler);
+        NotifyObservers(kEventEntryAdded, this, &entry);
+        for (; newKey != parsed.newKeys.end() && newKey->entry == i; ++newKey)
+            m_keys.push_back(entry.KeyAt(newKey->pair)); // already in the lookup
     }
     NotifyObservers(kEventSetLoaded, this, nullptr);
+    FreeEntries(old, load);
     return true;
 }
 

@@ -58,14 +58,20 @@ public:
     bool MatchesCondition(const ParamContainer& record) const;
 
     // Writes the set file. Refuses (writing nothing) an entry with a key that is empty, holds
-    // white space or is "[EndEntry]", or a value with a line end.
+    // white space or is "[EndEntry]", or a value with a line end. A failed save logs why and
+    // leaves the old file.
     bool SaveToFile(const std::string& path) const;
-    // Replaces the entries by those of the file. A file that cannot be opened or read leaves
-    // the set as it was and sends no event; a good one sends 1023, 1021 per entry, 1024.
-    // A word or value longer than kMaxWordBytes, a failed read, and a file whose entries
-    // would hold more than the load budget (calc::LoadBudget) or there is no memory for, are
-    // refused with a log line; the budget is checked before each entry and pair is made.
+    // Replaces the entries by those of the file, read in blocks with the bar and the abort of
+    // the engine's host. A good file sends 1023, 1021 per entry, 1024. A file that cannot be
+    // loaded leaves the set as it was and sends no event: one that cannot be opened or read to
+    // its end, a damaged one (a pair without its "=", a block without its end marker, named
+    // with the line where the load stopped), a binary one, one with a word or value longer
+    // than kMaxWordBytes, and one whose entries would hold more than the load budget
+    // (calc::LoadBudget, counted while they grow) are refused with a log line, an aborted
+    // load with the hint of the abort. failure, when given, takes the line of a refusal
+    // (empty after a load that went through or was aborted).
     bool LoadFromFile(const std::string& path);
+    bool LoadFromFile(const std::string& path, std::string* failure);
     // Far beyond any real key or value (the format allows 1023 bytes), small enough that a
     // file without line ends or blanks never takes much memory.
     static constexpr std::size_t kMaxWordBytes = 16u << 20;

@@ -2,11 +2,13 @@
 
 #include "core/calc_form.h"
 #include "core/char_stream.h"
-#include "core/load_budget.h"
+#include "core/load_stream.h"
+#include "core/module_interface.h"
 #include "core/number_text.h"
 #include "engine/engine_log.h"
 #include "engine/grid.h"
 #include "platform/file_contents.h"
+#include "platform/heap_bytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,15 +20,34 @@
 namespace {
 
 // The line of a file whose table cannot be read: a plain line of the loader, or in the error
-// colour for a file the user chose.
-void LogLoadFailure(const std::string& fileName, bool asError)
+// colour for a file the user chose; reason, when known, follows it ("Grund: ...").
+void LogLoadFailure(const std::string& fileName, bool asError, const std::string& reason = {})
 {
-    const std::string text = "Spektren in Datei '" + fileName + "' konnten nicht geladen werden !!!";
+    std::string text = "Spektren in Datei '" + fileName + "' konnten nicht geladen werden !!!";
+    if (!reason.empty())
+        text += " " + reason;
     if (asError)
         EngineLogColor(kErrorColour, "%s", text.c_str());
     else
         EngineLog("%s", text.c_str());
 }
+
+// The engine's host for its log only: shared tables load once per process, maybe while a
+// window paints or on a worker, so their loads move no bar, let no events through and
+// cannot be aborted.
+class LogOnlyHost : public ModuleInterface {
+public:
+    void AddLogMessageV(const char* format, va_list args) override
+    {
+        if (ModuleInterface* host = CurrentHost.load())
+            host->AddLogMessageV(format, args);
+    }
+    void AddLogColorMessageV(COLORREF colour, const char* format, va_list args) override
+    {
+        if (ModuleInterface* host = CurrentHost.load())
+            host->AddLogColorMessageV(colour, format, args);
+    }
+};
 
 // Longest name written to a file, in bytes.
 constexpr std::size_t kMaxNameBytes = 1020;
@@ -41,14 +62,11 @@ constexpr std::size_t kMaxTokenBytes = 64 * 1024;
 // Longest value text a log line shows.
 constexpr std::size_t kShownValueBytes = 40;
 
-// What one loaded spectrum holds: its vector (header and the allocator's share included), its
-// name, and its entries in the two lists, counted three times: a list that grows holds its
-// old and its new room for a moment.
-double SpectrumBytes(int points, std::size_t nameBytes)
+// What a spectrum the set keeps holds beyond its slots in the two lists: its vector (one
+// block with the header of its size) and its name.
+std::size_t SpectrumBytes(int points, const std::string& name)
 {
-    constexpr double kBlockOverhead = 32.0;
-    return static_cast<double>(points) * sizeof(double) + kBlockOverhead + static_cast<double>(nameBytes) + 1.0 +
-           kBlockOverhead + 3.0 * (sizeof(std::string) + sizeof(LSMatrixHandle));
+    return platform::HeapBytes(MatAllocBytes(points, 1)) + platform::HeapBytesOfCopy(name);
 }
 
 // name cut to at most kMaxNameBytes without splitting a UTF-8 sequence.
@@ -120,8 +138,8 @@ bool ReadWholeLine(CCharStream& in, std::string& line)
 }
 
 // The next white-space delimited token into token (its room kept) and as a number into value
-// (strtod's rules in the C locale; a text that is no number reads 0, one too small for a
-// double 0, one too large infinity). The white space behind it is skipped. False for a token
+// (strtod's rules in the C locale; a text that is no number reads 0, one below the doubles'
+// range 0, one too large infinity). The white space behind it is skipped. False for a token
 // longer than kMaxTokenBytes.
 bool ReadNumber(CCharStream& in, std::string& token, double& value)
 {
@@ -134,8 +152,6 @@ bool ReadNumber(CCharStream& in, std::string& token, double& value)
     }
     in.SkipWhitespace();
     value = number_text::ToDouble(token.c_str());
-    if (std::fpclassify(value) == FP_SUBNORMAL)
-        value = 0.0; // below the normal range: underflows to 0 like anything smaller
     return true;
 }
 
@@ -176,33 +192,31 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
     return true;
 }
 
-// Whether values of the given capacity may move into a block of grown values: the old and
-// the new block lie side by side while the values move.
-bool RoomToGrow(const calc::LoadHolding& holding, std::size_t capacity, std::size_t grown)
-{
-    return holding.Fits(static_cast<double>(capacity + grown) * sizeof(double));
-}
-
 // How reading one spectrum's block ended.
 enum class BlockRead {
     kRead,
     kNoNameLine, // not "<name> :"
     kDamaged,    // a name line or value too long
     kNotFinite,  // a value that is no finite number (also one beyond the range of a double)
-    kOverBudget, // the values would pass the budget
+    kStopped,    // the load was refused (its values would pass the budget) or aborted
     kReadError,  // a read of the file failed
 };
 
 // One spectrum's block: its name line "<name> :" (read through line), logged, then up to
-// points values into values (their room kept from block to block). Values missing at the end
-// of the file read as 0 later; only those present are kept. A value that is no finite number
-// is left in badValue.
-BlockRead ReadBlock(CCharStream& in, int points, const calc::LoadHolding& holding, std::string& line,
-                    std::string& name, std::vector<double>& values, std::string& badValue)
+// points values into values (their room kept from block to block, counted against the load
+// as it grows). Values missing at the end of the file read as 0 later; only those present
+// are kept. A value that is no finite number is left in badValue.
+BlockRead ReadBlock(CCharStream& in, calc::LoadStream& load, int points, std::string& line, std::string& name,
+                    std::vector<double>& values, std::string& badValue)
 {
+    const auto ended = [&](BlockRead otherwise) {
+        if (in.ReadFailed())
+            return BlockRead::kReadError;
+        return load.Stopped() != calc::LoadStream::Stop::None ? BlockRead::kStopped : otherwise;
+    };
     const bool lineRead = ReadWholeLine(in, line);
-    if (in.ReadFailed())
-        return BlockRead::kReadError;
+    if (in.ReadFailed() || load.Stopped() != calc::LoadStream::Stop::None)
+        return ended(BlockRead::kRead);
     if (!lineRead)
         return BlockRead::kDamaged;
     if (line.size() < 2 || line.compare(line.size() - 2, 2, " :") != 0)
@@ -213,27 +227,22 @@ BlockRead ReadBlock(CCharStream& in, int points, const calc::LoadHolding& holdin
 
     values.clear();
     std::string token;
-    for (int i = 0; i < points && !in.IsEOF(); ++i) {
+    for (int i = 0; i < points && !in.IsEOF() && load.Poll(); ++i) {
         double x = 0.0;
-        const bool read = ReadNumber(in, token, x);
-        if (in.ReadFailed())
-            return BlockRead::kReadError;
-        if (!read)
-            return BlockRead::kDamaged;
+        if (!ReadNumber(in, token, x))
+            return ended(BlockRead::kDamaged);
         if (!std::isfinite(x)) {
             badValue = token;
-            return BlockRead::kNotFinite;
+            return ended(BlockRead::kNotFinite);
         }
-        if (values.size() == values.capacity()) {
-            const std::size_t grown =
-                std::min(std::max<std::size_t>(16, 2 * values.capacity()), static_cast<std::size_t>(points));
-            if (!RoomToGrow(holding, values.capacity(), grown))
-                return BlockRead::kOverBudget;
-            values.reserve(grown);
-        }
+        // Room grows as values come, to at most the file's point count.
+        if (values.size() == values.capacity() &&
+            !calc::Reserve(load, values,
+                           std::min(std::max<std::size_t>(16, 2 * values.capacity()), static_cast<std::size_t>(points))))
+            return BlockRead::kStopped;
         values.push_back(x);
     }
-    return in.ReadFailed() ? BlockRead::kReadError : BlockRead::kRead;
+    return ended(BlockRead::kRead);
 }
 
 } // namespace
@@ -378,23 +387,25 @@ bool SpectraSet::SaveToFile(const std::string& fileName) const
 
 bool SpectraSet::LoadFromFile(const std::string& fileName)
 {
-    bool logged = false;
-    return Load(fileName, false, logged);
+    Outcome outcome;
+    return Load(fileName, false, CurrentHost.load(), outcome);
 }
 
 bool SpectraSet::LoadFromFileOnFileGrid(const std::string& fileName)
 {
-    bool logged = false;
-    return Load(fileName, true, logged);
+    LogOnlyHost host;
+    Outcome outcome;
+    return Load(fileName, true, &host, outcome);
 }
 
 bool SpectraSet::LoadChosenFile(const std::string& fileName)
 {
-    bool logged = false;
-    if (Load(fileName, false, logged))
+    Outcome outcome;
+    if (Load(fileName, false, CurrentHost.load(), outcome))
         return true;
-    if (!logged)
-        LogLoadFailure(fileName, true);
+    // An aborted load has its hint only.
+    if (!outcome.failureLogged && !outcome.aborted)
+        LogLoadFailure(fileName, true, outcome.reason);
     return false;
 }
 
@@ -408,43 +419,65 @@ void SpectraSet::SetLoadBudget(double bytes)
     calc::SetLoadBudget(bytes);
 }
 
-bool SpectraSet::Load(const std::string& fileName, bool onFileGrid, bool& failureLogged)
+bool SpectraSet::Load(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome)
 {
     try {
-        return Read(fileName, onFileGrid, failureLogged);
+        return Read(fileName, onFileGrid, host, outcome);
     } catch (const std::bad_alloc&) {
         LogLoadFailure(fileName, false);
-        failureLogged = true;
+        outcome.failureLogged = true;
         return false;
     }
 }
 
-bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failureLogged)
+bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome)
 {
     EngineLog("Lade Spektren...");
     EngineLog("Öffne Datei...");
+    // The load before the values it reads: its end gives the memory of a stopped load back.
+    calc::LoadStream load(host, fileName, "Spektren");
+    // One by one, letting the window's events through: millions of spectra take seconds.
+    while (!m_spectra.empty()) {
+        m_spectra.pop_back();
+        m_names.pop_back();
+        load.Pump();
+    }
     Clear();
     TakeGlobalGrid();
 
-    const auto damaged = [&] {
-        LogLoadFailure(fileName, false);
-        failureLogged = true;
+    const auto damaged = [&](const std::string& reason = {}) {
+        LogLoadFailure(fileName, false, reason);
+        outcome.failureLogged = true;
         return false;
     };
     // A failed read is no end of the file: what was read before it stays, as after any
     // failure, but the load fails.
-    const auto readError = [&] {
-        EngineLog("Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler).", fileName.c_str());
-        return damaged();
+    const auto readError = [&] { return damaged(load.FailureReason()); };
+    // A refused or aborted load keeps the spectra read before it too; the load's line says
+    // nothing was loaded from then on, this one what stays.
+    const auto stopped = [&] {
+        outcome.aborted = load.Aborted();
+        if (GetCount() > 0)
+            EngineLogColor(kHintColour, "Hinweis: Die %d vorher gelesenen Spektren bleiben erhalten.", GetCount());
+        return false;
     };
+    const auto isStopped = [&] { return load.Stopped() != calc::LoadStream::Stop::None; };
 
     // A file that cannot be opened reads as an empty stream and fails the keyword test.
+    if (!load.Open()) {
+        if (isStopped())
+            return stopped();
+        outcome.reason = load.FailureReason();
+        return false;
+    }
     CCharStream in(1024);
-    in.Open(fileName.c_str());
+    in.Open(load);
     SpeksHeader file;
     const bool headerRead = ReadHeader(in, file);
     if (in.ReadFailed())
         return readError();
+    if (isStopped())
+        return stopped();
     if (!headerRead)
         return false;
     if (onFileGrid) {
@@ -458,40 +491,19 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
     if (PointCount <= 0)
         return false;
 
-    // A header may announce more spectra than follow (those present load), but not more
-    // than the rest of the file has bytes: every spectrum takes a name line of several
-    // bytes, so such a count is no miscount but a damaged header.
-    if (in.SizeKnown() && file.count > static_cast<double>(in.BytesLeft()))
-        return damaged();
+    // A header may announce more spectra than follow: those present load. Only a file of
+    // which not one spectrum fits is refused before reading; the spectra read are counted
+    // as they come.
+    if (!load.Fits(static_cast<double>(SpectrumBytes(PointCount, {})))) {
+        load.Refuse();
+        return stopped();
+    }
     std::vector<double> values;
     std::string line;
-    calc::LoadHolding holding;
-    const auto refuse = [&] {
-        Clear();
-        std::vector<double>().swap(values);
-        EngineLog(calc::kOverBudgetLine, "Spektren", fileName.c_str(), holding.BudgetMegabytes());
-        return false;
-    };
-    // The spectra the header announces are counted against the budget before anything more
-    // is read: as many as the rest of the file can hold (each but the last takes its name
-    // line and a value per file point, two bytes at least each), with the values of the one
-    // being read. The checks before each allocation stay for a header that lies.
-    {
-        double spectraCount = file.count;
-        double valueCount = static_cast<double>(file.points);
-        if (in.SizeKnown()) {
-            const auto left = static_cast<double>(in.BytesLeft());
-            spectraCount = std::min(spectraCount, std::floor(left / (2.0 + 2.0 * file.points)) + 1.0);
-            valueCount = std::min(valueCount, std::floor(left / 2.0) + 1.0);
-        }
-        if (spectraCount >= 1.0 &&
-            !holding.Fits(spectraCount * SpectrumBytes(PointCount, 0) + valueCount * sizeof(double)))
-            return refuse();
-    }
     for (double k = 0; k < file.count; ++k) {
         std::string name;
         std::string badValue;
-        switch (ReadBlock(in, file.points, holding, line, name, values, badValue)) {
+        switch (ReadBlock(in, load, file.points, line, name, values, badValue)) {
         case BlockRead::kRead:
             break;
         case BlockRead::kNoNameLine:
@@ -503,8 +515,8 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
                 badValue = badValue.substr(0, kShownValueBytes) + "...";
             EngineLog("Fehler: Wert '%s' in Spektrum '%s' ist keine endliche Zahl.", badValue.c_str(), name.c_str());
             return damaged();
-        case BlockRead::kOverBudget:
-            return refuse();
+        case BlockRead::kStopped:
+            return stopped();
         case BlockRead::kReadError:
             return readError();
         }
@@ -513,21 +525,22 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, bool& failur
         if (onFileGrid && static_cast<int>(values.size()) < file.points)
             return false;
 
-        const double bytes = SpectrumBytes(PointCount, name.size());
-        if (!holding.Fits(static_cast<double>(values.capacity()) * sizeof(double) + bytes))
-            return refuse();
-        holding.Take(bytes);
+        if (!calc::ReserveOneMore(load, m_names) || !calc::ReserveOneMore(load, m_spectra) ||
+            !load.Take(static_cast<double>(SpectrumBytes(PointCount, name))))
+            return stopped();
         LSMatrixHandle resampled(PointCount, 1);
         if (!resampled)
             return false;
         ResampleSpectrum(values.data(), file.points, static_cast<int>(values.size()), file.start, file.end,
                          resampled.get(), PointCount, XStart, XEnd);
-        m_names.push_back(name);
+        m_names.push_back(std::move(name));
         m_spectra.push_back(std::move(resampled));
 
         in.SkipWhitespace();
         if (in.ReadFailed())
             return readError();
+        if (isStopped())
+            return stopped();
         if (in.IsEOF())
             return true;
     }

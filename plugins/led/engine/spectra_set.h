@@ -10,18 +10,21 @@
 // value that is not a whole number of nm is written with "%16.10g". A field whose text fills
 // its 16 characters or more (a value of 1e7 and up, -1e6 and down) gets one blank before it,
 // so that fields stay apart. Files are written with CR LF; the reader takes LF, CR LF and CR
-// and resamples linearly onto the set's grid. It refuses a token or name line longer than
-// 64 KiB, and a file it has no memory for. What a load holds (its spectra so far and the
-// values of the spectrum it reads) stays within the load budget (calc::LoadBudget): the
-// spectra the header announces are checked against it before any is read, and what is read
-// before each allocation that would pass it; a file beyond it is refused and nothing of it is
-// kept. A failed read fails the load, as does a value that is no finite number (one too large
-// for a double among them; one too small reads as 0); the spectra read before stay.
+// and resamples linearly onto the set's grid. It reads the file in blocks (calc::LoadStream)
+// with the bar and the abort of the engine's host. It refuses a token or name line longer
+// than 64 KiB, and a file it has no memory for. What a load holds (its spectra so far and the
+// values of the spectrum it reads) stays within the load budget (calc::LoadBudget), counted
+// before each allocation; a file of which not one spectrum fits is refused before reading. A
+// failed read fails the load, as does a value that is no finite number (one too large for a
+// double among them; one below the doubles' range reads as 0). A failed load, also one
+// refused for the budget or aborted, keeps the spectra read before the failure.
 
 #include "engine/ls_matrix.h"
 
 #include <string>
 #include <vector>
+
+class ModuleInterface;
 
 class SpectraSet {
 public:
@@ -59,11 +62,13 @@ public:
     // set takes first. A failed load keeps the spectra read before the failure.
     bool LoadFromFile(const std::string& fileName);
     // As LoadFromFile, but the set takes the grid the file was written on and keeps the
-    // values as stored.
+    // values as stored. For the shared colour tables, loaded once per process (maybe while a
+    // window paints): no bar, no events, no abort; the lines go to the engine's host.
     bool LoadFromFileOnFileGrid(const std::string& fileName);
     // LoadFromFile for a file the user chose: a failure, whatever its cause (not a spectra
     // file, a damaged table, no such file), logs the load-failure line naming the file once,
-    // in the error colour unless the loader already logged it.
+    // in the error colour unless the loader already logged it, with the reason of a file
+    // that cannot be opened; an aborted load logs its hint only.
     bool LoadChosenFile(const std::string& fileName);
 
     // The memory a load may hold: the budget of every reader (calc::LoadBudget, the run
@@ -78,9 +83,16 @@ public:
     int PointCount;
 
 private:
-    // failureLogged: the load-failure line was logged.
-    bool Load(const std::string& fileName, bool onFileGrid, bool& failureLogged);
-    bool Read(const std::string& fileName, bool onFileGrid, bool& failureLogged);
+    // How a failed load ended: its failure line logged, aborted by the user, why the file
+    // could not be opened.
+    struct Outcome {
+        bool failureLogged = false;
+        bool aborted = false;
+        std::string reason;
+    };
+    // A load through host (its bar, abort and log).
+    bool Load(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome);
+    bool Read(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome);
     void TakeGlobalGrid();
 
     std::vector<std::string> m_names;

@@ -1,8 +1,10 @@
 #include "modules/create_source_module.h"
 
+#include "core/load_stream.h"
 #include "core/module_interface.h"
 #include "platform/file_contents.h"
 
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -72,9 +74,12 @@ bool CreateSourceModule::ReadRun(ns_param::Paramora& p, c_source::Inputs& in)
 bool CreateSourceModule::WriteFile(ModuleInterface& host, const std::string& fileName, const c_source::Inputs& in)
 {
     // The text goes to the file in blocks as it is formatted.
+    std::error_code noThrow;
+    const bool hadFile = std::filesystem::is_regular_file(fileName, noThrow);
     platform::FileReplacement file(fileName);
     if (!file.Ok()) {
-        LogError("Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen", fileName.c_str());
+        LogError("Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen %s", fileName.c_str(),
+                 calc::SaveFailureReason(file.Error()).c_str());
         return false;
     }
     const c_source::Spill spill = [&file] { file.Spill(); };
@@ -85,7 +90,7 @@ bool CreateSourceModule::WriteFile(ModuleInterface& host, const std::string& fil
         host.SetProgressBarPercentage(part.progress);
     }
     if (!file.Commit()) {
-        LogError("Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen", fileName.c_str());
+        LogError("%s", calc::SaveFailedLine(fileName, hadFile, file.Error()).c_str());
         return false;
     }
     return true;

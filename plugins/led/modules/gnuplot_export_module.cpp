@@ -1,9 +1,11 @@
 #include "modules/gnuplot_export_module.h"
 
 #include "core/clipboard_object.h"
+#include "core/load_stream.h"
 #include "core/module_interface.h"
 #include "platform/file_contents.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -91,10 +93,12 @@ bool GnuplotExportModule::WriteScript(ModuleInterface& host, ns_param::Paramora&
 {
     // The text goes to the file in blocks as it is formatted.
     const std::string fileName = *p.getStringParameter("Filename");
+    std::error_code noThrow;
+    const bool hadFile = std::filesystem::is_regular_file(fileName, noThrow);
     platform::FileReplacement file(fileName);
     if (!file.Ok()) {
-        host.AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
-                                fileName.c_str());
+        host.AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen! %s",
+                                fileName.c_str(), calc::SaveFailureReason(file.Error()).c_str());
         return false;
     }
     gnuplot_script::AppendHead(file.Text(), *p.getStringParameter("InitSequence"),
@@ -114,8 +118,7 @@ bool GnuplotExportModule::WriteScript(ModuleInterface& host, ns_param::Paramora&
     }
 
     if (!file.Commit()) {
-        host.AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen!",
-                                fileName.c_str());
+        host.AddLogColorMessage(kErrorColour, "%s", calc::SaveFailedLine(fileName, hadFile, file.Error()).c_str());
         return false;
     }
     return true;

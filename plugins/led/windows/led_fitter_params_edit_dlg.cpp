@@ -1,5 +1,6 @@
 #include "windows/led_fitter_params_edit_dlg.h"
 
+#include "core/run_bracket.h"
 #include "core/widget_names.h"
 
 #include "windows/host_scope.h"
@@ -255,7 +256,11 @@ void CLedFitterParamsEditDlg::Browse(SpectraSet& set, CSpecWindowList* list)
         return;
     HostScope scope(m_host);
     list->RemoveAll(); // the windows let go of the set's spectra first
-    set.LoadChosenFile(path.toStdString());
+    {
+        // A run of the host: busy, with the bar.
+        const RunBracket run(m_host);
+        set.LoadChosenFile(path.toStdString());
+    }
     list->SetSpectra(set);
 }
 

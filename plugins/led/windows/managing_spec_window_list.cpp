@@ -2,6 +2,8 @@
 
 #include "windows/host_scope.h"
 
+#include "core/run_bracket.h"
+
 #include "engine/spectra_set.h"
 #include "platform/file_chooser.h"
 
@@ -37,6 +39,10 @@ void CManagingSpecWindowList::OnLoad()
         return;
     HostScope scope(m_host);
     RemoveAll();
-    spectra->LoadChosenFile(path.toStdString());
+    {
+        // A run of the host: busy, with the bar and the abort.
+        const RunBracket run(m_host);
+        spectra->LoadChosenFile(path.toStdString());
+    }
     SetSpectra(*spectra);
 }

@@ -1,7 +1,9 @@
 #include "windows/param_db_load_save_dlg.h"
 
+#include "core/run_bracket.h"
 #include "core/widget_names.h"
 
+#include "engine/engine_log.h"
 #include "engine/param_container_set.h"
 #include "platform/file_chooser.h"
 #include "platform/prompter.h"
@@ -152,10 +154,19 @@ bool CParamDBLoadSaveDlg::RunFlow(ParamContainerSet& set, bool save)
     remembered.tableName = dlg.tableName;
     remembered.useFile = dlg.useFile;
     if (dlg.useFile) {
-        if (save)
+        if (save) {
             set.SaveToFile(dlg.filePath);
-        else
-            set.LoadFromFile(dlg.filePath);
+        } else {
+            // A load is a run of the engine's host: busy, with the bar and the abort.
+            std::string failure;
+            {
+                const RunBracket run(CurrentHost.load());
+                set.LoadFromFile(dlg.filePath, &failure);
+            }
+            if (!failure.empty())
+                platform::ShowMessage(nullptr, QStringLiteral("Fehler"), QString::fromStdString(failure),
+                                      platform::PromptIcon::Error);
+        }
     } else {
         if (save)
             set.SaveToDataTable(dlg.dataSource, dlg.tableName);

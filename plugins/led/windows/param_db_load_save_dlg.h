@@ -57,7 +57,9 @@ public:
     static Remembered& GetRemembered();
 
     // The flows: the dialog with the remembered choice; on OK the choice is remembered and
-    // the set loads or saves. Cancel changes nothing. Returns whether OK was pressed.
+    // the set loads or saves. Cancel changes nothing. Returns whether OK was pressed. A file
+    // load is a run of the engine's host (busy, bar, abort); a file that cannot be loaded is
+    // shown in a message box with the line the set logged.
     static bool LoadFlow(ParamContainerSet& set);
     static bool SaveFlow(ParamContainerSet& set);
 

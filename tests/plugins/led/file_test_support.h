@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 // Sets the global grid; the guard restores the previous one on destruction.
 class GridScope : private GridGuard {
@@ -79,3 +81,20 @@ inline std::string ReadFile(const std::string& path)
     s << in.rdbuf();
     return s.str();
 }
+
+// A host whose user presses "Abbrechen" at its answersBeforeAbort+1-th question. Each answer
+// takes longer than a load waits between two questions, so that the load asks at its next
+// point of work: the question and thus the place of the abort do not depend on the clock.
+class AbortingHost : public RecordingHost {
+public:
+    explicit AbortingHost(int answersBeforeAbort) : m_answers(answersBeforeAbort) {}
+    bool UserWantsAbort() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        RecordingHost::UserWantsAbort();
+        return abortPolls > m_answers;
+    }
+
+private:
+    int m_answers;
+};

@@ -33,29 +33,40 @@ private:
     double start_, end_, step_;
 };
 
-// Makes a recording host the engine's current host for its lifetime; no host afterwards.
+// Makes a recording host (its own, or the one given) the engine's current host for its
+// lifetime; no host afterwards.
 class LogScope {
 public:
-    LogScope() { CurrentHost = &host_; }
+    LogScope() : LogScope(own_) {}
+    explicit LogScope(RecordingHost& host) : host_(host) { CurrentHost = &host_; }
     ~LogScope() { CurrentHost = nullptr; }
     LogScope(const LogScope&) = delete;
     LogScope& operator=(const LogScope&) = delete;
+
+    RecordingHost& Host() { return host_; }
 
     // The lines logged since the last call, in order. The engine logs plain lines only: a
     // coloured one fails the test.
     std::vector<std::string> Take()
     {
         std::vector<std::string> texts;
-        for (const RecordingHost::LogLine& line : host_.log) {
+        for (const RecordingHost::LogLine& line : TakeLines()) {
             EXPECT_FALSE(line.colour.has_value()) << "coloured line: " << line.text;
             texts.push_back(line.text);
         }
-        host_.log.clear();
         return texts;
+    }
+    // The same with their colours: a load's refusal, abort and hint lines are coloured.
+    std::vector<RecordingHost::LogLine> TakeLines()
+    {
+        std::vector<RecordingHost::LogLine> lines;
+        lines.swap(host_.log);
+        return lines;
     }
 
 private:
-    RecordingHost host_;
+    RecordingHost own_;
+    RecordingHost& host_;
 };
 
 using Lines = std::vector<std::string>;

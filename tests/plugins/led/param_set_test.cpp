@@ -4,10 +4,14 @@
 #include "engine/param_container_set.h"
 
 #include "core/load_budget.h"
+#include "core/log_colours.h"
 #include "support/failing_reads.h"
+#include "support/file_size_limit.h"
+#include "support/heap_in_use.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 
@@ -135,13 +139,47 @@ TEST(ParamSetFile, RefusedSaveLogsTheEntryAsTyped)
     }
 }
 
-TEST(ParamSetFile, UnwritableTarget)
+// A save that fails says why: the designed line where the file cannot be made, a line of its
+// own where writing it failed (a full medium); an old file stays whole and no temporary file
+// is left.
+TEST(ParamSetFile, FailedSaveNamesItsReason)
 {
+    TempFolder dir;
+    std::filesystem::create_directory(dir.file("ordner.txt"));
+    WriteFile(dir.file("alt.txt"), "alter Inhalt");
+    const struct {
+        const char* name;
+        std::string path;
+        bool limited; // files may not grow beyond 100 bytes
+        std::string line;
+    } cases[] = {
+        {"no such folder", "/nonexistent-folder/100%s.txt", false,
+         "Datei konnte nicht zum Schreiben geöffnet werden: '/nonexistent-folder/100%s.txt' Grund: Den Ordner gibt es "
+         "nicht."},
+        {"a folder of that name", dir.file("ordner.txt"), false,
+         "Fehler: Die Datei '" + dir.file("ordner.txt") +
+             "' konnte nicht gespeichert werden! Grund: Unter diesem Namen gibt es schon einen Ordner."},
+        {"the medium full for the file", dir.file("alt.txt"), true,
+         "Fehler: Die Datei '" + dir.file("alt.txt") +
+             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei wird zu groß "
+             "für den Datenträger."},
+    };
     ParamContainerSet set;
-    LogScope log;
-    EXPECT_FALSE(set.SaveToFile("/nonexistent-folder/100%s.txt"));
-    EXPECT_EQ(log.Take(), (Lines{"Speichere Daten...", "Schreibe Datei...",
-                                 "Datei konnte nicht zum Schreiben geöffnet werden: '/nonexistent-folder/100%s.txt'"}));
+    for (int i = 0; i < 20; ++i)
+        set.AddEntry(MakeRecord({{"Name", "LED " + std::to_string(i)}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogScope log;
+        {
+            std::optional<test_support::FileSizeLimit> limit;
+            if (c.limited)
+                limit.emplace(100);
+            EXPECT_FALSE(set.SaveToFile(c.path));
+        }
+        EXPECT_EQ(log.Take(), (Lines{"Speichere Daten...", "Schreibe Datei...", c.line}));
+    }
+    EXPECT_EQ(ReadFile(dir.file("alt.txt")), "alter Inhalt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     EXPECT_FALSE(set.SaveToFile(""));
 }
 
@@ -201,13 +239,14 @@ TEST(ParamSetFile, RefusesWordsBeyondTheLimit)
         std::string text;  // written as it stands
         std::size_t zeros; // or a sparse file of so many zero bytes
         bool ok;
+        int line; // where a refused load stopped
     } cases[] = {
-        {"value at the limit", "[BeginEntry]\nA = " + atLimit + "\n[EndEntry]\n", 0, true},
-        {"value beyond the limit", "[BeginEntry]\nA = " + atLimit + "v\n[EndEntry]\n", 0, false},
-        {"key beyond the limit", "[BeginEntry]\n" + atLimit + "k = 1\n[EndEntry]\n", 0, false},
-        {"word between blocks beyond the limit", atLimit + "x\n[BeginEntry]\nA = 1\n[EndEntry]\n", 0, false},
-        {"word at the end of the file beyond the limit", "[BeginEntry]\nA = 1\n[EndEntry]\n" + atLimit + "x", 0, false},
-        {"64 MB of zero bytes", "", 4 * limit, false},
+        {"value at the limit", "[BeginEntry]\nA = " + atLimit + "\n[EndEntry]\n", 0, true, 0},
+        {"value beyond the limit", "[BeginEntry]\nA = " + atLimit + "v\n[EndEntry]\n", 0, false, 2},
+        {"key beyond the limit", "[BeginEntry]\n" + atLimit + "k = 1\n[EndEntry]\n", 0, false, 2},
+        {"word between blocks beyond the limit", atLimit + "x\n[BeginEntry]\nA = 1\n[EndEntry]\n", 0, false, 1},
+        {"word at the end of the file beyond the limit", "[BeginEntry]\nA = 1\n[EndEntry]\n" + atLimit + "x", 0, false, 4},
+        {"64 MB of zero bytes", "", 4 * limit, false, 1},
     };
     TempFolder dir;
     const std::string file = dir.file("in.txt");
@@ -227,7 +266,8 @@ TEST(ParamSetFile, RefusesWordsBeyondTheLimit)
         } else {
             EXPECT_EQ(EntriesOf(set), (std::vector<PairList>{{{"Name", "Alt"}}}));
             EXPECT_EQ(lines, (Lines{"Lade Daten...", "Lese Datei ein...",
-                                    "Fehler: Die Datei '" + file + "' ist keine Parameterdatei (ein Wort ist länger als 16 MB)."}));
+                                    "Fehler: Die Datei '" + file + "' ist keine Parameterdatei (in Zeile " +
+                                        std::to_string(c.line) + " ist ein Wort länger als 16 MB) - nichts geladen."}));
         }
     }
 }
@@ -297,22 +337,57 @@ protected:
     EventLog log;
 };
 
-TEST_F(ParamSetLoad, FailedLoadKeepsTheSet)
+// A file that cannot be loaded keeps the set as it was and sends no event; its line names the
+// file, why it cannot be opened, or the line of a damaged file where the load stopped.
+TEST_F(ParamSetLoad, FailedLoadKeepsTheSetAndNamesWhy)
 {
     const std::vector<PairList> before = EntriesOf(set);
-    WriteFile(dir.file("bad.txt"), "[BeginEntry]\nName = New\nBroken\n[EndEntry]\n");
-    const Lines reading = {"Lade Daten...", "Lese Datei ein..."};
-    LogScope lines;
-    const std::string missing = dir.file("fehlt 100%s.txt");
-    EXPECT_FALSE(set.LoadFromFile(missing));
-    EXPECT_EQ(lines.Take(), (Lines{reading[0], reading[1], "Datei konnte nicht geöffnet werden: '" + missing + "'"}));
-    EXPECT_FALSE(set.LoadFromFile(dir.file("bad.txt")));
-    EXPECT_EQ(lines.Take(), reading); // a syntax error has no line of its own; nothing was deleted
-    EXPECT_FALSE(set.LoadFromFile(dir.path())); // a folder
-    EXPECT_EQ(lines.Take(), (Lines{reading[0], reading[1], "Datei konnte nicht geöffnet werden: '" + dir.path() + "'"}));
-    EXPECT_EQ(EntriesOf(set), before);
-    EXPECT_TRUE(log.events.empty());
-    EXPECT_EQ(set.GetKeys(), (std::vector<std::string>{"Name", "OldKey"}));
+    const std::string file = dir.file("leds 100%s.txt");
+    const std::string missing = dir.file("fehlt.txt");
+    const auto damaged = [&](int line, const std::string& what) {
+        return "Fehler: Die Datei '" + file + "' ist in Zeile " + std::to_string(line) + " beschädigt: " + what +
+               " - nichts geladen.";
+    };
+    const struct {
+        const char* name;
+        std::string text; // written to file unless path is set
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {"no such file", "", missing, "Datei konnte nicht geöffnet werden: '" + missing + "' Grund: Die Datei gibt es nicht."},
+        {"a folder", "", dir.path(),
+         "Datei konnte nicht geöffnet werden: '" + dir.path() + "' Grund: Unter diesem Namen steht ein Ordner."},
+        {"pair without blanks around =", "[BeginEntry]\nName=LED1\n[EndEntry]\n", "",
+         damaged(2, "Nach 'Name=LED1' fehlt \"=\"")},
+        {"key alone on its line", "[BeginEntry]\nName = New\nBroken\n[EndEntry]\n", "", damaged(3, "Nach 'Broken' fehlt \"=\"")},
+        {"failure in a later block, CR LF", "[BeginEntry]\r\nA = 1\r\n[EndEntry]\r\n\r\n[BeginEntry]\r\nB 2\r\n", "",
+         damaged(6, "Nach 'B' fehlt \"=\"")},
+        {"CR line ends", "\r\r[BeginEntry]\rA = 1\rB : 2\r[EndEntry]\r", "", damaged(5, "Nach 'B' fehlt \"=\"")},
+        {"a long key shown cut", "[BeginEntry]\n" + std::string(100, 'k') + " x\n", "",
+         damaged(2, "Nach '" + std::string(40, 'k') + "...' fehlt \"=\"")},
+        {"end of the file inside a block", "[BeginEntry]\nA = 1\nB = 2\n\n", "", damaged(3, "Sie endet vor \"[EndEntry]\"")},
+        {"end of the file after a key", "[BeginEntry]\n\nA", "", damaged(3, "Sie endet vor \"[EndEntry]\"")},
+        {"zero byte in a value", std::string("[BeginEntry]\nA = 1\n\nB = 1") + '\0' + " 2\n[EndEntry]\n", "",
+         "Fehler: Die Datei '" + file + "' ist keine Parameterdatei (Zeile 4 enthält ein Nullzeichen) - nichts geladen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.path.empty() ? file : c.path;
+        if (c.path.empty())
+            WriteFile(file, c.text);
+        LogScope lines;
+        std::string failure = "vorher";
+        EXPECT_FALSE(set.LoadFromFile(path, &failure));
+        EXPECT_EQ(lines.Take(), (Lines{"Lade Daten...", "Lese Datei ein...", c.line}));
+        EXPECT_EQ(failure, c.line) << "the caller learns the line";
+        EXPECT_EQ(EntriesOf(set), before);
+        EXPECT_TRUE(log.events.empty());
+        EXPECT_EQ(set.GetKeys(), (std::vector<std::string>{"Name", "OldKey"}));
+    }
+    std::string failure = "vorher";
+    WriteFile(file, "[BeginEntry]\nA = 1\n[EndEntry]\n");
+    EXPECT_TRUE(set.LoadFromFile(file, &failure));
+    EXPECT_EQ(failure, "");
 }
 
 // n entries of one key each, "Name = L<i>".
@@ -324,26 +399,39 @@ std::string OneKeyEntries(int n)
     return text;
 }
 
-// A load that would hold more than the budget, or whose file cannot be read to its end, is
-// refused with a line naming the file, before the old entries go: the set stays as it was
-// and hears of nothing (a budget of 1 MB stands for the run budget).
-TEST_F(ParamSetLoad, RefusedLoadsKeepTheSet)
+// A load that would hold more than the budget, whose file cannot be read to its end, or that
+// the user aborts is refused with a line naming the file, before the old entries go: the set
+// stays as it was and hears of nothing (a budget of 1 MB stands for the run budget).
+TEST_F(ParamSetLoad, RefusedOrAbortedLoadsKeepTheSet)
 {
     const calc::LoadBudgetScope budget(1024.0 * 1024.0);
     std::string widePairs = "[BeginEntry]\n";
-    for (int i = 0; i < 20000; ++i)
+    std::string ownKeys;
+    for (int i = 0; i < 20000; ++i) {
         widePairs += "K" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        ownKeys += "[BeginEntry]\nEigenerSchluessel" + std::to_string(i) + " = 1\n[EndEntry]\n";
+    }
     widePairs += "[EndEntry]\n";
+    const std::string refused = "Fehler: Einträge in Datei '%s' brauchen mehr als 1 MB Speicher - nichts geladen.";
+    const std::string unread =
+        "Fehler: Datei '%s' konnte nicht zu Ende gelesen werden - nichts geladen. Grund: Lesefehler des Datenträgers.";
+    const std::string aborted = "Hinweis: Laden der Datei '%s' durch den Benutzer abgebrochen - nichts geladen.";
+    constexpr int kNoAbort = 1000000;
     const struct {
         const char* name;
         std::string text;
         std::size_t failAfter; // bytes read before reads fail; 0: none fail
-        const char* line;      // the line after "Lese Datei ein...", %s the file
+        int answers;           // questions the host answers before the user aborts
+        std::string line;      // the line after "Lese Datei ein...", %s the file
+        std::optional<COLORREF> colour;
     } cases[] = {
-        {"20,000 entries", OneKeyEntries(20000), 0, "Fehler: Einträge in Datei '%s' brauchen mehr als 1 MB Speicher - nichts geladen."},
-        {"one entry of 20,000 pairs", widePairs, 0, "Fehler: Einträge in Datei '%s' brauchen mehr als 1 MB Speicher - nichts geladen."},
-        {"a read error after 1000 bytes", OneKeyEntries(100), 1000, "Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen."},
-        {"a read error at once", OneKeyEntries(100), 1, "Fehler: Datei '%s' konnte nicht zu Ende gelesen werden (Lesefehler) - nichts geladen."},
+        {"20,000 entries", OneKeyEntries(20000), 0, kNoAbort, refused, kErrorColour},
+        {"one entry of 20,000 pairs", widePairs, 0, kNoAbort, refused, kErrorColour},
+        {"20,000 keys of their own", ownKeys, 0, kNoAbort, refused, kErrorColour},
+        {"a read error after 1000 bytes", OneKeyEntries(100), 1000, kNoAbort, unread, std::nullopt},
+        {"a read error at once", OneKeyEntries(100), 1, kNoAbort, unread, std::nullopt},
+        {"aborted before", OneKeyEntries(1000), 0, 0, aborted, kHintColour},
+        {"aborted while reading", OneKeyEntries(1000), 0, 2, aborted, kHintColour},
     };
     const std::vector<PairList> before = EntriesOf(set);
     const std::vector<std::string> keys = set.GetKeys();
@@ -351,7 +439,9 @@ TEST_F(ParamSetLoad, RefusedLoadsKeepTheSet)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.text);
-        LogScope lines;
+        std::unique_ptr<RecordingHost> host = c.answers == kNoAbort ? std::make_unique<RecordingHost>()
+                                                                     : std::make_unique<AbortingHost>(c.answers);
+        LogScope lines(*host);
         {
             std::optional<test_support::FailingReads> failing;
             if (c.failAfter > 0)
@@ -360,7 +450,11 @@ TEST_F(ParamSetLoad, RefusedLoadsKeepTheSet)
         }
         std::string line = c.line;
         line.replace(line.find("%s"), 2, file);
-        EXPECT_EQ(lines.Take(), (Lines{"Lade Daten...", "Lese Datei ein...", line}));
+        const std::vector<RecordingHost::LogLine> logged = lines.TakeLines();
+        ASSERT_EQ(logged.size(), 3u);
+        EXPECT_EQ(logged[1].text, "Lese Datei ein...");
+        EXPECT_EQ(logged[2].text, line);
+        EXPECT_EQ(logged[2].colour, c.colour);
         EXPECT_EQ(EntriesOf(set), before);
         EXPECT_EQ(set.GetKeys(), keys);
         EXPECT_TRUE(log.events.empty());
@@ -371,6 +465,55 @@ TEST_F(ParamSetLoad, RefusedLoadsKeepTheSet)
     ASSERT_TRUE(set.LoadFromFile(file));
     ASSERT_EQ(set.EntryCount(), 1000);
     EXPECT_EQ(PairsOf(set.EntryAt(999)), (PairList{{"Name", "L999"}}));
+}
+
+// What a load counts against its budget is at least what its entries hold when it ends, as
+// the allocator counts it, and not much more: a budget a little below what a file holds
+// refuses it, one half as large again loads it.
+TEST(ParamSetBudget, CountsWhatTheEntriesHold)
+{
+    std::string wide = "[BeginEntry]\n";
+    for (int i = 0; i < 3000; ++i)
+        wide += "Schluessel_mit_langem_Namen_" + std::to_string(i) + " = Wert " + std::to_string(i) + " mit Text\n";
+    wide += "[EndEntry]\n";
+    std::string entries;
+    for (int i = 0; i < 2000; ++i) {
+        entries += "[BeginEntry]\nName = LED " + std::to_string(i) + "\nKommentar = ein Text von mehr als 15 Zeichen\n";
+        for (int k = 0; k < 20; ++k)
+            entries += "K" + std::to_string(k) + " = " + std::to_string(i * k) + "\n";
+        entries += "Eigen" + std::to_string(i) + " = 1\n[EndEntry]\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"3,000 entries of one short pair", OneKeyEntries(3000)},
+        {"one entry of 3,000 long pairs", wide},
+        {"2,000 entries of 23 pairs with a key index and a key of their own", entries},
+    };
+    TempFolder dir;
+    const std::string file = dir.file("satz.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.text);
+        std::size_t held = 0;
+        {
+            ParamContainerSet set;
+            const std::size_t before = test_support::HeapInUse();
+            ASSERT_TRUE(set.LoadFromFile(file));
+            held = test_support::HeapInUse() - before;
+        }
+        {
+            const calc::LoadBudgetScope budget(0.97 * static_cast<double>(held));
+            ParamContainerSet set;
+            EXPECT_FALSE(set.LoadFromFile(file)) << held << " bytes held, less counted";
+        }
+        {
+            const calc::LoadBudgetScope budget(1.5 * static_cast<double>(held));
+            ParamContainerSet set;
+            EXPECT_TRUE(set.LoadFromFile(file)) << held << " bytes held, more than half again counted";
+        }
+    }
 }
 
 TEST_F(ParamSetLoad, GoodLoadReplacesEntriesAndExtendsKeys)

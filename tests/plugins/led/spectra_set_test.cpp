@@ -6,6 +6,7 @@
 #include "core/load_budget.h"
 #include "core/log_colours.h"
 #include "support/failing_reads.h"
+#include "support/heap_in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -253,9 +255,9 @@ TEST(SpeksFile, BadFiles)
         {"second name bad", "Speks: 2 3 400 404 2\nRot :\n1 2 3\nGruen\n1 2 3\n", false, 1},
         {"more spectra announced than present", "Speks: 5 3 400 404 2\n" + body, true, 1},
         {"as many spectra announced as bytes follow", "Speks: 15 3 400 404 2\n" + body, true, 1},
-        {"more spectra announced than bytes follow", "Speks: 16 3 400 404 2\n" + body, false, 0},
-        {"a billion spectra announced", "Speks: 1e9 3 400 404 2\n" + body, false, 0},
-        {"1e308 spectra announced", "Speks: 1.7976931348623157e308 3 400 404 2\n" + body, false, 0},
+        {"more spectra announced than bytes follow", "Speks: 16 3 400 404 2\n" + body, true, 1},
+        {"a billion spectra announced", "Speks: 1e9 3 400 404 2\n" + body, true, 1},
+        {"1e308 spectra announced", "Speks: 1.7976931348623157e308 3 400 404 2\n" + body, true, 1},
         {"values missing at the end", "Speks: 1 3 400 404 2\nRot :\n1", true, 1},
         {"binary", std::string("Speks:\0\x01\x02\xff\xfe", 11), false, 0},
         {"1 MB name line", "Speks: 1 3 400 404 2\n" + std::string(1 << 20, 'n') + "\n1 2 3\n", false, 0},
@@ -373,8 +375,7 @@ TEST(SpeksFile, LoadLines)
         {"1e999 as a value", "Speks: 1 3 400 404 2\nRot 100% :\n1 1e999 3\n", false,
          {"Lade...Rot 100%", "Fehler: Wert '1e999' in Spektrum 'Rot 100%' ist keine endliche Zahl.",
           "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!"}},
-        {"count beyond the file", "Speks: 99 3 400 404 2\nRot :\n1 2 3\n", false,
-         {"Spektren in Datei '" + file + "' konnten nicht geladen werden !!!"}},
+        {"count beyond the file: the spectra present", "Speks: 99 3 400 404 2\nRot :\n1 2 3\n", true, {"Lade...Rot"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,7 +391,8 @@ TEST(SpeksFile, LoadLines)
     }
 }
 
-// A value too small for a double reads as 0; one too large is no finite number, like "inf"
+// A value below the doubles' range reads as 0, a subnormal one as itself; one too large is no
+// finite number, like "inf"
 // or "nan": the load stops at it with a line naming the value and the spectrum, and keeps the
 // spectra before it.
 TEST(SpeksFile, OutOfRangeValues)
@@ -402,7 +404,8 @@ TEST(SpeksFile, OutOfRangeValues)
         bool loads;
         double read;
     } cases[] = {
-        {"1e-400", true, 0.0},  {"-1e-400", true, 0.0}, {"1e-310", true, 0.0}, {"2.5e-300", true, 2.5e-300},
+        {"1e-400", true, 0.0},  {"-1e-400", true, 0.0}, {"1e-310", true, 1e-310}, {"-4.9e-324", true, -4.9e-324},
+        {"2.5e-300", true, 2.5e-300},
         {"1e309", false, 0.0},  {"-1e309", false, 0.0}, {"inf", false, 0.0},   {"nan", false, 0.0},
         {std::string(400, '9'), false, 0.0}, // shown cut to 40 characters
     };
@@ -464,9 +467,9 @@ TEST(SpeksFile, ReadErrorFailsTheLoad)
         }
         EXPECT_EQ(set.GetCount(), c.kept);
         const Lines lines = log.Take();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], "Fehler: Datei '" + file + "' konnte nicht zu Ende gelesen werden (Lesefehler).");
-        EXPECT_EQ(lines.back(), "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines.back(),
+                  "Spektren in Datei '" + file + "' konnten nicht geladen werden !!! Grund: Lesefehler des Datenträgers.");
     }
     const test_support::FailingReads late(size + 1); // the end of the file comes first
     SpectraSet set;
@@ -507,10 +510,18 @@ std::string OnePointSpectra(int n)
     return text;
 }
 
+// The texts of a load's lines that begin with prefix.
+int CountLines(const std::vector<RecordingHost::LogLine>& lines, const std::string& prefix)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const RecordingHost::LogLine& l) { return l.text.rfind(prefix, 0) == 0; }));
+}
+
 // What a load holds stays within the budget whatever the header says: the spectra taken so
-// far and the values of the one being read are checked before each allocation, and a file
-// that would pass the budget is refused with nothing kept (a small budget stands for the
-// run budget; the refused files would take 30 MB, 80 MB and 1.6 MB).
+// far and the values of the one being read are checked before each allocation. A file that
+// would pass the budget is refused with its line; the spectra read before stay, as after any
+// failed load, and a hint says so (a small budget stands for the run budget; the refused files
+// would take 30 MB, 80 MB and 1.6 MB).
 TEST(SpeksFile, LoadsStayWithinTheBudget)
 {
     constexpr double kBudget = 1024.0 * 1024.0;
@@ -534,6 +545,7 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
     };
     TempFolder dir;
     const std::string file = dir.file("viele 100%s.txt");
+    const std::string refusal = "Fehler: Spektren in Datei '" + file + "' brauchen mehr als 1 MB Speicher - nichts geladen.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.text);
@@ -541,7 +553,7 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
         SpectraSet set;
         LogScope log;
         const bool loaded = c.onFileGrid ? set.LoadFromFileOnFileGrid(file) : set.LoadFromFile(file);
-        const Lines lines = log.Take();
+        const std::vector<RecordingHost::LogLine> lines = log.TakeLines();
         ASSERT_FALSE(lines.empty());
         if (c.loaded >= 0) {
             EXPECT_TRUE(loaded);
@@ -549,18 +561,27 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
             continue;
         }
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(set.GetCount(), 0) << "nothing half-loaded";
-        EXPECT_EQ(lines.back(), "Fehler: Spektren in Datei '" + file + "' brauchen mehr als 1 MB Speicher - nichts geladen.");
-        // Spectra refused by their count: those taken before the refusal fit the budget, one
-        // more each with room to spare would not (so the refusal came near the budget).
-        const auto taken = static_cast<double>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-                               return l.rfind("Lade...", 0) == 0;
-                           })) - 1.0;
-        if (taken > 0) {
-            const double vector = GridPointCount() * sizeof(double);
-            EXPECT_LE(taken * vector, kBudget);
-            EXPECT_GT((taken + 1) * (vector + 512.0), kBudget);
+        // The spectrum read when the budget ran out is not kept.
+        const int kept = set.GetCount();
+        EXPECT_EQ(kept, std::max(0, CountLines(lines, "Lade...") - 1));
+        for (int i = 0; i < kept; ++i)
+            EXPECT_EQ(MatRows(set.GetSpectrum(i)), set.PointCount);
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const RecordingHost::LogLine& l) { return l.text == refusal; });
+        ASSERT_NE(at, lines.end());
+        EXPECT_EQ(at->colour, kErrorColour);
+        if (kept == 0) {
+            EXPECT_EQ(at + 1, lines.end());
+            continue;
         }
+        ASSERT_EQ(at + 2, lines.end());
+        EXPECT_EQ((at + 1)->text, "Hinweis: Die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.");
+        EXPECT_EQ((at + 1)->colour, kHintColour);
+        // Those kept fit the budget, one more each with room to spare would not (so the
+        // refusal came near the budget).
+        const double vector = GridPointCount() * sizeof(double);
+        EXPECT_LE(kept * vector, kBudget);
+        EXPECT_GT((kept + 1) * (vector + 512.0), kBudget);
     }
 
     // A file the user chose gets the load-failure line in the error colour after the reason.
@@ -570,62 +591,198 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
     SpectraSet chosen;
     EXPECT_FALSE(chosen.LoadChosenFile(file));
     CurrentHost = nullptr;
-    ASSERT_GE(host.log.size(), 2u);
-    EXPECT_EQ(host.log[host.log.size() - 2].text.rfind("Fehler: Spektren in Datei '" + file + "' brauchen mehr als", 0), 0u);
+    ASSERT_GE(host.log.size(), 3u);
+    EXPECT_EQ(host.log[host.log.size() - 3].text, refusal);
     EXPECT_EQ(host.log.back().text, "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
     EXPECT_EQ(host.log.back().colour, kErrorColour);
 }
 
-// The spectra the header announces are checked against the budget before any is read, as
-// many as the rest of the file could hold: a count that passes the budget is refused at
-// once, an overstated count of a small file is no reason to refuse it.
-TEST(SpeksFile, AnnouncedSpectraAreCheckedBeforeReading)
+// A header may announce more spectra than the file holds: only a file of which not one
+// spectrum fits is refused before reading; any other is read until its spectra pass the
+// budget, so that an overstated count of spectra that fit (long names, a coarse file grid)
+// is no reason to refuse them.
+TEST(SpeksFile, OnlyAFileThatCannotFitIsRefusedBeforeReading)
 {
     std::string overstated = "Speks: 100 1 500 500 1\r\n";
     for (int i = 0; i < 10; ++i)
         overstated += "S" + std::to_string(i) + " :\r\n 1.5\r\n";
-    // Names are not known before they are read: 20 names of 60,000 bytes pass the budget
-    // only while they are read, which the checks before each allocation catch.
-    std::string longNames = "Speks: 20 1 500 500 1\r\n";
+    std::string longNames = "Speks: 100000 1 500 500 1\r\n";
+    for (int i = 0; i < 300; ++i)
+        longNames += std::string(1000, 'n') + std::to_string(i) + " :\r\n 1.5\r\n";
+    std::string coarse = "Speks: 10000 5 400 750 87.5\r\n";
+    for (int i = 0; i < 300; ++i)
+        coarse += "S" + std::to_string(i) + " :\r\n" + Value(1) + Value(2) + Value(3) + Value(4) + Value(5) + "\r\n";
+    std::string tooLongNames = "Speks: 20 1 500 500 1\r\n";
     for (int i = 0; i < 20; ++i)
-        longNames += std::string(60000, 'n') + " :\r\n 1.5\r\n";
+        tooLongNames += std::string(60000, 'n') + " :\r\n 1.5\r\n";
     constexpr int kAtOnce = -1, kWhileReading = -2;
     const struct {
         const char* name;
         std::string text;
+        double end; // of the global grid, which starts at 400 nm in steps of 2 nm
         double budget;
         int loaded; // or how it was refused
     } cases[] = {
-        {"20,000 one-point spectra onto 176 points", OnePointSpectra(20000), 1024.0 * 1024.0, kAtOnce},
-        {"100 announced, 10 present", overstated, 64.0 * 1024.0, 10},
-        {"20 names of 60,000 bytes", longNames, 1024.0 * 1024.0, kWhileReading},
+        {"100 announced, 10 present", overstated, 0.75, 64.0 * 1024.0, 10},
+        {"100,000 announced, 300 present with names of 1,000 bytes", longNames, 0.75, 1024.0 * 1024.0, 300},
+        {"10,000 announced, 300 present on a grid of 5 points", coarse, 0.75, 1024.0 * 1024.0, 300},
+        {"20,000 one-point spectra onto 176 points", OnePointSpectra(20000), 0.75, 1024.0 * 1024.0, kWhileReading},
+        {"20 names of 60,000 bytes", tooLongNames, 0.75, 1024.0 * 1024.0, kWhileReading},
+        {"a grid whose one spectrum passes the budget", overstated, 1000.0, 1024.0 * 1024.0, kAtOnce},
     };
     TempFolder dir;
     const std::string file = dir.file("viele.txt");
-    GridScope grid(0.4, 0.75, 0.002);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.text);
+        GridScope grid(0.4, c.end, 0.002);
         const calc::LoadBudgetScope budget(c.budget);
         SpectraSet set;
         LogScope log;
         const bool loaded = set.LoadFromFile(file);
-        const Lines lines = log.Take();
+        const std::vector<RecordingHost::LogLine> lines = log.TakeLines();
         if (c.loaded >= 0) {
             EXPECT_TRUE(loaded);
             EXPECT_EQ(set.GetCount(), c.loaded);
             continue;
         }
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(set.GetCount(), 0);
         char refusal[256];
         std::snprintf(refusal, sizeof refusal, "Fehler: Spektren in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.",
                       file.c_str(), c.budget / (1024.0 * 1024.0));
+        EXPECT_EQ(CountLines(lines, refusal), 1);
         if (c.loaded == kAtOnce) {
-            EXPECT_EQ(lines, (Lines{"Lade Spektren...", "Öffne Datei...", refusal})); // no spectrum was read
+            EXPECT_EQ(lines.size(), 3u) << "no spectrum was read";
+            EXPECT_EQ(set.GetCount(), 0);
         } else {
-            ASSERT_GT(lines.size(), 4u); // spectra were read before the refusal
-            EXPECT_EQ(lines.back(), refusal);
+            EXPECT_GT(CountLines(lines, "Lade..."), 1) << "spectra were read before the refusal";
+        }
+    }
+}
+
+// A load moves the bar of the engine's host by the bytes read and answers its abort: the
+// spectra read before stay, as after any failed load, with a hint that says so; a file the
+// user chose gets no failure line beside the hint.
+TEST(SpeksFile, ShowsTheBarAndAnswersTheAbort)
+{
+    TempFolder dir;
+    const std::string file = dir.file("spektren.txt");
+    WriteFile(file, OnePointSpectra(3000));
+    const std::string aborted = "Hinweis: Laden der Datei '" + file + "' durch den Benutzer abgebrochen - nichts geladen.";
+    constexpr int kNoAbort = 1000000;
+    const struct {
+        const char* name;
+        int answers; // questions the host answers before the user aborts
+        bool chosen;
+    } cases[] = {
+        {"whole", kNoAbort, false},
+        {"aborted before", 0, false},
+        {"aborted while reading", 2, false},
+        {"a chosen file aborted while reading", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RecordingHost> owned = c.answers == kNoAbort ? std::make_unique<RecordingHost>()
+                                                                      : std::make_unique<AbortingHost>(c.answers);
+        RecordingHost& host = *owned;
+        SpectraSet set;
+        LogScope log(host);
+        const bool loaded = c.chosen ? set.LoadChosenFile(file) : set.LoadFromFile(file);
+        const std::vector<RecordingHost::LogLine> lines = log.TakeLines();
+        ASSERT_FALSE(lines.empty());
+        if (c.answers == kNoAbort) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(set.GetCount(), 3000);
+            ASSERT_FALSE(host.progressHistory.empty());
+            EXPECT_EQ(host.progressHistory.back(), 100.0);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        const int kept = set.GetCount();
+        if (c.answers == 0) {
+            EXPECT_EQ(kept, 0);
+            EXPECT_EQ(lines.back().text, aborted);
+            EXPECT_EQ(lines.back().colour, kHintColour);
+            continue;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_LT(kept, 3000);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].text, aborted);
+        EXPECT_EQ(lines.back().text, "Hinweis: Die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.");
+        EXPECT_EQ(lines.back().colour, kHintColour);
+        EXPECT_EQ(set.GetName(kept - 1), "S" + std::to_string(kept - 1));
+    }
+}
+
+// A file the user chose that cannot be opened gets the load-failure line with the reason.
+TEST(SpeksFile, AChosenFileThatCannotBeOpenedNamesTheReason)
+{
+    TempFolder dir;
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"no such file", dir.file("fehlt.txt"), "Grund: Die Datei gibt es nicht."},
+        {"a folder", dir.path(), "Grund: Unter diesem Namen steht ein Ordner."},
+        {"a path through a file", dir.file("a.txt") + "/b.txt", "Grund: Ein Teil des Pfades ist kein Ordner."},
+    };
+    WriteFile(dir.file("a.txt"), "Speks: 0 3 400 404 2\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        LogScope log(host);
+        SpectraSet set;
+        EXPECT_FALSE(set.LoadChosenFile(c.path));
+        const std::vector<RecordingHost::LogLine> lines = log.TakeLines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2].text, "Spektren in Datei '" + c.path + "' konnten nicht geladen werden !!! " + c.reason);
+        EXPECT_EQ(lines[2].colour, kErrorColour);
+        EXPECT_FALSE(set.LoadFromFile(c.path)); // the designed load logs nothing of its own
+        EXPECT_EQ(log.Take(), (Lines{"Lade Spektren...", "Öffne Datei..."}));
+    }
+}
+
+// What a load counts against its budget is at least what its spectra hold when it ends, as
+// the allocator counts it, and not much more: a budget a little below refuses the file, one
+// half as large again loads it.
+TEST(SpeksFile, TheBudgetCountsWhatTheSpectraHold)
+{
+    std::string longNames = "Speks: 500 4 400 406 2\r\n";
+    for (int i = 0; i < 500; ++i)
+        longNames += "Spektrum mit einem langen Namen Nummer " + std::to_string(i) + " :\r\n 1 2 3 4\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        double end; // of the global grid from 400 nm in steps of 2 nm
+    } cases[] = {
+        {"3,000 one-point spectra onto 176 points", OnePointSpectra(3000), 0.75},
+        {"500 spectra with long names onto 4 points", longNames, 0.406},
+        {"50 spectra onto 5,000 points", OnePointSpectra(50), 10.398},
+    };
+    TempFolder dir;
+    const std::string file = dir.file("spektren.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.text);
+        GridScope grid(0.4, c.end, 0.002);
+        std::size_t held = 0;
+        {
+            SpectraSet set;
+            const std::size_t before = test_support::HeapInUse();
+            ASSERT_TRUE(set.LoadFromFile(file));
+            held = test_support::HeapInUse() - before;
+        }
+        {
+            const calc::LoadBudgetScope budget(0.97 * static_cast<double>(held));
+            SpectraSet set;
+            EXPECT_FALSE(set.LoadFromFile(file)) << held << " bytes held, less counted";
+        }
+        {
+            const calc::LoadBudgetScope budget(1.5 * static_cast<double>(held));
+            SpectraSet set;
+            EXPECT_TRUE(set.LoadFromFile(file)) << held << " bytes held, more than half again counted";
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/log_colours.h"
 #include "core/number_text.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <xandril/xandril.h>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -140,11 +142,15 @@ TEST_F(GnuplotExportTest, RowNumbersCountOnAcrossEveryDigitBoundary)
 
 TEST_F(GnuplotExportTest, ErrorsAndAbortKeepTheOldFile)
 {
+    const std::string full = "Fehler: Die Datei '" + file +
+                             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die "
+                             "Datei wird zu groß für den Datenträger.";
     const struct {
         const char* name;
         std::function<void()> setup;
         const char* line;
         COLORREF colour;
+        bool limited = false; // files may not grow beyond 16 bytes
     } cases[] = {
         {"nothing selected", [] {}, "Fehler: Keine Messwerte oder Helligkeiten angegeben!",
          kErrorColour},
@@ -172,6 +178,8 @@ TEST_F(GnuplotExportTest, ErrorsAndAbortKeepTheOldFile)
              p.setStringParameter("Filename", dir.file("missing/plot.gp"));
          },
          nullptr, kErrorColour},
+        {"the medium full for the file", [this] { AddArray("M:a", "Measures", {1, 2, 3}); }, full.c_str(),
+         kErrorColour, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,11 +189,16 @@ TEST_F(GnuplotExportTest, ErrorsAndAbortKeepTheOldFile)
         WriteFile(file, "old");
         c.setup();
         host.log.clear();
-        EXPECT_FALSE(module.do_export());
+        {
+            std::optional<test_support::FileSizeLimit> limit;
+            if (c.limited)
+                limit.emplace(16);
+            EXPECT_FALSE(module.do_export());
+        }
         ASSERT_EQ(host.log.size(), 1u);
         const std::string line = c.line ? c.line
                                         : "Fehler: Konnte Datei '" + *p.getStringParameter("Filename") +
-                                              "' nicht zum Schreiben öffnen!";
+                                              "' nicht zum Schreiben öffnen! Grund: Den Ordner gibt es nicht.";
         EXPECT_EQ(host.log[0].text, line);
         EXPECT_EQ(host.log[0].colour, c.colour);
         EXPECT_EQ(ReadFile(file), "old");
@@ -348,6 +361,7 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
         int leds, targets, interpolators;
         std::function<void()> extra;
         std::string line;
+        bool limited = false; // files may not grow beyond 16 bytes
     } cases[] = {
         {"nothing", 0, 0, 0, nullptr, "Fehler: Keine LED-Spektren angegeben!"},
         {"no targets", 2, 0, 0, nullptr, "Fehler: Keine Ziel-Spektren angegeben!"},
@@ -359,7 +373,12 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
          "Fehler: Spektrum 'T:z' enthält ungültige Werte!"},
         {"unwritable path", 1, 1, 1,
          [this] { p.setStringParameter("Filename", dir.file("none/leds.c")); },
-         "Fehler: Konnte Datei '" + dir.file("none/leds.c") + "' nicht zum Schreiben öffnen"},
+         "Fehler: Konnte Datei '" + dir.file("none/leds.c") + "' nicht zum Schreiben öffnen Grund: Den Ordner gibt es nicht."},
+        {"the medium full for the file", 1, 1, 1, nullptr,
+         "Fehler: Die Datei '" + file +
+             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei wird zu groß "
+             "für den Datenträger.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +392,12 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
             c.extra();
         WriteFile(file, "old");
         host.log.clear();
-        EXPECT_FALSE(module.create_source());
+        {
+            std::optional<test_support::FileSizeLimit> limit;
+            if (c.limited)
+                limit.emplace(16);
+            EXPECT_FALSE(module.create_source());
+        }
         ASSERT_EQ(host.log.size(), 1u);
         EXPECT_EQ(host.log[0].text, c.line);
         EXPECT_EQ(host.log[0].colour, kErrorColour);

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -362,8 +364,61 @@ TEST_F(ListEditor, BrowseNamesANewFileWhenSavingAndAnyFileWhenLoading)
     }
     const std::vector<std::string> log = host.LogTexts();
     EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Datei konnte nicht geöffnet werden: '" + dir.filePath(QStringLiteral("fehlt.txt")).toStdString() + "'"),
+                        "Datei konnte nicht geöffnet werden: '" + dir.filePath(QStringLiteral("fehlt.txt")).toStdString() +
+                            "' Grund: Die Datei gibt es nicht."),
               log.end());
+}
+
+// "Daten laden" of a file is a run of the host (busy, bar, abort). A file that cannot be
+// loaded keeps the rows and is shown in a message box with the set's line; an aborted load
+// has its hint in the log only.
+TEST_F(ListEditor, AFailedLoadIsShownAndTheLoadIsARun)
+{
+    QTemporaryDir dir;
+    list.SetParamContainerSet(&db);
+    LoadFixture();
+    const std::string damaged = dir.filePath(QStringLiteral("kaputt.txt")).toStdString();
+    std::ofstream(damaged) << "[BeginEntry]\nName = LED\nPeakWavelength 0.465\n[EndEntry]\n";
+    const std::string missing = dir.filePath(QStringLiteral("fehlt.txt")).toStdString();
+    const struct {
+        const char* name;
+        std::string path;
+        bool abort;
+        std::string shown; // empty: no box
+    } cases[] = {
+        {"damaged", damaged, false,
+         "Fehler: Die Datei '" + damaged + "' ist in Zeile 3 beschädigt: Nach 'PeakWavelength' fehlt \"=\" - nichts geladen."},
+        {"missing", missing, false, "Datei konnte nicht geöffnet werden: '" + missing + "' Grund: Die Datei gibt es nicht."},
+        {"aborted", kLeds.toStdString(), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        host.log.clear();
+        host.calls.clear();
+        host.wantsAbort = c.abort;
+        prompter.onModal = [&](QDialog& dlg) {
+            Child<QLineEdit>(dlg, CParamDBLoadSaveDlg::IDC_FILEPATH)->setText(QString::fromStdString(c.path));
+            dlg.accept();
+            return dlg.result();
+        };
+        list.OnLoadData();
+        host.wantsAbort = false;
+        EXPECT_EQ(list.RowCount(), 4);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"StartCalculation", "EndCalculation"}));
+        const std::vector<std::string> log = host.LogTexts();
+        const auto logged = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+        if (c.shown.empty()) {
+            EXPECT_TRUE(prompter.shown.empty());
+            EXPECT_TRUE(logged("Hinweis: Laden der Datei '" + c.path + "' durch den Benutzer abgebrochen - nichts geladen."));
+            continue;
+        }
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].caption, QStringLiteral("Fehler"));
+        EXPECT_EQ(prompter.shown[0].text.toStdString(), c.shown);
+        EXPECT_EQ(prompter.shown[0].icon, platform::PromptIcon::Error);
+        EXPECT_TRUE(logged(c.shown));
+    }
 }
 
 TEST(SmallDialogs, ViewSettingsShowAndReturnTheSelection)

@@ -213,10 +213,13 @@ TEST_F(FitterDialog, BrowseLoadsASetAfterTheWindowsLetGo)
     EXPECT_EQ(back.TargetSpecs.GetName(0), "Blau");
 }
 
-// The lines of the load failure that name path, with their colours.
-std::vector<std::optional<COLORREF>> FailureLines(const RecordingHost& host, const QString& path)
+// The lines of the load failure that name path (and the reason, when given), with their
+// colours.
+std::vector<std::optional<COLORREF>> FailureLines(const RecordingHost& host, const QString& path,
+                                                  const std::string& reason = {})
 {
-    const std::string line = "Spektren in Datei '" + path.toStdString() + "' konnten nicht geladen werden !!!";
+    const std::string line = "Spektren in Datei '" + path.toStdString() + "' konnten nicht geladen werden !!!" +
+                             (reason.empty() ? "" : " " + reason);
     std::vector<std::optional<COLORREF>> colours;
     for (const auto& l : host.LogSnapshot())
         if (l.text == line)
@@ -243,10 +246,11 @@ TEST_F(FitterDialog, AChosenFileThatIsNoSpectraFileIsNamedInTheLog)
         const char* name;
         QString path;
         std::optional<COLORREF> colour;
+        std::string reason;
     } cases[] = {
-        {"picture", png, error},
-        {"no such file", dir.filePath(QStringLiteral("fehlt.speks")), error},
-        {"damaged table", damaged, std::nullopt},
+        {"picture", png, error, ""},
+        {"no such file", dir.filePath(QStringLiteral("fehlt.speks")), error, "Grund: Die Datei gibt es nicht."},
+        {"damaged table", damaged, std::nullopt, ""},
     };
     RecordingHost host;
     dlg.SetHost(&host);
@@ -264,11 +268,12 @@ TEST_F(FitterDialog, AChosenFileThatIsNoSpectraFileIsNamedInTheLog)
             return d.result();
         };
         dlg.DoModal();
-        EXPECT_EQ(FailureLines(host, c.path), std::vector<std::optional<COLORREF>>{c.colour});
+        EXPECT_EQ(FailureLines(host, c.path, c.reason), std::vector<std::optional<COLORREF>>{c.colour});
     }
 
-    // The load menu of a managing list says the same.
+    // The load menu of a managing list says the same; its load is a run of the host.
     host.log.clear();
+    host.calls.clear();
     CManagingSpecWindowList list;
     list.SetHost(&host);
     SpectraSet set;
@@ -277,6 +282,7 @@ TEST_F(FitterDialog, AChosenFileThatIsNoSpectraFileIsNamedInTheLog)
     list.OnLoad();
     EXPECT_EQ(FailureLines(host, png), std::vector<std::optional<COLORREF>>{error});
     EXPECT_EQ(list.WindowCount(), 0);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"StartCalculation", "EndCalculation"}));
 }
 
 class Reconstructions : public ::testing::Test {

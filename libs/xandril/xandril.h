@@ -205,8 +205,8 @@ public:
     // The number of fields of an array key, what read1DDoubleArrayFields would take; false
     // (count 0) when the current group has no array of that key.
     bool countArrayFields(const std::string& key, std::size_t& count);
-    // The heap the reader's document takes now (what its watch was told last).
-    std::uint64_t heldBytes() const;
+    // The heap the current group and everything in it take.
+    std::uint64_t groupBytes() const;
 
     struct Impl;
 

@@ -1245,9 +1245,9 @@ bool XMLReadModul::countArrayFields(const std::string& key, std::size_t& count)
     return true;
 }
 
-std::uint64_t XMLReadModul::heldBytes() const
+std::uint64_t XMLReadModul::groupBytes() const
 {
-    return m_impl->root ? heldBy(*m_impl->root) : 0;
+    return m_impl->frames.empty() ? 0 : heldBy(*m_impl->frames.back().group);
 }
 
 } // namespace ns_xandril

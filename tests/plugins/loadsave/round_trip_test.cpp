@@ -230,7 +230,9 @@ TEST(RoundTrip, SettingsThatAreNotReadBackDoNotCrash)
 }
 
 // Every loader that reads its file whole refuses one beyond 1 GiB with its own line, before a
-// byte of it is read (a sparse file), and files nothing.
+// byte of it is read (a sparse file), and files nothing. The XML loader reads its file as it
+// parses it: it refuses this one at its first bytes, which are no XML (without a line of its
+// own, as for any file that is no XML).
 TEST(LoadersOfWholeFiles, RefuseFilesBeyondTheLimit)
 {
     test_support::TempDir dir;
@@ -240,19 +242,21 @@ TEST(LoadersOfWholeFiles, RefuseFilesBeyondTheLimit)
     const struct {
         const char* name;
         std::function<bool(RecordingHost&, const std::string&)> load;
+        std::vector<std::string> log = {"[000070] Fehler: Laden fehlgeschlagen! Die Datei ist größer als 1 GB."};
     } loaders[] = {
         {"ASCII", [](RecordingHost& h, const std::string& p) { return AddModule<LoadASCIIModule>(h, kLoadAsciiPath).Load(p, ""); }},
         {"clipboard ASCII",
          [](RecordingHost& h, const std::string& p) { return AddModule<LoadClipASCIIModule>(h, kLoadClipAsciiPath).Load(p, ""); }},
         {"own clipboard",
          [](RecordingHost& h, const std::string& p) { return AddModule<LoadOVClpModule>(h, kLoadOwnClipPath).Load(p, ""); }},
-        {"XML", [](RecordingHost& h, const std::string& p) { return AddModule<LoadXMLModule>(h, kLoadXmlPath).Load(p, ""); }},
+        {"XML", [](RecordingHost& h, const std::string& p) { return AddModule<LoadXMLModule>(h, kLoadXmlPath).Load(p, ""); },
+         {}},
     };
     for (const auto& loader : loaders) {
         SCOPED_TRACE(loader.name);
         RecordingHost host;
         EXPECT_FALSE(loader.load(host, huge));
-        EXPECT_EQ(Log(host), std::vector<std::string>{"[000070] Fehler: Laden fehlgeschlagen! Die Datei ist größer als 1 GB."});
+        EXPECT_EQ(Log(host), loader.log);
         EXPECT_TRUE(host.spectra.GetInserters().empty());
         EXPECT_TRUE(host.clipboard.GetInserters().empty());
     }

@@ -396,6 +396,11 @@ public:
         }
         if (!m_root)
             fail(name, "the document has no element");
+        // The parse's own buffers go; the source is told what the document holds.
+        m_text = std::string();
+        m_held = heldBy(*m_root);
+        if (!Tell())
+            throw XMLReadStopped("reading XML file '" + name + "' was stopped");
     }
 
     std::unique_ptr<Group> TakeRoot() { return std::move(m_root); }

@@ -1,6 +1,6 @@
-// The bounded readers at full size: the XML spectra loader on N one-point spectra, the two
-// clipboard loaders on N one-value records, the spectra text loader on one line of N columns,
-// and the script file reader on a file of N MB. Each case reports the file's size (file_MB),
+// The bounded readers at full size: the XML spectra loader on N one-point spectra and on one
+// spectrum of N points, the two clipboard loaders on N one-value records, the spectra text
+// loader on one line of N columns, and the script file reader on a file of N MB. Each case reports the file's size (file_MB),
 // the load budget (budget_MB), whether the load was taken (loaded), the heap held after it
 // (held_MB) and the process's peak so far (peak_MB: run one case per process, e.g.
 // --benchmark_filter=BM_XmlSpectra/1000000, for its own peak). The cases with a budget
@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,36 @@ void BM_XmlSpectra(benchmark::State& state)
                 << "</string>\n      <doubles key=\"XVals\" comment=\"\" count=\"1\">380</doubles>\n"
                    "      <doubles key=\"YVals\" comment=\"\" count=\"1\">0.5</doubles>\n    </group>\n";
         out << "  </group>\n</xandril>\n";
+    });
+    RunLoad<LoadXMLModule>(state, file, ";");
+}
+
+// One spectrum of N points (48,800,000: about 1 GiB), as the XML saver writes it.
+void BM_XmlOneSpectrum(benchmark::State& state)
+{
+    const long n = state.range(0);
+    const std::string& file = TheFiles().Get("xmlone" + std::to_string(n), [n](std::ofstream& out) {
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\">\n  <group name=\"Spectrums\">\n"
+               "    <group name=\"Spectrum\">\n      <string key=\"SpecName\" comment=\"\">Gross</string>\n";
+        char number[32];
+        std::string block;
+        for (int key = 0; key < 2; ++key) {
+            out << "      <doubles key=\"" << (key ? "YVals" : "XVals") << "\" comment=\"\" count=\"" << n << "\">";
+            for (long i = 0; i < n; ++i) {
+                const double value = key ? 0.5 + static_cast<double>(i % 1000) * 1.0e-3 : 380.0 + static_cast<double>(i) * 1.0e-5;
+                const auto end = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 5);
+                if (i)
+                    block += ' ';
+                block.append(number, end.ptr);
+                if (block.size() > (1u << 20)) {
+                    out << block;
+                    block.clear();
+                }
+            }
+            out << block << "</doubles>\n";
+            block.clear();
+        }
+        out << "    </group>\n  </group>\n</xandril>\n";
     });
     RunLoad<LoadXMLModule>(state, file, ";");
 }
@@ -135,6 +166,8 @@ void BM_ScriptFile(benchmark::State& state)
 // {N, budget MB (0: the run budget)}
 BENCHMARK(BM_XmlSpectra)->Args({100'000, 0})->Args({1'000'000, 0})->Args({1'000'000, 500})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XmlOneSpectrum)->Args({48'800'000, 0})->Args({48'800'000, 500})->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ClipSeparated)->Args({1'000'000, 0})->Args({1'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OwnClip)->Args({1'000'000, 0})->Args({1'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AsciiWideLine)->Args({2'000'000, 0})->Args({2'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1);

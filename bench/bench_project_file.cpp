@@ -31,6 +31,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -146,6 +147,9 @@ const std::string& ProjectFile()
             std::abort();
         return file;
     }();
+    // What making the file took goes back to the system, so that an operation's added peak is
+    // its own and not hidden in memory the set-up freed.
+    ::malloc_trim(0);
     return path;
 }
 

@@ -348,7 +348,7 @@ public:
             fail(name, "out of memory");
         xmlCtxtUseOptions(m_ctxt.get(), kParseOptions);
 
-        std::string head; // the first bytes, until the encoding rule is known
+        std::string head; // the first bytes, until the rule for the encoding is known
         bool decided = false;
         for (;;) {
             const std::string_view block = m_source.Next();
@@ -357,7 +357,7 @@ public:
             m_read += block.size();
             if (!decided) {
                 head.append(block);
-                if (head.size() < 1024)
+                if (!Decidable(head))
                     continue;
                 decided = true;
                 m_utf8 = readsAsUtf8(head);
@@ -438,6 +438,18 @@ private:
     void Grew(std::size_t before, std::size_t after)
     {
         m_held = m_held + after - before;
+    }
+
+    // Whether the first bytes tell how the document is read (readsAsUtf8): its byte order mark
+    // and its declaration, when it has one, are whole.
+    static bool Decidable(std::string_view head)
+    {
+        constexpr std::string_view kDeclaration = "<?xml";
+        if (head.size() < 4)
+            return false;
+        if (head.substr(0, kDeclaration.size()) != kDeclaration.substr(0, std::min(head.size(), kDeclaration.size())))
+            return true;
+        return head.size() >= 1024 || (head.size() >= kDeclaration.size() && head.find("?>") != std::string_view::npos);
     }
 
     // The bytes of text from its start that form UTF-8 characters.

@@ -1,8 +1,6 @@
 #include "app/project_file.h"
 
 #include "core/clipboard_object.h"
-#include "core/load_budget.h"
-#include "core/load_progress.h"
 #include "core/load_stream.h"
 #include "core/log_colours.h"
 #include "core/module.h"
@@ -10,11 +8,11 @@
 #include "core/plain_text.h"
 #include "core/run_bracket.h"
 #include "core/spectrum.h"
+#include "core/xml_load.h"
 #include "platform/prompter.h"
 #include "platform/vformat.h"
 
 #include <paramora/paramora.h>
-#include <paramora/reader_group.h>
 #include <xandril/xandril.h>
 
 #include <QApplication>
@@ -30,87 +28,6 @@
 #include <utility>
 
 namespace {
-
-// What a project load holds, counted against the load budget before it is made, and how far
-// it has come: the bar runs over the file as it is read, then once more over the spectra as
-// they are made. A refused or aborted load stops at the next step and keeps nothing.
-class ProjectLoad {
-public:
-    enum class Stop { None, Budget, Abort };
-
-    ProjectLoad(ModuleInterface& host, std::uint64_t fileBytes)
-        : m_progress(&host, 2 * fileBytes)
-        , m_fileBytes(fileBytes)
-    {
-    }
-
-    Stop Stopped() const { return m_stop; }
-    double BudgetMegabytes() const { return m_holding.BudgetMegabytes(); }
-
-    // The watch of the parse: what its document holds must fit the budget.
-    bool Parsed(std::uint64_t bytesRead, std::uint64_t documentBytes)
-    {
-        m_documentBytes = static_cast<double>(documentBytes);
-        if (!m_holding.Fits(m_documentBytes))
-            return Halt(Stop::Budget);
-        return m_progress.At(bytesRead) || Halt(Stop::Abort);
-    }
-    // The parsed document stays until the load ends.
-    void DocumentDone() { m_holding.Take(m_documentBytes); }
-
-    // The spectra to make, for the second run of the bar.
-    void ExpectSpectra(std::size_t count) { m_spectra = count; }
-    // Before spectrum number index (from 0) of points stored points is made: its points,
-    // and while they are read their wavelengths and values once more, must fit.
-    bool BeforeSpectrum(std::size_t index, std::size_t points, std::size_t nameBytes)
-    {
-        if (m_stop != Stop::None)
-            return false;
-        m_index = index;
-        m_spectrumBytes = static_cast<double>(points) * sizeof(SPoint) + sizeof(Spectrum) + kNodeBytes +
-                          2.0 * static_cast<double>(nameBytes);
-        if (!m_holding.Fits(m_spectrumBytes + 2.0 * sizeof(double) * static_cast<double>(points)))
-            return Halt(Stop::Budget);
-        m_holding.Take(m_spectrumBytes);
-        return Step(0.0);
-    }
-    // The spectrum was not kept: what it held is free again.
-    void SpectrumDropped() { m_holding.Give(m_spectrumBytes); }
-    // The share of the current spectrum's points read so far.
-    bool Step(double share)
-    {
-        if (m_stop != Stop::None)
-            return false;
-        const double spectra = static_cast<double>(std::max<std::size_t>(m_spectra, 1));
-        const double done = (static_cast<double>(m_index) + share) / spectra;
-        return m_progress.At(m_fileBytes + static_cast<std::uint64_t>(done * static_cast<double>(m_fileBytes))) ||
-               Halt(Stop::Abort);
-    }
-    // Between two other objects (clipboard entries): the abort still answers.
-    bool Next() { return m_stop == Stop::None && (m_progress.At(2 * m_fileBytes) || Halt(Stop::Abort)); }
-
-    void Done() { m_progress.Done(); }
-
-private:
-    // A spectrum's tree node, tree data and name as the tree holds them.
-    static constexpr double kNodeBytes = 256.0;
-
-    bool Halt(Stop why)
-    {
-        if (m_stop == Stop::None)
-            m_stop = why;
-        return false;
-    }
-
-    calc::LoadHolding m_holding;
-    calc::LoadProgress m_progress;
-    std::uint64_t m_fileBytes;
-    double m_documentBytes = 0.0;
-    double m_spectrumBytes = 0.0;
-    std::size_t m_spectra = 0;
-    std::size_t m_index = 0;
-    Stop m_stop = Stop::None;
-};
 
 // Replaces every occurrence, searching on right behind each inserted replacement.
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
@@ -259,39 +176,6 @@ int ReadModules(ns_xandril::XMLReadModul& reader, ModuleTree& modules, ProjectDo
     return count;
 }
 
-// Reads every group `name` of the current group into a new object and offers it to the tree.
-// read(object) fills it and returns what done needs; done(object, placed, position, result)
-// follows inside the group, with the object's position among the groups (from 1) and
-// whether the tree took it. An object the tree refuses is deleted after done. The number of
-// objects of the file that stand in the tree at the end (one a later object replaced is gone).
-// before(position) comes first, inside the group; false stops the walk there (the object is
-// not made).
-template <class T, class Tree, class BeforeFn, class ReadFn, class DoneFn>
-int ReadObjects(ns_xandril::XMLReadModul& reader, const std::string& name, Tree& tree, BeforeFn before, ReadFn read,
-                DoneFn done)
-{
-    const std::size_t standing = tree.GetInserters().size();
-    int position = 0;
-    if (!reader.enterFirstGroup(name))
-        return 0;
-    do {
-        ++position;
-        if (!before(position)) {
-            reader.leaveGroup();
-            break;
-        }
-        auto object = std::make_unique<T>();
-        const auto result = read(*object);
-        T& filled = *object;
-        const bool placed = tree.AddInserter(&filled);
-        if (placed)
-            object.release(); // the tree owns it now
-        done(filled, placed, position, result);
-        reader.leaveGroup();
-    } while (reader.enterNextGroup());
-    return std::max(0, static_cast<int>(tree.GetInserters().size()) - static_cast<int>(standing));
-}
-
 // The error line for a spectrum the tree did not take, naming it as the file holds it (by its
 // position when that is empty).
 void LogRefusedSpectrum(ProjectDocument& document, const Spectrum& spectrum, const std::string& stored, int position)
@@ -331,155 +215,178 @@ void LogRefusedObject(ProjectDocument& document, const ClipboardObject& object, 
 
 // Tree paths nest no deeper than the file's groups may (the trees walk their nodes
 // recursively): a spectrum or clipboard object whose name has more levels makes the whole file
-// unreadable, before anything of it is loaded. Leaves the reader at its root.
-void CheckTreeDepth(ns_xandril::XMLReadModul& reader, const std::string& path)
+// unreadable.
+void CheckTreeDepth(const std::string& name, const std::string& path)
 {
-    if (!reader.enterGroup("VelmontEnvironment"))
-        return;
-    ns_param::detail::LeaveGroupOnExit leaveEnvironment(reader);
-    const struct {
-        const char* list;
-        const char* item;
-        const char* key;
-    } trees[] = {{"Spectrums", "Spectrum", "SpecName"}, {"ClipboardObjects", "ClipboardObject", "ObjectName"}};
-    for (const auto& tree : trees) {
-        if (!reader.enterGroup(tree.list))
-            continue;
-        ns_param::detail::LeaveGroupOnExit leaveList(reader);
-        if (!reader.enterFirstGroup(tree.item))
-            continue;
-        do {
-            ns_param::detail::LeaveGroupOnExit leaveItem(reader);
-            std::string name;
-            if (!reader.readString(tree.key, name))
-                continue;
-            name = ns_tree::NormalizePath(std::move(name));
-            if (std::count(name.begin(), name.end(), ':') >= ns_xandril::kMaxNesting)
-                throw ns_xandril::XMLException("cannot read XML file '" + path + "': a name has more than " +
-                                               std::to_string(ns_xandril::kMaxNesting) + " levels");
-        } while (reader.enterNextGroup());
-    }
+    if (std::count(name.begin(), name.end(), ':') >= ns_xandril::kMaxNesting)
+        throw ns_xandril::XMLException("cannot read XML file '" + path + "': a name has more than " +
+                                       std::to_string(ns_xandril::kMaxNesting) + " levels");
 }
 
-// Reads the whole file and checks its tree depth; false, after the error line and the
-// message, when it is no readable XML file.
-bool ReadProjectXml(ProjectDocument& document, ns_xandril::XMLReadModul& reader, const std::string& path,
-                    WaitCursor& wait, ProjectLoad& load)
-{
-    try {
-        reader.readFromFile(path, [&load](std::uint64_t read, std::uint64_t held) { return load.Parsed(read, held); });
-        load.DocumentDone();
-        CheckTreeDepth(reader, path);
-        return true;
-    } catch (const ns_xandril::XMLReadStopped&) {
-        return false;
-    } catch (const std::exception&) {
-        const std::string message = platform::Format(
-            "Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.", path.c_str());
-        document.Host().AddLogColorMessage(kErrorColour, "%s", message.c_str());
-        wait.End();
-        document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Warning);
-        return false;
+// The project's groups as the parse reads them: modules are updated, and spectra and clipboard
+// objects made and filed into their trees, as soon as their groups are read, in the file's
+// order, with the lines of the load between them. What each object holds is counted in the
+// load before it is made; once the load stopped, nothing more is offered to a tree.
+class ProjectRead {
+public:
+    ProjectRead(ProjectDocument& document, calc::LoadStream& load)
+        : m_document(document)
+        , m_load(load)
+        , m_host(document.Host())
+    {
     }
+
+    void TakeGroups(ns_xandril::XMLReadModul& reader)
+    {
+        reader.takeGroups({"VelmontEnvironment", "Modules"},
+                          [this](ns_xandril::XMLReadModul& group) { return Modules(group); });
+        reader.takeGroups({"VelmontEnvironment", "Spectrums", "Spectrum"},
+                          [this](ns_xandril::XMLReadModul& group) { return OneSpectrum(group); });
+        reader.takeGroups({"VelmontEnvironment", "Spectrums"}, [this](ns_xandril::XMLReadModul&) {
+            SpectraLine();
+            return m_load.Poll();
+        });
+        reader.takeGroups({"VelmontEnvironment", "ClipboardObjects", "ClipboardObject"},
+                          [this](ns_xandril::XMLReadModul& group) { return OneObject(group); });
+        reader.takeGroups({"VelmontEnvironment", "ClipboardObjects"}, [this](ns_xandril::XMLReadModul&) {
+            ClipboardLine();
+            return m_load.Poll();
+        });
+    }
+
+    // The line counting the spectra of the file that stand in the tree (one a later spectrum
+    // of the same path replaced is gone), once: at the end of their group, or where it would
+    // stand when the file has none.
+    void SpectraLine()
+    {
+        if (m_spectraLogged)
+            return;
+        m_spectraLogged = true;
+        Log(m_document, kHintColour, "... %i Spektren", Standing(*m_host.GetSpectrumTree(), m_spectraBefore));
+    }
+    void ClipboardLine()
+    {
+        SpectraLine();
+        if (m_clipboardLogged)
+            return;
+        m_clipboardLogged = true;
+        Log(m_document, kHintColour, "... %i Clipboard-/Numerikdaten",
+            Standing(*m_host.GetClipboardTree(), m_objectsBefore));
+    }
+
+    // The name of the module to select again (the last module's leaf), empty without one.
+    const std::string& ModuleToSelect() const { return m_moduleToSelect; }
+
+private:
+    template <class Tree>
+    static int Standing(Tree& tree, std::size_t before)
+    {
+        return std::max(0, static_cast<int>(tree.GetInserters().size()) - static_cast<int>(before));
+    }
+
+    // The first group "Modules": every module's parameters and the last module used.
+    bool Modules(ns_xandril::XMLReadModul& reader)
+    {
+        if (m_modulesRead)
+            return m_load.Poll();
+        m_modulesRead = true;
+        const int count = ReadModules(reader, *m_host.GetModuleTree(), m_document);
+        Log(m_document, kHintColour, "... %i Module und Modulparameter", count);
+        std::string& lastModule = m_document.LastModule();
+        reader.readString("LastModule", lastModule);
+        const std::size_t colon = lastModule.rfind(':');
+        m_moduleToSelect = colon == std::string::npos ? lastModule : lastModule.substr(colon + 1);
+        lastModule = WithoutMarks(std::move(lastModule));
+        return m_load.Poll();
+    }
+
+    // One group "Spectrum" into the spectrum tree. Nothing of the file goes without a line: a
+    // spectrum the tree does not take is named, so are points left out of one it took.
+    bool OneSpectrum(ns_xandril::XMLReadModul& reader)
+    {
+        SpectrumTree& tree = *m_host.GetSpectrumTree();
+        if (m_spectra++ == 0)
+            m_spectraBefore = tree.GetInserters().size();
+        std::size_t xs = 0, ys = 0;
+        reader.countArrayFields("XVals", xs);
+        reader.countArrayFields("YVals", ys);
+        std::string stored, comment;
+        reader.readString("SpecName", stored);
+        reader.readString("SpecComment", comment);
+        const std::string name = ns_tree::NormalizePath(stored);
+        CheckTreeDepth(name, m_load.Path());
+        const double bytes = static_cast<double>(SpectrumHeapBytes(name, comment.size(), xs == ys ? xs : 0));
+        if (!m_load.Take(bytes))
+            return false;
+        auto spectrum = std::make_unique<Spectrum>();
+        const SpectrumReadLoss loss = spectrum->readFromXML(reader, [this](double) { return m_load.Poll(); });
+        if (loss.stopped || !m_load.Poll())
+            return false;
+        if (!tree.AddInserter(spectrum.get())) {
+            m_load.Give(bytes);
+            LogRefusedSpectrum(m_document, *spectrum, stored, m_spectra);
+        } else {
+            const Spectrum& placed = *spectrum.release(); // the tree owns it now
+            if (loss.Lost())
+                Log(m_document, kErrorColour, "%s", loss.Message(placed.GetName()).c_str());
+        }
+        return m_load.Poll();
+    }
+
+    // One group "ClipboardObject" into the clipboard tree; an object the tree does not take is
+    // named, so are values left out of one it took.
+    bool OneObject(ns_xandril::XMLReadModul& reader)
+    {
+        SpectraLine();
+        ClipboardTree& tree = *m_host.GetClipboardTree();
+        if (m_objects++ == 0)
+            m_objectsBefore = tree.GetInserters().size();
+        std::string comment, stored;
+        reader.readString("ObjectName", comment, stored);
+        const std::string name = ns_tree::NormalizePath(stored);
+        CheckTreeDepth(name, m_load.Path());
+        // Its container holds about what its group held.
+        const double bytes = static_cast<double>(reader.groupBytes() + calc::HeapBytes(sizeof(ClipboardObject)) +
+                                                 ClipboardTree::EntryBytes(name));
+        if (!m_load.Take(bytes))
+            return false;
+        auto object = std::make_unique<ClipboardObject>();
+        object->SetName(name);
+        ns_param::ParameterReadLoss loss;
+        object->GetParameters().getFromXML(reader, &loss);
+        if (!m_load.Poll())
+            return false;
+        if (!tree.AddInserter(object.get())) {
+            m_load.Give(bytes);
+            LogRefusedObject(m_document, *object, stored, m_objects);
+        } else {
+            const ClipboardObject& placed = *object.release(); // the tree owns it now
+            LogLostParameters(m_document, loss, "des Clipboard-Eintrags '" + placed.GetName() + "'");
+        }
+        return m_load.Poll();
+    }
+
+    ProjectDocument& m_document;
+    calc::LoadStream& m_load;
+    ModuleInterface& m_host;
+    std::string m_moduleToSelect;
+    bool m_modulesRead = false;
+    bool m_spectraLogged = false;
+    bool m_clipboardLogged = false;
+    int m_spectra = 0; // groups met so far
+    int m_objects = 0;
+    std::size_t m_spectraBefore = 0; // objects in the tree before the first of the file
+    std::size_t m_objectsBefore = 0;
+};
+
+// The error line and the message of a file that cannot be read as a project.
+void ReportUnreadable(ProjectDocument& document, const std::string& message, WaitCursor& wait)
+{
+    document.Host().AddLogColorMessage(kErrorColour, "%s", message.c_str());
+    wait.End();
+    document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Warning);
 }
 
-// The group "Modules": every module's parameters and the last module used. The name of the
-// module to select again (the last module's leaf), empty without one.
-std::string ReadModuleGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
-{
-    if (!reader.enterGroup("Modules"))
-        return {};
-    const int count = ReadModules(reader, *document.Host().GetModuleTree(), document);
-    Log(document, kHintColour, "... %i Module und Modulparameter", count);
-    std::string& lastModule = document.LastModule();
-    reader.readString("LastModule", lastModule);
-    const std::size_t colon = lastModule.rfind(':');
-    std::string moduleToSelect = colon == std::string::npos ? lastModule : lastModule.substr(colon + 1);
-    lastModule = WithoutMarks(std::move(lastModule));
-    reader.leaveGroup();
-    return moduleToSelect;
-}
-
-// The group "Spectrums" into the spectrum tree, and the line counting them. Nothing of the
-// file goes without a line: a spectrum the tree does not take is named, so are points left out
-// of one it took.
-// The number of groups `name` in the current group.
-std::size_t CountGroups(ns_xandril::XMLReadModul& reader, const std::string& name)
-{
-    std::size_t count = 0;
-    if (reader.enterFirstGroup(name)) {
-        do {
-            ++count;
-            reader.leaveGroup();
-        } while (reader.enterNextGroup());
-    }
-    return count;
-}
-
-void ReadSpectrumGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document, ProjectLoad& load)
-{
-    int spectra = 0;
-    if (reader.enterGroup("Spectrums")) {
-        load.ExpectSpectra(CountGroups(reader, "Spectrum"));
-        spectra = ReadObjects<Spectrum>(
-            reader, "Spectrum", *document.Host().GetSpectrumTree(),
-            [&](int position) {
-                std::size_t xs = 0, ys = 0;
-                reader.countArrayFields("XVals", xs);
-                reader.countArrayFields("YVals", ys);
-                std::string name;
-                reader.readString("SpecName", name);
-                return load.BeforeSpectrum(static_cast<std::size_t>(position - 1), std::max(xs, ys), name.size());
-            },
-            [&](Spectrum& spectrum) {
-                return spectrum.readFromXML(reader, [&load](double share) { return load.Step(share); });
-            },
-            [&](const Spectrum& spectrum, bool placed, int position, const SpectrumReadLoss& loss) {
-                if (load.Stopped() != ProjectLoad::Stop::None)
-                    return;
-                if (!placed) {
-                    load.SpectrumDropped();
-                    std::string stored;
-                    reader.readString("SpecName", stored);
-                    LogRefusedSpectrum(document, spectrum, stored, position);
-                } else if (loss.Lost()) {
-                    Log(document, kErrorColour, "%s", loss.Message(spectrum.GetName()).c_str());
-                }
-            });
-        reader.leaveGroup();
-    }
-    if (load.Stopped() == ProjectLoad::Stop::None)
-        Log(document, kHintColour, "... %i Spektren", spectra);
-}
-
-// The group "ClipboardObjects" into the clipboard tree, and the line counting them; an object
-// the tree does not take is named, so are values left out of one it took.
-void ReadClipboardGroup(ns_xandril::XMLReadModul& reader, ProjectDocument& document, ProjectLoad& load)
-{
-    int objects = 0;
-    if (reader.enterGroup("ClipboardObjects")) {
-        objects = ReadObjects<ClipboardObject>(
-            reader, "ClipboardObject", *document.Host().GetClipboardTree(), [&](int) { return load.Next(); },
-            [&](ClipboardObject& object) {
-                std::string comment, name;
-                reader.readString("ObjectName", comment, name);
-                object.SetName(ns_tree::NormalizePath(name));
-                ns_param::ParameterReadLoss loss;
-                object.GetParameters().getFromXML(reader, &loss);
-                return std::make_pair(name, std::move(loss));
-            },
-            [&](const ClipboardObject& object, bool placed, int position,
-                const std::pair<std::string, ns_param::ParameterReadLoss>& read) {
-                if (!placed)
-                    LogRefusedObject(document, object, read.first, position);
-                else
-                    LogLostParameters(document, read.second, "des Clipboard-Eintrags '" + object.GetName() + "'");
-            });
-        reader.leaveGroup();
-    }
-    if (load.Stopped() == ProjectLoad::Stop::None)
-        Log(document, kHintColour, "... %i Clipboard-/Numerikdaten", objects);
-}
 
 // The workspace settings; a group that does not fit them ends the wait cursor. The lines of
 // settings left out follow.
@@ -604,23 +511,11 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
     return target;
 }
 
-namespace {
-
-// The size of the file at path; 0 when it cannot be told.
-std::uint64_t FileSize(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-} // namespace
-
 OpenResult OpenProject(ProjectDocument& document, const std::string& path)
 {
     document.SetStatusState(QStringLiteral("Lade"));
     WaitCursor wait;
     const std::string fileName = FileNameOf(path);
-    std::string moduleToSelect;
 
     Log(document, kHintColour, "Lade die Orvanta-Projekt-Datei .../%s", fileName.c_str());
     if (HasForeignExtension(fileName))
@@ -641,38 +536,51 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
     // The last module belongs to the project being replaced: only the file read may name one.
     document.LastModule().clear();
 
-    ProjectLoad load(document.Host(), FileSize(path));
-    // Held by pointer so that a stopped load lets go of the parsed document at once.
-    auto readerHeld = std::make_unique<ns_xandril::XMLReadModul>();
-    ns_xandril::XMLReadModul& reader = *readerHeld;
+    // The load is made before what it reads: after a refused or aborted load its end gives the
+    // memory back.
+    calc::LoadStream load(&document.Host(), path, "Projektdaten");
+    ns_xandril::XMLReadModul reader;
+    calc::XmlLoadSource source(load);
+    ProjectRead read(document, load);
+    read.TakeGroups(reader);
     bool damaged = false;
-    const bool readable = ReadProjectXml(document, reader, path, wait, load);
-    if (readable && reader.enterGroup("VelmontEnvironment")) {
-        moduleToSelect = ReadModuleGroup(reader, document);
-        ReadSpectrumGroup(reader, document, load);
-        if (load.Stopped() == ProjectLoad::Stop::None)
-            ReadClipboardGroup(reader, document, load);
-    } else if (load.Stopped() == ProjectLoad::Stop::None) {
+    calc::XmlRead outcome = calc::XmlRead::ReadFailed;
+    try {
+        if (load.Open() || load.Stopped() != calc::LoadStream::Stop::None)
+            outcome = calc::ReadXml(reader, load, source);
+    } catch (const std::exception&) {
+        ReportUnreadable(document,
+                         platform::Format("Fehler: Die Datei '%s' scheint keine korrekte XML-Datei zu sein! Laden "
+                                          "wird abgebrochen.",
+                                          path.c_str()),
+                         wait);
+        damaged = true;
+    }
+    if (!damaged && outcome == calc::XmlRead::ReadFailed) {
+        ReportUnreadable(document,
+                         platform::Format("Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gelesen werden! Laden "
+                                          "wird abgebrochen. %s",
+                                          path.c_str(), load.FailureReason().c_str()),
+                         wait);
+        damaged = true;
+    }
+    const bool stopped = !damaged && outcome == calc::XmlRead::Stopped;
+    std::string moduleToSelect = read.ModuleToSelect();
+    if (damaged || (!stopped && !reader.enterGroup("VelmontEnvironment"))) {
         Log(document, kErrorColour, "Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '%s'", path.c_str());
         damaged = true;
     }
 
-    if (load.Stopped() != ProjectLoad::Stop::None) {
-        // Nothing of a refused or aborted load stays: the project is empty, as after a
-        // damaged file.
-        readerHeld.reset();
+    if (damaged || stopped) {
+        // Nothing of a damaged, refused or aborted file stays (the load's line says why it
+        // stopped): the project is empty, as after a damaged file.
         document.ResetProject();
         document.LastModule().clear();
         moduleToSelect.clear();
         damaged = true;
-        if (load.Stopped() == ProjectLoad::Stop::Budget)
-            Log(document, kErrorColour,
-                "Fehler: Die Orvanta-Projekt-Datei '%s' braucht mehr als %.0f MB Speicher - nichts geladen.",
-                path.c_str(), load.BudgetMegabytes());
-        else
-            Log(document, kErrorColour, "Fehler: Laden der Orvanta-Projekt-Datei '%s' abgebrochen - nichts geladen.",
-                path.c_str());
-    } else if (!damaged) {
+    } else {
+        read.SpectraLine();
+        read.ClipboardLine();
         if (reader.enterGroup("Comments")) {
             if (reader.enterGroup("Comment")) {
                 std::string comment;

@@ -7,7 +7,8 @@
 // Counters: file_MB, s (seconds per run), MB/s (decimal) and peak_MB (the process's peak resident
 // size so far); op_peak_MB is the peak resident size one operation (the first run) added to what
 // the process held before it (the kernel's high-water mark is reset first), and op_peak_per_file
-// that figure over the file size.
+// that figure over the file size. A load reports doubles_MB, the doubles the loaded project
+// holds (its points' x and y, its clipboard values), the limit of its added peak.
 //
 // BM_OpenProjectScaling opens projects of 1x, 4x and 16x size (1,000 to 16,000 spectra) at
 // document level: us_per_spectrum should stay flat. BM_RefuseZeroFile opens a sparse file of
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -145,6 +147,9 @@ const std::string& ProjectFile()
             std::abort();
         return file;
     }();
+    // What making the file took goes back to the system, so that an operation's added peak is
+    // its own and not hidden in memory the set-up freed.
+    ::malloc_trim(0);
     return path;
 }
 
@@ -189,6 +194,15 @@ void LoadProject(benchmark::State& state, CVelmontDoc& doc, const std::string& p
     }
     Report(state, path, seconds);
     ReportOperationPeak(state, path, peak);
+    // The doubles the loaded project holds: every point's x and y, every clipboard value.
+    double doubles = 0.0;
+    for (const Spectrum* spectrum : doc.GetSpectrumTree()->GetInserters())
+        doubles += 2.0 * spectrum->GetPointCount();
+    for (ClipboardObject* object : doc.GetClipboardTree()->GetInserters())
+        if (object->GetParameters().getDouble1DArrayParameter("Werte") != nullptr)
+            doubles += kPoints; // as FillProject made them
+
+    state.counters["doubles_MB"] = doubles * sizeof(double) / 1e6;
 }
 
 void BM_LoadProjectDocument(benchmark::State& state)

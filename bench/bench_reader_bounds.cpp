@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,7 +255,7 @@ void BM_ScriptFile(benchmark::State& state)
 // {N, budget MB (0: the run budget)}
 BENCHMARK(BM_XmlSpectra)->Args({100'000, 0})->Args({1'000'000, 0})->Args({1'000'000, 500})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_XmlOneSpectrum)->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_XmlOneSpectrum)->Args({0, 0})->Args({0, 500})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ClipSeparated)->Args({1'000'000, 0})->Args({1'000'000, 200})->Unit(benchmark::kMillisecond)->Iterations(1)
     ->UseManualTime();
 BENCHMARK(BM_ClipSeparatedGigabyte)->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -108,7 +108,7 @@ ROWS = [
     Row("project save", Bench("project", [("BM_SaveProject", "s"), ("BM_SaveProject", "time")]), None,
         Bench("project", [("BM_BareLibxml2Write", "s"), ("BM_BareLibxml2Write", "time")]), [("within", 1.5)]),
     Row("project load", Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]),
-        None, Bench("project", [("BM_BareLibxml2Read", "s"), ("BM_BareLibxml2Read", "time")]), [("within", 1.5)]),
+        None, Bench("project", [("BM_BareLibxml2Read", "s"), ("BM_BareLibxml2Read", "time")]), [("within", 1.1)]),
     # The peak one operation adds to what the process held before it: the process's own peak
     # also holds the set-up (the filled document of the save, the file made for the load).
     Row("project save, peak MB it adds (limit: file MB)", Bench("project", [("BM_SaveProject", "op_peak_MB")]),
@@ -116,6 +116,10 @@ ROWS = [
     Row("project load, peak MB it adds (limit: file MB)",
         Bench("project", [("BM_LoadProjectDocument", "op_peak_MB")]), None,
         Bench("project", [("BM_LoadProjectDocument", "file_MB")]), [("within", 2.5)], unit="MB"),
+    # The doubles the loaded project holds: its spectra's points and its clipboard arrays.
+    Row("project load, peak MB it adds (limit: MB of the doubles it holds)",
+        Bench("project", [("BM_LoadProjectDocument", "op_peak_MB")]), None,
+        Bench("project", [("BM_LoadProjectDocument", "doubles_MB")]), [("within", 1.5)], unit="MB"),
     Row("project save, process peak MB with set-up", Bench("project", [("BM_SaveProject", "peak_MB")]), None,
         Bench("project", [("BM_SaveProject", "file_MB")]), unit="MB"),
     Row("project load, process peak MB with set-up", Bench("project", [("BM_LoadProjectDocument", "peak_MB")]),

@@ -294,29 +294,17 @@ SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const R
     int color = 0, minColor = 0, maxColor = 0;
     if (reader.readInt("SpecColor", comment, color, minColor, maxColor))
         m_color = static_cast<COLORREF>(color);
+    // A loader's reader hands its arrays over (they were converted while the file was parsed);
+    // other readers copy them and may read the group again.
     std::vector<double> xs, ys;
-    SpectrumReadLoss loss;
     if (step) {
-        // Wavelengths fill the first half of the share, values the second.
-        bool going = true;
-        const auto half = [&step, &going](double start) {
-            return [&step, &going, start](std::size_t done, std::size_t total) {
-                going = step(start + 0.5 * static_cast<double>(done) / static_cast<double>(total));
-                return going;
-            };
-        };
-        reader.read1DDoubleArrayFields("XVals", xs, half(0.0));
-        going = going && step(0.5);
-        if (going)
-            reader.read1DDoubleArrayFields("YVals", ys, half(0.5));
-        if (!going || !step(1.0)) {
-            loss.stopped = true;
-            return loss;
-        }
+        reader.takeArrayFields("XVals", xs);
+        reader.takeArrayFields("YVals", ys);
     } else {
         reader.read1DDoubleArrayFields("XVals", xs);
         reader.read1DDoubleArrayFields("YVals", ys);
     }
+    SpectrumReadLoss loss;
     if (xs.size() != ys.size()) {
         loss.unpaired = true;
         loss.xCount = xs.size();
@@ -324,17 +312,37 @@ SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const R
         return loss;
     }
     m_points.reserve(xs.size());
+    // The step is told every kStepPoints points.
+    constexpr std::size_t kStepPoints = 1 << 16;
     for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (step && i % kStepPoints == kStepPoints - 1 && !step(static_cast<double>(i) / static_cast<double>(xs.size()))) {
+            ClearPoints();
+            m_points.shrink_to_fit();
+            loss = SpectrumReadLoss();
+            loss.stopped = true;
+            return loss;
+        }
         // Judged before SPoint turns a negative x, -inf included, into 0.
         if (std::isfinite(xs[i]) && std::isfinite(ys[i])) {
-            AddPoint(SPoint(xs[i], ys[i]));
+            m_points.emplace_back(xs[i], ys[i]);
         } else {
             if (loss.positions.size() < SpectrumReadLoss::kShownPositions)
                 loss.positions.push_back(i);
             ++loss.nonFinite;
         }
     }
+    SpecChanged();
     return loss;
+}
+
+std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, std::size_t points)
+{
+    using platform::HeapBytes;
+    const auto text = [](std::size_t length) { return length > 15 ? HeapBytes(length + 1) : 0; };
+    const std::size_t colon = path.rfind(':');
+    const std::string_view leaf = colon == std::string_view::npos ? path : path.substr(colon + 1);
+    return HeapBytes(sizeof(Spectrum)) + text(path.size()) + text(commentLength) +
+           (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(leaf);
 }
 
 std::string SpectrumReadLoss::Message(const std::string& spectrumName) const

@@ -101,9 +101,11 @@ public:
     // without points. Of paired points only those with a finite x and y are taken; a field
     // that is no number costs its point only. What was left out is returned for the log.
     SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader);
-    // The same for long spectra, telling step the share of the stored points read so far
-    // (0 to 1, about every megabyte of their text); when step says stop, the spectrum is left
-    // without points and the loss says stopped.
+    // The same for a loader: the reader hands its arrays over (it holds them no more), and
+    // step is told the share of the points made so far (0 to 1) every 65,536 points; when step
+    // says stop, the spectrum is left without points and the loss says stopped. The points
+    // take HeapBytes(count * sizeof(SPoint)) for the count of XVals when it equals that of
+    // YVals, none otherwise: a loader counts them before.
     using ReadStep = std::function<bool(double share)>;
     SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader, const ReadStep& step);
 
@@ -147,6 +149,10 @@ private:
 };
 
 // A selection of spectra (not owned, no null entries).
+// The heap a spectrum at path with a comment of that length and that many points takes once it
+// stands in a spectrum tree: for a loader's count before it makes the spectrum.
+std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, std::size_t points);
+
 class SpectrumList : public std::vector<Spectrum*> {
 public:
     SpectrumList() = default;

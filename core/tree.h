@@ -12,6 +12,8 @@
 // one atomic counter in Corvane, shared by every tree of every library and plug-in that
 // compiles this template (they all link Corvane), so IsTreeBusy() is true while any tree
 // operation anywhere is under way, also when operations nest.
+#include "platform/heap_bytes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -243,6 +245,18 @@ public:
     virtual ~Tree() { ClearTree(); }
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
+
+    // The heap that one object's place in the tree takes for a leaf of that name: its node and
+    // name, the parent's index and list entries, the object list's entry and the payload. For a
+    // reader's count before it files (group nodes on the way are shared and not counted).
+    static std::size_t EntryBytes(std::string_view leaf)
+    {
+        using platform::HeapBytes;
+        const std::size_t name = leaf.size() > 15 ? HeapBytes(leaf.size() + 1) : 0;
+        const std::size_t listNode = HeapBytes(3 * sizeof(void*));
+        const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(std::string) + sizeof(void*));
+        return HeapBytes(sizeof(TreeNode)) + 2 * name + indexNode + 2 * listNode + HeapBytes(sizeof(TData));
+    }
 
     TreeNode* GetRootNode() { return &m_root; }
     // The objects in insertion order; the tree owns every one of them.

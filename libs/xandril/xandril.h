@@ -49,20 +49,41 @@ public:
     ~XMLException() override;
 };
 
-// Raised by XMLReadModul::readFromFile and readFromMemory when their watch stopped the parse.
+// Raised by XMLReadModul's reads when their source or watch stopped the parse.
 class XMLReadStopped : public XMLException {
 public:
     explicit XMLReadStopped(const std::string& what);
     ~XMLReadStopped() override;
 };
 
-// Watches a parse while it reads its input: told the bytes read so far and an estimate of the
-// bytes the parsed document holds so far (its nodes and texts); false stops the parse.
+// Watches a parse while it reads its input: told the bytes read so far and the heap the
+// reader's groups, keys and arrays take so far; false stops the parse.
 using ReadWatch = std::function<bool(std::uint64_t bytesRead, std::uint64_t bytesHeld)>;
 
-// Watches the reading of a long array: told the characters of its text taken so far and the
-// length of the text; false stops the reading.
+// Watches the handing over of a long array: told the characters of its text taken so far and
+// the length of the text; false stops it.
 using ArrayWatch = std::function<bool(std::size_t done, std::size_t total)>;
+
+// Where a parse gets its document from and whom it tells how it goes. The reader parses the
+// blocks as they come (no copy of the document, no document tree of libxml2): groups and keys
+// are kept compact, and arrays are converted into doubles while their text is parsed.
+class ReadSource {
+public:
+    virtual ~ReadSource();
+    // The next block of the document; empty at its end (or once the source stopped). A block
+    // stays valid until the next call.
+    virtual std::string_view Next() = 0;
+    // The document's size in bytes, 0 when unknown: an array's declared count reserves no more
+    // than the bytes left can hold.
+    virtual std::uint64_t Size() const { return 0; }
+    // Told the bytes read so far and the heap the reader holds now (platform::HeapBytes of its
+    // allocations): after every few tens of kilobytes of the document, whenever an array's
+    // storage grew and after every taken group. False stops the parse.
+    virtual bool Step(std::uint64_t bytesRead, std::uint64_t bytesHeld);
+    // Whether the reader may grow to bytesHeld; asked before an array's storage is made, which
+    // then grows in smaller steps (and is refused through Step when even they do not fit).
+    virtual bool Fits(std::uint64_t bytesHeld);
+};
 
 class XMLBaseModul {
 public:
@@ -119,16 +140,27 @@ public:
     XMLReadModul();
     ~XMLReadModul() override;
 
-    // Parses the file; throws XMLException naming the file and the reason.
+    // Parses the file; throws XMLException naming the file and the reason. A failed read keeps
+    // the document read before.
     void readFromFile(const std::string& path);
-    // The same under a watch, asked every few kilobytes; XMLReadStopped once it says stop.
+    // The same under a watch, asked every few tens of kilobytes; XMLReadStopped once it says stop.
     void readFromFile(const std::string& path, const ReadWatch& watch);
     // Parses a document held in memory; name stands for it in messages. Throws
     // XMLException as readFromFile does.
     void readFromMemory(std::string_view data, const std::string& name);
-    // The same under a watch, asked every few kilobytes; XMLReadStopped once it says stop.
-    // The parser reads the document block by block, as from a file: no copy of it is made.
+    // The same under a watch, asked every few tens of kilobytes; XMLReadStopped once it says stop.
     void readFromMemory(std::string_view data, const std::string& name, const ReadWatch& watch);
+    // Parses the blocks of source; name stands for the document in messages. XMLReadStopped
+    // when the source stopped the parse, XMLException when the document cannot be read.
+    void readFromSource(ReadSource& source, const std::string& name);
+
+    // Hands every group at path (group names below the root element; each name but the last
+    // stands for the first group of that name, the last for every group of that name) to take
+    // as soon as the parse has read it whole, with the reader standing in that group (it
+    // cannot leave it). The group then leaves the document, so that a reader of many objects
+    // holds one at a time. take returns false to stop the parse (XMLReadStopped); an exception
+    // it throws stops the parse and comes out of the read. Takers stay for every later read.
+    void takeGroups(std::vector<std::string> path, std::function<bool(XMLReadModul&)> take);
 
     // Enters the first child group of that name; false (and stays) when none.
     bool enterGroup(const std::string& name);
@@ -164,13 +196,17 @@ public:
     // count the key declares. False, and values empty, only when the
     // current group has no array of that key.
     bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values);
-    // The same under a watch, asked about every megabyte of the text; when it says stop,
-    // values is left empty and the result is false.
+    // The same under a watch, told of the array handed over; when it says stop, values is
+    // left empty and the result is false.
     bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values, const ArrayWatch& watch);
-    // The number of blank-separated fields of an array key, what read1DDoubleArrayFields would
-    // take, counted without reading them; false (count 0) when the current group has no array
-    // of that key.
+    // As read1DDoubleArrayFields, but the reader hands its array over without a copy: the key
+    // holds no fields afterwards.
+    bool takeArrayFields(const std::string& key, std::vector<double>& values);
+    // The number of fields of an array key, what read1DDoubleArrayFields would take; false
+    // (count 0) when the current group has no array of that key.
     bool countArrayFields(const std::string& key, std::size_t& count);
+    // The heap the current group and everything in it take.
+    std::uint64_t groupBytes() const;
 
     struct Impl;
 

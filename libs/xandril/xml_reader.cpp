@@ -1,24 +1,28 @@
-// The reader parses a whole file with libxml2 and walks the element tree that the
-// writer's layout describes (see xml_writer.cpp). libxml2 reads the file itself, block by
-// block, so the text never stands whole in memory and a file that is no XML is refused at
-// its first bytes. Documents with a document type declaration are refused: no entity is
-// ever expanded or fetched. Elements nested deeper than the groups may nest are refused
-// while parsing, before any reader above could recurse into them.
+// The reader parses a document as its blocks come, with libxml2's push parser and SAX2
+// handlers of its own (no document tree of libxml2): it keeps the groups and keys that the
+// writer's layout describes (see xml_writer.cpp) in compact nodes, and converts the text of an
+// array into doubles while it is parsed, so neither the file nor an array's text ever stands
+// whole in memory. What it holds is counted while it grows (platform::HeapBytes) and told to
+// its source, which may stop the parse; a group that a taker wants leaves the document once
+// taken. Documents with a document type declaration are refused: no entity is ever expanded or
+// fetched. Elements nested deeper than the groups may nest are refused while parsing, before
+// any reader above could recurse into them.
 #include "xandril.h"
 #include "xml_text.h"
 
+#include "platform/heap_bytes.h"
 #include "platform/regular_file.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -30,200 +34,87 @@
 
 namespace ns_xandril {
 
+ReadSource::~ReadSource() = default;
+bool ReadSource::Step(std::uint64_t, std::uint64_t) { return true; }
+bool ReadSource::Fits(std::uint64_t) { return true; }
+
 namespace {
+
+using platform::HeapBytes;
+using platform::HeapBytesOf;
 
 // The root element, kMaxNesting groups and the key elements inside the deepest of them.
 constexpr int kMaxElementDepth = kMaxNesting + 2;
+// The parser is fed this much at a time; the source is told between two pieces.
+constexpr std::size_t kPiece = std::size_t{64} << 10;
+// An array's first storage, in doubles.
+constexpr std::size_t kFirstCapacity = 16;
 
-// What the current parse met that stopped it (parses run one per thread), and for a watched
-// parse what it has read and made so far.
-struct ParseState {
-    bool dtdSeen = false;
-    bool tooDeep = false;
-    bool stopped = false; // the watch said stop
-    int depth = 0;        // open elements
-    int groupDepth = 0;   // open groups
-    const ReadWatch* watch = nullptr;
-    std::uint64_t bytesRead = 0;
-    std::uint64_t bytesHeld = 0;
-};
-thread_local ParseState t_parse;
+// The kinds of key elements the writer writes; any other element is Other.
+enum class Tag : std::uint8_t { Other, String, Int, Double, Doubles };
 
-// What the document's nodes hold, for the watch: a node with its allocation overhead; every
-// element brings a text node (its content or the blanks after it), every attribute its node,
-// a text child and the value.
-constexpr std::uint64_t kNodeBytes = sizeof(xmlNode) + 16;
-constexpr std::uint64_t kAttributeBytes = sizeof(xmlAttr) + 16 + kNodeBytes;
-
-bool isGroupName(const xmlChar* name)
+Tag tagOf(const char* name)
 {
-    return std::strcmp(reinterpret_cast<const char*>(name), "group") == 0;
+    if (std::strcmp(name, "string") == 0)
+        return Tag::String;
+    if (std::strcmp(name, "int") == 0)
+        return Tag::Int;
+    if (std::strcmp(name, "double") == 0)
+        return Tag::Double;
+    if (std::strcmp(name, "doubles") == 0)
+        return Tag::Doubles;
+    return Tag::Other;
 }
 
-void refuseDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
-{
-    t_parse.dtdSeen = true;
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-}
-
-void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int nbNamespaces,
-                  const xmlChar** namespaces, int nbAttributes, int nbDefaulted, const xmlChar** attributes)
-{
-    const bool group = isGroupName(localName);
-    if (++t_parse.depth > kMaxElementDepth || (group && ++t_parse.groupDepth > kMaxNesting)) {
-        t_parse.tooDeep = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
-    }
-    if (t_parse.watch) {
-        std::uint64_t bytes = 2 * kNodeBytes;
-        // Five pointers per attribute: name, prefix, URI, value and the value's end.
-        for (int i = 0; i < nbAttributes; ++i)
-            bytes += kAttributeBytes + static_cast<std::uint64_t>(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
-        t_parse.bytesHeld += bytes;
-    }
-    xmlSAX2StartElementNs(ctx, localName, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                          attributes);
-}
-
-// Text of a watched parse. A long text grows its buffer by doubling, but only the pages it
-// writes are taken from the machine.
-void characters(void* ctx, const xmlChar* text, int length)
-{
-    t_parse.bytesHeld += static_cast<std::uint64_t>(length);
-    xmlSAX2Characters(ctx, text, length);
-}
-
-// Counts a block the parser took and asks the watch, if any: the block's length, or -1 (a
-// failed read, which ends the parse) once the watch says stop.
-int tookBlock(std::size_t length)
-{
-    t_parse.bytesRead += static_cast<std::uint64_t>(length);
-    if (t_parse.watch && !(*t_parse.watch)(t_parse.bytesRead, t_parse.bytesHeld)) {
-        t_parse.stopped = true;
-        return -1;
-    }
-    return static_cast<int>(length);
-}
-
-// Reads the next block of a watched file.
-int readWatched(void* context, char* buffer, int length)
-{
-    const int fd = *static_cast<const int*>(context);
-    ssize_t n = 0;
-    do
-        n = ::read(fd, buffer, static_cast<std::size_t>(length));
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return -1;
-    return tookBlock(static_cast<std::size_t>(n));
-}
-
-void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
-{
-    --t_parse.depth;
-    if (isGroupName(localName))
-        --t_parse.groupDepth;
-    xmlSAX2EndElementNs(ctx, localName, prefix, uri);
-}
-
-// A document in memory, read by the parser block by block.
-struct MemoryInput {
-    std::string_view data;
-    std::size_t offset;
+// The fields of an array key, converted while its text was parsed.
+struct Array {
+    std::vector<double> values; // every field; one that is no number is NaN
+    std::size_t textBytes = 0;  // the length of its text
+    bool numbers = true;        // every field a number within the doubles
 };
 
-// The next block of a document in memory.
-int readMemory(void* context, char* buffer, int length)
-{
-    auto* input = static_cast<MemoryInput*>(context);
-    const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), input->data.size() - input->offset);
-    std::memcpy(buffer, input->data.data() + input->offset, count);
-    input->offset += count;
-    return tookBlock(count);
-}
+// A key element of a group: its key, comment, text (not for arrays) and the other attributes.
+struct Key {
+    Tag tag = Tag::Other;
+    bool hasComment = false;
+    std::string key;
+    std::string comment;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> attributes; // min, max, count as written
+    std::unique_ptr<Array> array;
 
-int closeMemory(void*) { return 0; }
-
-// libxml2 prints some errors (failed encoding conversions) through its generic handler,
-// whatever the parse options say; the reader reports errors itself.
-void silentError(void*, const char*, ...) {}
-
-void initLibxml()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
-
-struct DocDeleter {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
-
-struct CtxtDeleter {
-    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-
-struct FdCloser {
-    int fd;
-    ~FdCloser()
+    const std::string* attribute(std::string_view name) const
     {
-        if (fd >= 0)
-            ::close(fd);
+        for (const auto& [n, v] : attributes)
+            if (n == name)
+                return &v;
+        return nullptr;
     }
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& reason)
-{
-    throw XMLException("cannot read XML file '" + path + "': " + reason);
-}
+struct Group {
+    bool hasName = false;
+    std::string name;
+    std::vector<std::unique_ptr<Group>> groups;
+    std::vector<Key> keys;
+};
 
-std::string describe(const xmlError* err)
+// What a group and everything in it takes on the heap, beyond the slot its parent keeps for it.
+std::size_t heldBy(const Group& group)
 {
-    if (err == nullptr || err->message == nullptr)
-        return "not well-formed XML";
-    std::string msg = err->message;
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
-        msg.pop_back();
-    if (err->line > 0)
-        msg = "line " + std::to_string(err->line) + ": " + msg;
-    return msg;
-}
-
-bool isElement(const xmlNode* node, const char* tag)
-{
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), tag) == 0;
-}
-
-// The text of the children of node (text and CDATA); a view without copying when
-// there is a single text child.
-std::string_view childText(const xmlNode* first, std::string& scratch)
-{
-    if (first == nullptr)
-        return {};
-    if (first->next == nullptr && (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE))
-        return first->content ? std::string_view(reinterpret_cast<const char*>(first->content)) : std::string_view();
-    scratch.clear();
-    for (const xmlNode* c = first; c != nullptr; c = c->next)
-        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
-            scratch += reinterpret_cast<const char*>(c->content);
-    return scratch;
-}
-
-const xmlAttr* findAttribute(const xmlNode* node, const char* name)
-{
-    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
-        if (a->ns == nullptr && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0)
-            return a;
-    return nullptr;
-}
-
-std::optional<std::string_view> attribute(const xmlNode* node, const char* name, std::string& scratch)
-{
-    const xmlAttr* a = findAttribute(node, name);
-    if (a == nullptr)
-        return std::nullopt;
-    return childText(a->children, scratch);
+    std::size_t bytes = HeapBytes(sizeof(Group)) + HeapBytesOf(group.name) + HeapBytesOf(group.groups) +
+                        HeapBytesOf(group.keys);
+    for (const Key& key : group.keys) {
+        bytes += HeapBytesOf(key.key) + HeapBytesOf(key.comment) + HeapBytesOf(key.text) +
+                 HeapBytesOf(key.attributes);
+        for (const auto& [n, v] : key.attributes)
+            bytes += HeapBytesOf(n) + HeapBytesOf(v);
+        if (key.array)
+            bytes += HeapBytes(sizeof(Array)) + HeapBytesOf(key.array->values);
+    }
+    for (const auto& child : group.groups)
+        bytes += heldBy(*child);
+    return bytes;
 }
 
 bool isBlank(char c)
@@ -258,260 +149,860 @@ std::optional<T> parseNumber(std::string_view text)
     return value;
 }
 
-// Calls on(value, whole) for every blank-separated field of an array text, in order, until on
-// returns false; whole tells whether the field is a number as a whole (value NaN otherwise).
-// A value too small for the doubles is 0; one too large is an infinity when overflowIsInfinite,
-// else no number. True when every field was taken.
-template <typename OnNumber>
-bool forEachNumber(std::string_view text, bool overflowIsInfinite, OnNumber&& on)
+std::string_view view(const xmlChar* text)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    for (;;) {
-        while (p != end && isBlank(*p))
-            ++p;
-        if (p == end)
-            return true;
-        double v = 0;
-        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
-        const auto res = ReadDecimal(p, end, v);
-        const bool whole = (res.ec == std::errc() || (overflowIsInfinite && res.ec == std::errc::result_out_of_range)) &&
-                           (res.ptr == end || isBlank(*res.ptr));
-        if (whole) {
-            p = res.ptr;
-        } else {
-            v = std::numeric_limits<double>::quiet_NaN();
-            while (p != end && !isBlank(*p))
-                ++p;
-        }
-        if (!on(v, whole))
-            return false;
-    }
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-// The numbers of an array text separated by blanks; false for any other text.
-bool parseArray(std::string_view text, std::vector<double>& out)
+// libxml2 prints some errors (failed encoding conversions) through its generic handler,
+// whatever the parse options say; the reader reports errors itself.
+void silentError(void*, const char*, ...) {}
+
+void initLibxml()
 {
-    return forEachNumber(text, false, [&out](double v, bool whole) {
-        if (whole)
-            out.push_back(v);
-        return whole;
-    });
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
 }
 
-// Exactly count numbers separated by blanks into out; false for any other text.
-bool parseArray(std::string_view text, double* out, std::size_t count)
+struct CtxtDeleter {
+    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+[[noreturn]] void fail(const std::string& path, const std::string& reason)
 {
-    std::size_t n = 0;
-    return forEachNumber(text, false, [&](double v, bool whole) {
-        if (!whole || n == count)
-            return false;
-        out[n++] = v;
+    throw XMLException("cannot read XML file '" + path + "': " + reason);
+}
+
+std::string describe(const xmlError* err)
+{
+    if (err == nullptr || err->message == nullptr)
+        return "not well-formed XML";
+    std::string msg = err->message;
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' '))
+        msg.pop_back();
+    if (err->line > 0)
+        msg = "line " + std::to_string(err->line) + ": " + msg;
+    return msg;
+}
+
+// Large arrays exceed libxml2's default limit for one text (10 MB): XML_PARSE_HUGE lifts it.
+// Entities stay unexpanded (no XML_PARSE_NOENT), nothing is loaded from outside, and a
+// document type declaration stops the parse before any entity.
+constexpr int kParseOptions = XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Whether the document is read as UTF-8 (no byte order mark of a wider encoding, no other
+// encoding declared): its bytes then follow TextToUtf8's rule, so a file of the Windows
+// version that holds Windows-1252 bytes without saying so is read as that.
+bool readsAsUtf8(std::string_view head)
+{
+    const auto byte = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+    if ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE) ||
+        (byte(0) == 0 && byte(1) == 0 && byte(2) == 0xFE && byte(3) == 0xFF) || (byte(0) == '<' && byte(1) == 0) ||
+        (byte(0) == 0 && byte(1) == '<') || (byte(0) == 0 && byte(1) == 0 && byte(2) == 0 && byte(3) == '<'))
+        return false;
+    if (head.substr(0, 5) != "<?xml")
         return true;
-    }) && n == count;
-}
-
-// Every blank-separated field of an array text; a field that is no number whole gives NaN.
-// watch (when given) is asked about every kWatchStep characters; false once it said stop.
-constexpr std::size_t kWatchStep = std::size_t{1} << 20;
-bool parseFields(std::string_view text, std::vector<double>& out, const ArrayWatch* watch)
-{
-    if (!watch) {
-        forEachNumber(text, true, [&out](double v, bool) {
-            out.push_back(v);
-            return true;
-        });
+    const std::size_t close = head.find("?>");
+    const std::string_view declaration = head.substr(0, close);
+    const std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
         return true;
-    }
-    // Fields never straddle a cut: each piece ends at a blank or the end of the text.
-    std::size_t done = 0;
-    while (done < text.size()) {
-        std::size_t cut = std::min(text.size(), done + kWatchStep);
-        while (cut < text.size() && !isBlank(text[cut]))
-            ++cut;
-        forEachNumber(text.substr(done, cut - done), true, [&out](double v, bool) {
-            out.push_back(v);
-            return true;
-        });
-        done = cut;
-        if (!(*watch)(done, text.size()))
-            return false;
-    }
-    return true;
-}
-
-// The number of blank-separated fields of a text.
-std::size_t countFields(std::string_view text)
-{
-    std::size_t count = 0;
-    bool inField = false;
-    for (const char c : text) {
-        const bool blank = isBlank(c);
-        if (!blank && !inField)
-            ++count;
-        inField = !blank;
-    }
-    return count;
+    std::size_t quote = declaration.find_first_of("\"'", at);
+    if (quote == std::string_view::npos)
+        return true;
+    const std::size_t end = declaration.find(declaration[quote], quote + 1);
+    std::string name(declaration.substr(quote + 1, end == std::string_view::npos ? 0 : end - quote - 1));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    return name == "UTF-8" || name == "UTF8";
 }
 
 } // namespace
 
 struct XMLReadModul::Impl {
     struct Frame {
-        xmlNode* node;
-        std::string walkName;       // name of the walk started here by enterFirstGroup
-        xmlNode* walkPos = nullptr; // group of that walk entered last
+        Group* group;
+        std::string walkName;        // name of the walk started here by enterFirstGroup
+        std::size_t walkPos = 0;     // 1 + index of the group of that walk entered last
+    };
+    struct Taker {
+        std::vector<std::string> path; // document form
+        std::function<bool(XMLReadModul&)> take;
     };
 
-    DocPtr doc;
+    std::unique_ptr<Group> root;
+    std::size_t held = 0; // what root holds
     std::vector<Frame> frames;
-    // Per parent group and name: the group enterUnclaimedGroup entered last.
-    std::unordered_map<const xmlNode*, std::unordered_map<std::string, xmlNode*>> claims;
+    // Per parent group and name: 1 + the index of the group enterUnclaimedGroup entered last.
+    std::unordered_map<const Group*, std::unordered_map<std::string, std::size_t>> claims;
+    std::vector<Taker> takers;
     std::string scratch;
-    std::string nameScratch;
 
-    bool isGroup(const xmlNode* node, std::string_view name)
+    // The index of the first group of that name from index from on in group; npos when none.
+    std::size_t groupFrom(const Group& group, std::size_t from, const std::string& name)
     {
-        if (!isElement(node, "group"))
-            return false;
-        const auto n = attribute(node, "name", scratch);
-        return n && *n == name;
-    }
-
-    // The first group of that name among the siblings from node on.
-    xmlNode* groupFrom(xmlNode* node, const std::string& name)
-    {
-        const std::string_view want = detail::toDocumentForm(name, nameScratch);
-        for (; node != nullptr; node = node->next)
-            if (isGroup(node, want))
-                return node;
-        return nullptr;
+        const std::string_view want = detail::toDocumentForm(name, scratch);
+        for (std::size_t i = from; i < group.groups.size(); ++i)
+            if (group.groups[i]->hasName && group.groups[i]->name == want)
+                return i;
+        return std::string::npos;
     }
 
     // The first key element of the current group with that key.
-    xmlNode* findKey(const std::string& key)
+    Key* findKey(const std::string& key)
     {
         if (frames.empty())
             return nullptr;
-        const std::string_view want = detail::toDocumentForm(key, nameScratch);
-        for (xmlNode* c = frames.back().node->children; c != nullptr; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE || isElement(c, "group"))
-                continue;
-            const auto k = attribute(c, "key", scratch);
-            if (k && *k == want)
-                return c;
-        }
+        const std::string_view want = detail::toDocumentForm(key, scratch);
+        for (Key& k : frames.back().group->keys)
+            if (k.key == want)
+                return &k;
         return nullptr;
     }
 
-    xmlNode* findKey(const std::string& key, const char* tag)
+    Key* findKey(const std::string& key, Tag tag)
     {
-        xmlNode* node = findKey(key);
-        return node != nullptr && isElement(node, tag) ? node : nullptr;
+        Key* k = findKey(key);
+        return k != nullptr && k->tag == tag ? k : nullptr;
     }
 
-    std::string comment(const xmlNode* node)
+    static std::string comment(const Key& key)
     {
-        const auto c = attribute(node, "comment", scratch);
-        return c ? detail::fromDocumentForm(*c) : std::string();
+        return key.hasComment ? detail::fromDocumentForm(key.comment) : std::string();
     }
 
-    void enter(xmlNode* group) { frames.push_back(Frame{group, {}, nullptr}); }
+    void enter(Group* group) { frames.push_back(Frame{group, {}, 0}); }
 
     // Takes a parsed document; the walk starts at its root element.
-    void install(DocPtr parsed)
+    void install(std::unique_ptr<Group> parsed, std::size_t bytes)
     {
-        xmlNode* root = xmlDocGetRootElement(parsed.get());
-        doc = std::move(parsed);
+        root = std::move(parsed);
+        held = bytes;
         frames.clear();
         claims.clear();
-        enter(root);
+        enter(root.get());
     }
 
     template <typename T>
-    bool readNumber(const char* tag, const std::string& key, std::string& comment, T& value)
+    bool readNumber(Tag tag, const std::string& key, std::string& comment, T& value)
     {
-        const xmlNode* node = findKey(key, tag);
-        if (node == nullptr)
+        const Key* k = findKey(key, tag);
+        if (k == nullptr)
             return false;
-        const auto v = parseNumber<T>(childText(node->children, scratch));
+        const auto v = parseNumber<T>(k->text);
         if (!v)
             return false;
-        comment = this->comment(node);
+        comment = this->comment(*k);
         value = *v;
         return true;
     }
 
-    // The text of the array key and the count it declares (nullopt when it declares none);
-    // false for a missing key or a count that cannot be right. A count is checked against
-    // the text before anything is allocated for it: every number takes a character and a
-    // blank, so a declared count beyond that is refused however large it is.
-    bool arrayText(const std::string& key, const xmlNode*& node, std::string_view& text,
-                   std::optional<std::size_t>& count)
+    // The array of the key when every field is a number and the count it declares (if any) is
+    // right; null otherwise. A count is checked against the text: every number takes a
+    // character and a blank, so a declared count beyond that is refused however large it is.
+    const Key* numbers(const std::string& key)
     {
-        node = findKey(key, "doubles");
-        if (node == nullptr)
-            return false;
-        std::optional<long long> declared;
-        if (const auto c = attribute(node, "count", scratch)) {
-            declared = parseNumber<long long>(*c);
-            if (!declared || *declared < 0 || *declared > INT_MAX)
-                return false;
+        const Key* k = findKey(key, Tag::Doubles);
+        if (k == nullptr || !k->array)
+            return nullptr;
+        const Array& a = *k->array;
+        if (const std::string* c = k->attribute("count")) {
+            const auto declared = parseNumber<long long>(*c);
+            if (!declared || *declared < 0 || *declared > INT_MAX ||
+                static_cast<unsigned long long>(*declared) > a.textBytes / 2 + 1 ||
+                static_cast<std::size_t>(*declared) != a.values.size())
+                return nullptr;
         }
-        text = childText(node->children, scratch);
-        if (declared) {
-            if (static_cast<unsigned long long>(*declared) > text.size() / 2 + 1)
-                return false;
-            count = static_cast<std::size_t>(*declared);
-        }
-        return true;
-    }
-
-    bool readArray(const std::string& key, std::string& comment, std::vector<double>& values)
-    {
-        const xmlNode* node = nullptr;
-        std::string_view text;
-        std::optional<std::size_t> count;
-        if (!arrayText(key, node, text, count))
-            return false;
-        std::vector<double> parsed;
-        if (count)
-            parsed.reserve(*count);
-        if (!parseArray(text, parsed) || parsed.size() > INT_MAX)
-            return false;
-        if (count && parsed.size() != *count)
-            return false;
-        comment = this->comment(node);
-        values = std::move(parsed);
-        return true;
-    }
-
-    // As readArray, into an array of new[] that the caller frees.
-    bool readArray(const std::string& key, std::string& comment, double*& values, int& size)
-    {
-        const xmlNode* node = nullptr;
-        std::string_view text;
-        std::optional<std::size_t> count;
-        if (!arrayText(key, node, text, count))
-            return false;
-        if (!count) {
-            std::vector<double> parsed;
-            if (!readArray(key, comment, parsed))
-                return false;
-            values = new double[parsed.size()];
-            std::copy(parsed.begin(), parsed.end(), values);
-            size = static_cast<int>(parsed.size());
-            return true;
-        }
-        std::unique_ptr<double[]> parsed(new double[*count]);
-        if (!parseArray(text, parsed.get(), *count))
-            return false;
-        comment = this->comment(node);
-        values = parsed.release();
-        size = static_cast<int>(*count);
-        return true;
+        if (!a.numbers || a.values.size() > INT_MAX)
+            return nullptr;
+        return k;
     }
 };
+
+namespace {
+
+// One parse: the SAX2 handlers' state and the document they build.
+class Parse {
+public:
+    Parse(XMLReadModul& reader, XMLReadModul::Impl& impl, ReadSource& source)
+        : m_reader(reader)
+        , m_impl(impl)
+        , m_source(source)
+    {
+    }
+
+    // Runs the parse over the source's blocks; the document, or an exception.
+    void Run(const std::string& name)
+    {
+        initLibxml();
+        xmlSetGenericErrorFunc(nullptr, silentError); // per thread in libxml2
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.internalSubset = &Parse::onDtd;
+        sax.startElementNs = &Parse::onStart;
+        sax.endElementNs = &Parse::onEnd;
+        sax.characters = &Parse::onText;
+        sax.ignorableWhitespace = &Parse::onText;
+        sax.cdataBlock = &Parse::onText;
+        m_ctxt.reset(xmlCreatePushParserCtxt(&sax, this, nullptr, 0, name.c_str()));
+        if (!m_ctxt)
+            fail(name, "out of memory");
+        xmlCtxtUseOptions(m_ctxt.get(), kParseOptions);
+
+        std::string head; // the first bytes, until the rule for the encoding is known
+        bool decided = false;
+        for (;;) {
+            const std::string_view block = m_source.Next();
+            if (block.empty())
+                break;
+            m_read += block.size();
+            if (!decided) {
+                head.append(block);
+                if (!Decidable(head))
+                    continue;
+                decided = true;
+                m_utf8 = readsAsUtf8(head);
+                if (!Feed(head))
+                    break;
+                head = std::string();
+            } else if (!Feed(block)) {
+                break;
+            }
+        }
+        if (!decided && !Halted()) {
+            m_utf8 = readsAsUtf8(head);
+            Feed(head);
+        }
+        if (!Halted()) {
+            if (!m_carry.empty()) {
+                const std::string rest = TextToUtf8(m_carry);
+                m_carry.clear();
+                Push(rest);
+            }
+            if (!Halted())
+                xmlParseChunk(m_ctxt.get(), nullptr, 0, 1);
+        }
+        m_text.clear();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (m_stopped)
+            throw XMLReadStopped("reading XML file '" + name + "' was stopped");
+        if (m_dtdSeen)
+            fail(name, "document type declarations are not accepted");
+        if (m_tooDeep)
+            fail(name, "groups nest deeper than " + std::to_string(kMaxNesting) + " levels");
+        if (!m_ctxt->wellFormed || !m_open.empty()) {
+            const xmlError* err = xmlCtxtGetLastError(m_ctxt.get());
+            fail(name, m_read == 0 ? "the file is empty" : describe(err));
+        }
+        if (!m_root)
+            fail(name, "the document has no element");
+        // The parse's own buffers go; the source is told what the document holds.
+        m_text = std::string();
+        m_held = heldBy(*m_root);
+        if (!Tell())
+            throw XMLReadStopped("reading XML file '" + name + "' was stopped");
+    }
+
+    std::unique_ptr<Group> TakeRoot() { return std::move(m_root); }
+    std::size_t Held() const { return m_held; }
+
+private:
+    struct Open {
+        Group* group;
+        std::uint32_t onPath = 0;   // takers whose path leads through this group
+        std::uint32_t targetOf = 0; // takers that want this group
+        std::size_t level = 0;      // 0: the root element
+        std::vector<std::string> passed; // names of path groups met among its children
+    };
+
+    static Parse& of(void* ctx) { return *static_cast<Parse*>(ctx); }
+
+    bool Halted() const
+    {
+        return m_stopped || m_error || m_dtdSeen || m_tooDeep || m_ctxt->disableSAX || m_ctxt->instate == XML_PARSER_EOF;
+    }
+
+    void Stop() { xmlStopParser(m_ctxt.get()); }
+
+    // Tells the source what the parse holds; false (the parse stops) when it says stop.
+    bool Tell()
+    {
+        if (m_source.Step(m_read, m_held))
+            return true;
+        m_stopped = true;
+        Stop();
+        return false;
+    }
+
+    // Counts bytes more (or fewer) held.
+    void Grew(std::size_t before, std::size_t after)
+    {
+        m_held = m_held + after - before;
+    }
+
+    // Whether the first bytes tell how the document is read (readsAsUtf8): its byte order mark
+    // and its declaration, when it has one, are whole.
+    static bool Decidable(std::string_view head)
+    {
+        constexpr std::string_view kDeclaration = "<?xml";
+        if (head.size() < 4)
+            return false;
+        if (head.substr(0, kDeclaration.size()) != kDeclaration.substr(0, std::min(head.size(), kDeclaration.size())))
+            return true;
+        return head.size() >= 1024 || (head.size() >= kDeclaration.size() && head.find("?>") != std::string_view::npos);
+    }
+
+    // The bytes of text from its start that form UTF-8 characters.
+    static std::size_t Utf8Run(std::string_view text)
+    {
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        while (i < n) {
+            // Eight ASCII bytes at a time.
+            std::uint64_t word = 0;
+            while (i + 8 <= n && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ULL) == 0))
+                i += 8;
+            if (i == n)
+                break;
+            const std::size_t length = detail::charLength(text, i);
+            if (length == 0)
+                break;
+            i += length;
+        }
+        return i;
+    }
+
+    // Feeds a block: as it stands, or with bytes that are no UTF-8 taken as Windows-1252.
+    bool Feed(std::string_view block)
+    {
+        if (!m_utf8)
+            return Push(block);
+        if (!m_carry.empty()) {
+            // A character cut at the end of the last block: its first one completed from this one.
+            const std::size_t carried = m_carry.size();
+            const std::size_t taken = std::min(block.size(), 4 - carried);
+            std::string joined = m_carry;
+            joined.append(block.substr(0, taken));
+            m_carry.clear();
+            const std::size_t length = detail::charLength(joined, 0);
+            if (length == 0 && taken == block.size() && joined.size() < 4 && MayGoOn(joined)) {
+                m_carry = joined;
+                return true;
+            }
+            const std::size_t used = length != 0 ? length : 1;
+            if (!Push(length != 0 ? std::string_view(joined).substr(0, length) : std::string_view(TextToUtf8(joined.substr(0, 1)))))
+                return false;
+            if (used < carried) {
+                // Bytes of the carry after a byte that began no character: read again.
+                if (!Feed(std::string_view(joined).substr(used, carried - used)))
+                    return false;
+            } else {
+                block.remove_prefix(used - carried);
+            }
+            return block.empty() || Feed(block);
+        }
+        while (!block.empty()) {
+            const std::size_t run = Utf8Run(block);
+            if (run > 0 && !Push(block.substr(0, run)))
+                return false;
+            block.remove_prefix(run);
+            if (block.empty())
+                break;
+            if (block.size() < 4 && MayGoOn(block)) {
+                m_carry.assign(block);
+                break;
+            }
+            if (!Push(TextToUtf8(block.substr(0, 1))))
+                return false;
+            block.remove_prefix(1);
+        }
+        return true;
+    }
+
+    // Whether the bytes may begin a UTF-8 character that the next block completes.
+    static bool MayGoOn(std::string_view bytes)
+    {
+        const auto lead = static_cast<unsigned char>(bytes[0]);
+        const std::size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (need == 0 || bytes.size() >= need || lead > 0xF4)
+            return false;
+        for (std::size_t i = 1; i < bytes.size(); ++i)
+            if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+                return false;
+        return true;
+    }
+
+    // Hands bytes to the parser in pieces, telling the source after each.
+    bool Push(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), kPiece);
+            xmlParseChunk(m_ctxt.get(), bytes.data(), static_cast<int>(n), 0);
+            bytes.remove_prefix(n);
+            if (Halted() || !Tell())
+                return false;
+        }
+        return true;
+    }
+
+    // --- SAX2 handlers: no exception leaves them, it stops the parse and comes out of Run.
+
+    template <typename F>
+    void Guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (...) {
+            if (!m_error)
+                m_error = std::current_exception();
+            Stop();
+        }
+    }
+
+    static void onDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        Parse& p = of(ctx);
+        p.m_dtdSeen = true;
+        p.Stop();
+    }
+
+    static void onStart(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                        int nbAttributes, int, const xmlChar** attributes)
+    {
+        Parse& p = of(ctx);
+        p.Guarded([&] { p.Start(reinterpret_cast<const char*>(localName), nbAttributes, attributes); });
+    }
+
+    static void onEnd(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*)
+    {
+        Parse& p = of(ctx);
+        p.Guarded([&] { p.End(reinterpret_cast<const char*>(localName)); });
+    }
+
+    static void onText(void* ctx, const xmlChar* text, int length)
+    {
+        Parse& p = of(ctx);
+        p.Guarded([&] { p.Text(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
+    }
+
+    // Five pointers per attribute: name, prefix, URI, value and the value's end. Attributes of
+    // a namespace are no attributes of the layout.
+    template <typename F>
+    static void forAttributes(int count, const xmlChar** attributes, F&& f)
+    {
+        for (int i = 0; i < count; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (a[1] != nullptr || a[2] != nullptr)
+                continue;
+            std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+            // Without entity substitution the parser hands an escaped ampersand on as "&#38;".
+            std::string decoded;
+            if (value.find("&#38;") != std::string_view::npos) {
+                for (std::size_t i = 0; i < value.size(); ++i) {
+                    decoded += value[i];
+                    if (value.compare(i, 5, "&#38;") == 0)
+                        i += 4;
+                }
+                value = decoded;
+            }
+            f(view(a[0]), value);
+        }
+    }
+
+    void Start(const char* name, int nbAttributes, const xmlChar** attributes)
+    {
+        const bool group = std::strcmp(name, "group") == 0;
+        ++m_depth;
+        if (m_depth > kMaxElementDepth || (group && ++m_groupDepth > kMaxNesting)) {
+            m_tooDeep = true;
+            Stop();
+            return;
+        }
+        if (m_keyDepth != 0)
+            return; // inside a key element: not part of the layout
+        if (!m_root) {
+            m_root = std::make_unique<Group>();
+            m_held += HeapBytes(sizeof(Group));
+            Open root{m_root.get(), 0, 0, 0, {}};
+            root.onPath = m_impl.takers.empty() ? 0 : (std::uint32_t(1) << m_impl.takers.size()) - 1;
+            m_open.push_back(std::move(root));
+            return;
+        }
+        Open& parent = m_open.back();
+        if (group) {
+            auto made = std::make_unique<Group>();
+            forAttributes(nbAttributes, attributes, [&](std::string_view n, std::string_view v) {
+                if (n == "name" && !made->hasName) {
+                    made->hasName = true;
+                    made->name.assign(v);
+                }
+            });
+            Open open{made.get(), 0, 0, 0, {}};
+            open.level = parent.level + 1;
+            Follow(parent, open);
+            std::vector<std::unique_ptr<Group>>& siblings = parent.group->groups;
+            const std::size_t before = HeapBytesOf(siblings);
+            siblings.push_back(std::move(made));
+            Grew(before, HeapBytesOf(siblings));
+            m_held += HeapBytes(sizeof(Group)) + HeapBytesOf(open.group->name);
+            m_open.push_back(std::move(open));
+            return;
+        }
+        m_keyDepth = m_depth;
+        Key key;
+        bool hasKey = false;
+        forAttributes(nbAttributes, attributes, [&](std::string_view n, std::string_view v) {
+            if (n == "key") {
+                if (!hasKey)
+                    key.key.assign(v);
+                hasKey = true;
+            } else if (n == "comment") {
+                if (!key.hasComment)
+                    key.comment.assign(v);
+                key.hasComment = true;
+            } else if ((n == "min" || n == "max" || n == "count") && !key.attribute(n)) {
+                key.attributes.emplace_back(std::string(n), std::string(v));
+            }
+        });
+        if (!hasKey)
+            return; // no reader finds it
+        key.tag = tagOf(name);
+        std::size_t bytes = HeapBytesOf(key.key) + HeapBytesOf(key.comment) + HeapBytesOf(key.attributes);
+        for (const auto& [n, v] : key.attributes)
+            bytes += HeapBytesOf(n) + HeapBytesOf(v);
+        if (key.tag == Tag::Doubles) {
+            key.array = std::make_unique<Array>();
+            bytes += HeapBytes(sizeof(Array));
+        }
+        std::vector<Key>& keys = parent.group->keys;
+        const std::size_t before = HeapBytesOf(keys);
+        keys.push_back(std::move(key));
+        Grew(before, HeapBytesOf(keys));
+        m_held += bytes;
+        m_key = &keys.back();
+        if (m_key->array)
+            Reserve();
+    }
+
+    // Marks the path takers of a group opened in parent.
+    void Follow(Open& parent, Open& open)
+    {
+        if (parent.onPath == 0 || !open.group->hasName)
+            return;
+        bool passing = false;
+        const std::string& name = open.group->name;
+        const bool passedBefore = std::find(parent.passed.begin(), parent.passed.end(), name) != parent.passed.end();
+        for (std::size_t t = 0; t < m_impl.takers.size(); ++t) {
+            const std::vector<std::string>& path = m_impl.takers[t].path;
+            if (!(parent.onPath & (std::uint32_t(1) << t)) || path.size() < open.level || path[open.level - 1] != name)
+                continue;
+            if (path.size() == open.level) {
+                open.targetOf |= std::uint32_t(1) << t;
+            } else {
+                passing = true;
+                if (!passedBefore)
+                    open.onPath |= std::uint32_t(1) << t;
+            }
+        }
+        if (passing && !passedBefore)
+            parent.passed.push_back(name);
+    }
+
+    // Reserves an array's declared count, as far as the bytes left can hold it and the source
+    // lets the reader grow.
+    void Reserve()
+    {
+        const std::string* c = m_key->attribute("count");
+        if (c == nullptr)
+            return;
+        const auto declared = parseNumber<long long>(*c);
+        if (!declared || *declared <= 0 || *declared > INT_MAX)
+            return;
+        const std::uint64_t size = m_source.Size();
+        std::uint64_t room = size > m_read ? (size - m_read) / 2 + 1 : 0;
+        room += kPiece; // bytes the parser has but not yet parsed
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*declared), room));
+        std::vector<double>& values = m_key->array->values;
+        const std::size_t bytes = HeapBytes(count * sizeof(double));
+        if (!m_source.Fits(m_held + bytes))
+            return; // it grows as its fields come
+        values.reserve(count);
+        m_held += HeapBytesOf(values);
+        Tell();
+    }
+
+    // Makes room for one more field of the open array; false when the source refused it.
+    bool Grow()
+    {
+        std::vector<double>& values = m_key->array->values;
+        const std::size_t capacity = values.capacity();
+        const std::size_t now = HeapBytesOf(values);
+        std::size_t next = std::max(kFirstCapacity, 2 * capacity);
+        if (!m_source.Fits(m_held - now + HeapBytes(next * sizeof(double))))
+            next = capacity + std::max(kFirstCapacity, capacity / 8);
+        const std::size_t after = HeapBytes(next * sizeof(double));
+        if (!m_source.Fits(m_held - now + after)) {
+            // Refused by the source itself, which tells why.
+            m_held = m_held - now + after;
+            Tell();
+            m_stopped = true;
+            Stop();
+            return false;
+        }
+        values.reserve(next);
+        Grew(now, HeapBytesOf(values));
+        return Tell();
+    }
+
+    void Field(const char* begin, const char* end)
+    {
+        Array& a = *m_key->array;
+        double v = 0;
+        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
+        const auto res = ReadDecimal(begin, end, v);
+        const bool whole = res.ptr == end && (res.ec == std::errc() || res.ec == std::errc::result_out_of_range);
+        if (!whole || res.ec != std::errc())
+            a.numbers = false;
+        if (!whole)
+            v = std::numeric_limits<double>::quiet_NaN();
+        if (a.values.size() == a.values.capacity() && !Grow())
+            return;
+        a.values.push_back(v);
+    }
+
+    // Text of the open array: fields are converted as they come; one cut at the end of this
+    // text waits for the rest.
+    void ArrayText(const char* p, std::size_t length)
+    {
+        Array& a = *m_key->array;
+        a.textBytes += length;
+        const char* const end = p + length;
+        if (!m_text.empty()) {
+            const char* q = p;
+            while (q != end && !isBlank(*q))
+                ++q;
+            const std::size_t before = HeapBytesOf(m_text);
+            m_text.append(p, q);
+            Grew(before, HeapBytesOf(m_text));
+            if (q == end)
+                return;
+            Field(m_text.data(), m_text.data() + m_text.size());
+            EndField();
+            p = q;
+        }
+        while (!Halted()) {
+            while (p != end && isBlank(*p))
+                ++p;
+            if (p == end)
+                return;
+            const char* q = p;
+            while (q != end && !isBlank(*q))
+                ++q;
+            if (q == end) {
+                const std::size_t before = HeapBytesOf(m_text);
+                m_text.assign(p, q);
+                Grew(before, HeapBytesOf(m_text));
+                return;
+            }
+            Field(p, q);
+            p = q;
+        }
+    }
+
+    // The field waiting in m_text is taken: it lets go of its text.
+    void EndField()
+    {
+        const std::size_t before = HeapBytesOf(m_text);
+        if (before > (std::size_t{1} << 16))
+            m_text = std::string();
+        else
+            m_text.clear();
+        Grew(before, HeapBytesOf(m_text));
+    }
+
+    void Text(const char* text, std::size_t length)
+    {
+        if (m_key == nullptr || m_depth != m_keyDepth)
+            return;
+        if (m_key->array) {
+            ArrayText(text, length);
+            return;
+        }
+        if (m_key->tag == Tag::Other)
+            return;
+        const std::size_t before = HeapBytesOf(m_key->text);
+        m_key->text.append(text, length);
+        const std::size_t after = HeapBytesOf(m_key->text);
+        Grew(before, after);
+        if (after - before > kPiece)
+            Tell();
+    }
+
+    void End(const char* name)
+    {
+        const bool group = std::strcmp(name, "group") == 0;
+        const int depth = m_depth--;
+        if (group)
+            --m_groupDepth;
+        if (m_keyDepth != 0) {
+            if (depth != m_keyDepth)
+                return;
+            m_keyDepth = 0;
+            if (m_key && m_key->array && !m_text.empty()) {
+                Field(m_text.data(), m_text.data() + m_text.size());
+                EndField();
+            }
+            m_key = nullptr;
+            return;
+        }
+        if (m_open.empty())
+            return;
+        Open closed = std::move(m_open.back());
+        m_open.pop_back();
+        if (closed.targetOf == 0 || m_open.empty())
+            return;
+        // What the group holds before a taker takes its arrays away.
+        const std::size_t groupBytes = heldBy(*closed.group);
+        {
+            // The reader stands in the group for the taker and in nothing else; a document read
+            // before comes back after it.
+            std::vector<XMLReadModul::Impl::Frame> frames;
+            std::unordered_map<const Group*, std::unordered_map<std::string, std::size_t>> claims;
+            frames.swap(m_impl.frames);
+            claims.swap(m_impl.claims);
+            struct Restore {
+                XMLReadModul::Impl& impl;
+                decltype(frames)& f;
+                decltype(claims)& c;
+                ~Restore()
+                {
+                    impl.frames.swap(f);
+                    impl.claims.swap(c);
+                }
+            } restore{m_impl, frames, claims};
+            for (std::size_t t = 0; t < m_impl.takers.size(); ++t) {
+                if (!(closed.targetOf & (std::uint32_t(1) << t)))
+                    continue;
+                m_impl.frames.clear();
+                m_impl.claims.clear();
+                m_impl.enter(closed.group);
+                if (!m_impl.takers[t].take(m_reader)) {
+                    m_stopped = true;
+                    Stop();
+                    return;
+                }
+            }
+        }
+        // The taken group leaves the document: it is the last group of its parent.
+        std::vector<std::unique_ptr<Group>>& siblings = m_open.back().group->groups;
+        m_held -= std::min(m_held, groupBytes);
+        siblings.pop_back();
+        Tell();
+    }
+
+    XMLReadModul& m_reader;
+    XMLReadModul::Impl& m_impl;
+    ReadSource& m_source;
+    std::unique_ptr<xmlParserCtxt, CtxtDeleter> m_ctxt;
+    std::unique_ptr<Group> m_root;
+    std::vector<Open> m_open;
+    Key* m_key = nullptr;   // the key element open directly in a group
+    int m_keyDepth = 0;     // its element depth; 0 when none is open
+    int m_depth = 0;        // open elements
+    int m_groupDepth = 0;   // open groups
+    std::string m_text;     // an array field cut at the end of a text
+    std::string m_carry;    // a character cut at the end of a block
+    bool m_utf8 = true;
+    std::uint64_t m_read = 0;
+    std::size_t m_held = 0;
+    bool m_stopped = false;
+    bool m_dtdSeen = false;
+    bool m_tooDeep = false;
+    std::exception_ptr m_error;
+};
+
+// The blocks of a regular file, or of a document in memory, under a watch.
+class WatchedSource : public ReadSource {
+public:
+    explicit WatchedSource(const ReadWatch& watch)
+        : m_watch(watch)
+    {
+    }
+    bool Step(std::uint64_t bytesRead, std::uint64_t bytesHeld) override
+    {
+        return !m_watch || m_watch(bytesRead, bytesHeld);
+    }
+
+private:
+    const ReadWatch& m_watch;
+};
+
+class FileSource : public WatchedSource {
+public:
+    FileSource(const std::string& path, const ReadWatch& watch)
+        : WatchedSource(watch)
+        , m_path(path)
+    {
+        // A pipe is refused, not waited on.
+        platform::FileRefusal refusal = platform::FileRefusal::None;
+        m_fd = platform::OpenRegularFile(path.c_str(), &refusal);
+        if (m_fd < 0 && refusal == platform::FileRefusal::NotRegular)
+            fail(path, errno == EISDIR ? "it is a folder" : "it is not a regular file");
+        if (m_fd < 0)
+            fail(path, std::strerror(errno));
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0 && st.st_size > 0)
+            m_size = static_cast<std::uint64_t>(st.st_size);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~FileSource() override { ::close(m_fd); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::string_view Next() override
+    {
+        if (!m_block)
+            m_block = std::make_unique<char[]>(kBlock);
+        ssize_t n = 0;
+        do
+            n = ::read(m_fd, m_block.get(), kBlock);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            fail(m_path, std::strerror(errno));
+        return {m_block.get(), static_cast<std::size_t>(n)};
+    }
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::unique_ptr<char[]> m_block;
+};
+
+class MemorySource : public WatchedSource {
+public:
+    MemorySource(std::string_view data, const ReadWatch& watch)
+        : WatchedSource(watch)
+        , m_data(data)
+    {
+    }
+    std::string_view Next() override
+    {
+        const std::string_view block = m_data.substr(0, std::min(m_data.size(), kBlock));
+        m_data.remove_prefix(block.size());
+        return block;
+    }
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string_view m_data;
+    std::uint64_t m_size = m_data.size();
+};
+
+} // namespace
 
 XMLReadModul::XMLReadModul()
     : m_impl(std::make_unique<Impl>())
@@ -520,60 +1011,14 @@ XMLReadModul::XMLReadModul()
 
 XMLReadModul::~XMLReadModul() = default;
 
-namespace {
-
-// Large arrays exceed libxml2's default limit for one text (10 MB): XML_PARSE_HUGE lifts it.
-// Entities stay unexpanded (no XML_PARSE_NOENT), nothing is loaded from outside, and a
-// document type declaration stops the parse before any entity.
-constexpr int kParseOptions =
-    XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-
-// Parses with read(ctxt, encoding), which runs one libxml2 parse from the start of the input;
-// the document, or XMLException naming name and the reason. empty tells whether the input
-// had no bytes at all.
-template <typename ReadFn>
-DocPtr parseDocument(const std::string& name, bool empty, ReadFn read, const ReadWatch* watch = nullptr)
+void XMLReadModul::readFromSource(ReadSource& source, const std::string& name)
 {
-    initLibxml();
-    xmlSetGenericErrorFunc(nullptr, silentError); // per thread in libxml2
-
-    std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        fail(name, "out of memory");
-    ctxt->sax->internalSubset = refuseDtd;
-    ctxt->sax->startElementNs = startElement;
-    ctxt->sax->endElementNs = endElement;
-    if (watch)
-        ctxt->sax->characters = characters;
-
-    const auto parse = [&](const char* encoding) {
-        t_parse = ParseState{};
-        t_parse.watch = watch;
-        DocPtr parsed(read(ctxt.get(), encoding));
-        t_parse.watch = nullptr;
-        if (t_parse.stopped)
-            throw XMLReadStopped("reading XML file '" + name + "' was stopped");
-        if (t_parse.dtdSeen)
-            fail(name, "document type declarations are not accepted");
-        if (t_parse.tooDeep)
-            fail(name, "groups nest deeper than " + std::to_string(kMaxNesting) + " levels");
-        return parsed;
-    };
-    DocPtr doc = parse(nullptr);
-    // A file of the Windows version may hold Windows-1252 bytes without saying so.
-    const xmlError* first = xmlCtxtGetLastError(ctxt.get());
-    if (!doc && first != nullptr && first->code == XML_ERR_INVALID_CHAR)
-        doc = parse("WINDOWS-1252");
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError* err = xmlCtxtGetLastError(ctxt.get());
-        fail(name, empty && (err == nullptr || err->message == nullptr) ? "the file is empty" : describe(err));
-    }
-    if (xmlDocGetRootElement(doc.get()) == nullptr)
-        fail(name, "the document has no element");
-    return doc;
+    // The document read before stays until the new one is whole.
+    Parse parse(*this, *m_impl, source);
+    parse.Run(name);
+    const std::size_t held = parse.Held();
+    m_impl->install(parse.TakeRoot(), held);
 }
-
-} // namespace
 
 void XMLReadModul::readFromFile(const std::string& path)
 {
@@ -582,33 +1027,8 @@ void XMLReadModul::readFromFile(const std::string& path)
 
 void XMLReadModul::readFromFile(const std::string& path, const ReadWatch& watch)
 {
-    // A pipe is refused, not waited on.
-    platform::FileRefusal refusal = platform::FileRefusal::None;
-    const int fd = platform::OpenRegularFile(path.c_str(), &refusal);
-    if (fd < 0 && refusal == platform::FileRefusal::NotRegular)
-        fail(path, errno == EISDIR ? "it is a folder" : "it is not a regular file");
-    if (fd < 0)
-        fail(path, std::strerror(errno));
-    FdCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        fail(path, std::strerror(errno));
-    if (st.st_size > INT_MAX)
-        fail(path, "it is too large");
-
-    // libxml2 reads the file itself (and leaves the descriptor open), or through the watch;
-    // each parse starts at the beginning.
-    DocPtr doc = parseDocument(
-        path, st.st_size == 0,
-        [&](xmlParserCtxt* ctxt, const char* encoding) -> xmlDoc* {
-            if (::lseek(fd, 0, SEEK_SET) != 0)
-                fail(path, std::strerror(errno));
-            if (watch)
-                return xmlCtxtReadIO(ctxt, readWatched, nullptr, &closer.fd, path.c_str(), encoding, kParseOptions);
-            return xmlCtxtReadFd(ctxt, fd, path.c_str(), encoding, kParseOptions);
-        },
-        watch ? &watch : nullptr);
-    m_impl->install(std::move(doc));
+    FileSource source(path, watch);
+    readFromSource(source, path);
 }
 
 void XMLReadModul::readFromMemory(std::string_view data, const std::string& name)
@@ -618,53 +1038,61 @@ void XMLReadModul::readFromMemory(std::string_view data, const std::string& name
 
 void XMLReadModul::readFromMemory(std::string_view data, const std::string& name, const ReadWatch& watch)
 {
-    if (data.size() > INT_MAX)
-        fail(name, "it is too large");
-    // The parser reads the document in blocks, as from a file: no copy of it is made, and the
-    // bytes handed over tell how far the parse is.
-    DocPtr doc = parseDocument(
-        name, data.empty(),
-        [&](xmlParserCtxt* ctxt, const char* encoding) {
-            MemoryInput input{data, 0};
-            return xmlCtxtReadIO(ctxt, readMemory, closeMemory, &input, name.c_str(), encoding, kParseOptions);
-        },
-        watch ? &watch : nullptr);
-    m_impl->install(std::move(doc));
+    MemorySource source(data, watch);
+    readFromSource(source, name);
+}
+
+void XMLReadModul::takeGroups(std::vector<std::string> path, std::function<bool(XMLReadModul&)> take)
+{
+    // One bit per taker in each open group.
+    if (m_impl->takers.size() >= 32)
+        throw std::length_error("too many group takers");
+    for (std::string& name : path) {
+        std::string scratch;
+        name = std::string(detail::toDocumentForm(name, scratch));
+    }
+    m_impl->takers.push_back(Impl::Taker{std::move(path), std::move(take)});
 }
 
 bool XMLReadModul::enterGroup(const std::string& name)
 {
     Impl& d = *m_impl;
-    xmlNode* group = d.frames.empty() ? nullptr : d.groupFrom(d.frames.back().node->children, name);
-    if (group == nullptr)
+    if (d.frames.empty())
         return false;
-    d.enter(group);
+    Group& here = *d.frames.back().group;
+    const std::size_t at = d.groupFrom(here, 0, name);
+    if (at == std::string::npos)
+        return false;
+    d.enter(here.groups[at].get());
     return true;
 }
 
 bool XMLReadModul::enterFirstGroup(const std::string& name)
 {
     Impl& d = *m_impl;
-    xmlNode* group = d.frames.empty() ? nullptr : d.groupFrom(d.frames.back().node->children, name);
-    if (group == nullptr)
+    if (d.frames.empty())
         return false;
-    Impl::Frame& here = d.frames.back();
-    here.walkName = name;
-    here.walkPos = group;
-    d.enter(group);
+    Group& here = *d.frames.back().group;
+    const std::size_t at = d.groupFrom(here, 0, name);
+    if (at == std::string::npos)
+        return false;
+    d.frames.back().walkName = name;
+    d.frames.back().walkPos = at + 1;
+    d.enter(here.groups[at].get());
     return true;
 }
 
 bool XMLReadModul::enterNextGroup()
 {
     Impl& d = *m_impl;
-    if (d.frames.empty() || d.frames.back().walkPos == nullptr)
+    if (d.frames.empty() || d.frames.back().walkPos == 0)
         return false;
-    xmlNode* group = d.groupFrom(d.frames.back().walkPos->next, d.frames.back().walkName);
-    if (group == nullptr)
+    Impl::Frame& frame = d.frames.back();
+    const std::size_t at = d.groupFrom(*frame.group, frame.walkPos, frame.walkName);
+    if (at == std::string::npos)
         return false;
-    d.frames.back().walkPos = group;
-    d.enter(group);
+    frame.walkPos = at + 1;
+    d.enter(frame.group->groups[at].get());
     return true;
 }
 
@@ -673,13 +1101,13 @@ bool XMLReadModul::enterUnclaimedGroup(const std::string& name)
     Impl& d = *m_impl;
     if (d.frames.empty())
         return false;
-    xmlNode* parent = d.frames.back().node;
-    xmlNode*& last = d.claims[parent][name];
-    xmlNode* group = d.groupFrom(last ? last->next : parent->children, name);
-    if (group == nullptr)
+    Group& parent = *d.frames.back().group;
+    std::size_t& last = d.claims[&parent][name];
+    const std::size_t at = d.groupFrom(parent, last, name);
+    if (at == std::string::npos)
         return false;
-    last = group;
-    d.enter(group);
+    last = at + 1;
+    d.enter(parent.groups[at].get());
     return true;
 }
 
@@ -689,24 +1117,19 @@ std::vector<std::string> XMLReadModul::unclaimedGroups()
     std::vector<std::string> names;
     if (d.frames.empty())
         return names;
-    xmlNode* parent = d.frames.back().node;
-    // Per name as it stands in the document: the group claimed last. Groups of that name up to
-    // it are claimed (claims go in document order), later ones are not.
-    std::unordered_map<std::string, const xmlNode*> lastClaimed;
-    if (const auto claims = d.claims.find(parent); claims != d.claims.end())
+    const Group& parent = *d.frames.back().group;
+    // Per name as it stands in the document: the groups up to the one claimed last are
+    // claimed (claims go in document order), later ones are not.
+    std::unordered_map<std::string, std::size_t> claimedUpTo;
+    if (const auto claims = d.claims.find(&parent); claims != d.claims.end())
         for (const auto& [name, last] : claims->second)
-            if (last != nullptr)
-                lastClaimed.emplace(std::string(detail::toDocumentForm(name, d.nameScratch)), last);
-    for (xmlNode* node = parent->children; node != nullptr; node = node->next) {
-        if (!isElement(node, "group"))
-            continue;
-        const std::string name(attribute(node, "name", d.scratch).value_or(std::string_view()));
-        const auto claimed = lastClaimed.find(name);
-        if (claimed == lastClaimed.end()) {
+            if (last != 0)
+                claimedUpTo.emplace(std::string(detail::toDocumentForm(name, d.scratch)), last);
+    for (std::size_t i = 0; i < parent.groups.size(); ++i) {
+        const std::string& name = parent.groups[i]->name;
+        const auto claimed = claimedUpTo.find(name);
+        if (claimed == claimedUpTo.end() || i + 1 > claimed->second)
             names.push_back(detail::fromDocumentForm(name));
-        } else if (claimed->second == node) {
-            lastClaimed.erase(claimed); // later groups of this name are unclaimed
-        }
     }
     return names;
 }
@@ -729,36 +1152,36 @@ bool XMLReadModul::readString(const std::string& key, std::string& value)
 bool XMLReadModul::readString(const std::string& key, std::string& comment, std::string& value)
 {
     Impl& d = *m_impl;
-    const xmlNode* node = d.findKey(key, "string");
-    if (node == nullptr)
+    const Key* k = d.findKey(key, Tag::String);
+    if (k == nullptr)
         return false;
-    std::string text = detail::fromDocumentForm(childText(node->children, d.scratch));
-    comment = d.comment(node);
+    std::string text = detail::fromDocumentForm(k->text);
+    comment = Impl::comment(*k);
     value = std::move(text);
     return true;
 }
 
 bool XMLReadModul::readInt(const std::string& key, std::string& comment, int& value)
 {
-    return m_impl->readNumber("int", key, comment, value);
+    return m_impl->readNumber(Tag::Int, key, comment, value);
 }
 
 bool XMLReadModul::readInt(const std::string& key, std::string& comment, int& value, int& min, int& max)
 {
     Impl& d = *m_impl;
-    const xmlNode* node = d.findKey(key, "int");
-    if (node == nullptr)
+    const Key* k = d.findKey(key, Tag::Int);
+    if (k == nullptr)
         return false;
-    const auto v = parseNumber<int>(childText(node->children, d.scratch));
+    const auto v = parseNumber<int>(k->text);
     std::optional<int> lo;
     std::optional<int> hi;
-    if (const auto a = attribute(node, "min", d.scratch); a && !(lo = parseNumber<int>(*a)))
+    if (const std::string* a = k->attribute("min"); a && !(lo = parseNumber<int>(*a)))
         return false;
-    if (const auto a = attribute(node, "max", d.scratch); a && !(hi = parseNumber<int>(*a)))
+    if (const std::string* a = k->attribute("max"); a && !(hi = parseNumber<int>(*a)))
         return false;
     if (!v)
         return false;
-    comment = d.comment(node);
+    comment = Impl::comment(*k);
     value = *v;
     if (lo)
         min = *lo;
@@ -769,19 +1192,32 @@ bool XMLReadModul::readInt(const std::string& key, std::string& comment, int& va
 
 bool XMLReadModul::readDouble(const std::string& key, std::string& comment, double& value)
 {
-    return m_impl->readNumber("double", key, comment, value);
+    return m_impl->readNumber(Tag::Double, key, comment, value);
 }
 
 bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& comment, double*& values, int& count)
 {
     values = nullptr;
     count = 0;
-    return m_impl->readArray(key, comment, values, count);
+    const Key* k = m_impl->numbers(key);
+    if (k == nullptr)
+        return false;
+    const std::vector<double>& read = k->array->values;
+    values = new double[read.size()];
+    std::copy(read.begin(), read.end(), values);
+    count = static_cast<int>(read.size());
+    comment = Impl::comment(*k);
+    return true;
 }
 
 bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& comment, std::vector<double>& values)
 {
-    return m_impl->readArray(key, comment, values);
+    const Key* k = m_impl->numbers(key);
+    if (k == nullptr)
+        return false;
+    values = k->array->values;
+    comment = Impl::comment(*k);
+    return true;
 }
 
 bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<double>& values)
@@ -793,24 +1229,42 @@ bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<d
                                            const ArrayWatch& watch)
 {
     values.clear();
-    const xmlNode* node = m_impl->findKey(key, "doubles");
-    if (node == nullptr)
+    const Key* k = m_impl->findKey(key, Tag::Doubles);
+    if (k == nullptr || !k->array)
         return false;
-    if (!parseFields(childText(node->children, m_impl->scratch), values, watch ? &watch : nullptr)) {
+    if (watch && !watch(k->array->textBytes, k->array->textBytes)) {
         values = std::vector<double>();
         return false;
     }
+    values = k->array->values;
+    return true;
+}
+
+bool XMLReadModul::takeArrayFields(const std::string& key, std::vector<double>& values)
+{
+    values.clear();
+    Impl& d = *m_impl;
+    Key* k = d.findKey(key, Tag::Doubles);
+    if (k == nullptr || !k->array)
+        return false;
+    values = std::move(k->array->values);
+    k->array->values = std::vector<double>();
     return true;
 }
 
 bool XMLReadModul::countArrayFields(const std::string& key, std::size_t& count)
 {
     count = 0;
-    const xmlNode* node = m_impl->findKey(key, "doubles");
-    if (node == nullptr)
+    const Key* k = m_impl->findKey(key, Tag::Doubles);
+    if (k == nullptr || !k->array)
         return false;
-    count = countFields(childText(node->children, m_impl->scratch));
+    count = k->array->values.size();
     return true;
+}
+
+std::uint64_t XMLReadModul::groupBytes() const
+{
+    return m_impl->frames.empty() ? 0 : heldBy(*m_impl->frames.back().group);
 }
 
 } // namespace ns_xandril

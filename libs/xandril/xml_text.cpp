@@ -196,6 +196,11 @@ std::string fromDocumentForm(std::string_view text)
     return out;
 }
 
+std::size_t charLength(std::string_view text, std::size_t i)
+{
+    return static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8Length(text, i);
+}
+
 } // namespace ns_xandril::detail
 
 namespace ns_xandril {

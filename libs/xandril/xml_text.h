@@ -23,4 +23,8 @@ std::string_view toDocumentForm(std::string_view text, std::string& scratch);
 // Inverse of the control-character mapping for a text read from a document.
 std::string fromDocumentForm(std::string_view text);
 
+// The length of the valid UTF-8 sequence at text[i] that XML accepts as a character (1 for
+// ASCII), 0 when the bytes there form none (TextToUtf8 then takes the byte as Windows-1252).
+std::size_t charLength(std::string_view text, std::size_t i);
+
 } // namespace ns_xandril::detail

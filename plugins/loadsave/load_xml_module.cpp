@@ -1,11 +1,14 @@
 #include "load_xml_module.h"
 
+#include "messages.h"
 #include "module_support.h"
 #include "text_layer.h"
 
+#include "core/load_filing.h"
+#include "core/load_stream.h"
 #include "core/module_interface.h"
 #include "core/spectrum.h"
-#include "platform/file_contents.h"
+#include "core/xml_load.h"
 
 #include <xandril/xandril.h>
 
@@ -35,8 +38,17 @@ void LoadXMLModule::GetFileDescription(std::string& extensions, std::string& des
 
 bool LoadXMLModule::LoadFile(const std::string& fileName, const std::string& targetGroup)
 {
-    const std::optional<platform::FileBytes> bytes = ReadText(fileName);
-    return bytes && !bytes->View().empty() && LoadText(bytes->View(), fileName, targetGroup);
+    ModuleInterface* host = GetModuleInterface();
+    if (!host || !host->GetSpectrumTree())
+        return false;
+    calc::LoadStream load(host, fileName, "Spektren");
+    if (!load.Open()) {
+        // A folder, pipe or device is refused at once, never waited on.
+        if (load.NotRegular())
+            LogError(*this, msg::kNotRegularFile);
+        return false;
+    }
+    return LoadFrom(load, targetGroup);
 }
 
 bool LoadXMLModule::LoadText(std::string_view text, const std::string& fileName, const std::string& targetGroup)
@@ -44,61 +56,68 @@ bool LoadXMLModule::LoadText(std::string_view text, const std::string& fileName,
     ModuleInterface* host = GetModuleInterface();
     if (!host || !host->GetSpectrumTree())
         return false;
+    calc::LoadStream load(host, fileName, "Spektren");
+    load.OpenText(text);
+    return LoadFrom(load, targetGroup);
+}
+
+bool LoadXMLModule::LoadFrom(calc::LoadStream& load, const std::string& targetGroup)
+{
     const std::string group(trimBlanks(targetGroup));
-    // The document the parse builds is counted while it grows; then each spectrum before it
-    // is made.
-    LoadWatch watch(*this, fileName, text, "Spektren");
-    if (!watch.Take(static_cast<double>(text.size())))
-        return false;
-    double documentBytes = 0.0;
-    ns_xandril::XMLReadModul reader;
-    try {
-        reader.readFromMemory(text, fileName, [&](std::uint64_t bytesRead, std::uint64_t bytesHeld) {
-            const double bytes = static_cast<double>(bytesHeld);
-            const bool fits = watch.Take(bytes - documentBytes);
-            documentBytes = bytes;
-            return fits && watch.At(bytesRead);
-        });
-    } catch (const ns_xandril::XMLException&) {
-        return false;
-    }
-    if (!reader.enterGroup("Spectrums"))
-        return false;
-    // The spectra go into the tree once the whole file is read: a refused or aborted load
+    // Each spectrum is made as soon as its group is read, and its group leaves the document;
+    // they go into the tree once the whole file is read, so that a refused or aborted load
     // leaves the tree as it was.
     std::vector<std::unique_ptr<Spectrum>> spectra;
     std::vector<std::string> losses;
-    if (reader.enterFirstGroup("Spectrum")) {
-        int index = 0;
-        do {
-            // The bar stands at the end of the text; the abort still answers.
-            if (!watch.Take(kSpectrumBytes) || !watch.At(static_cast<std::uint64_t>(text.size())))
-                return false;
-            auto spectrum = std::make_unique<Spectrum>();
-            const SpectrumReadLoss loss = spectrum->readFromXML(reader);
-            // Its points are bounded by the text counted with the document; they count once known.
-            if (!watch.Take(kPointBytes * spectrum->GetPointCount()))
-                return false;
-            // A spectrum stored without a name gets one, so that it never replaces the group.
-            std::string path = objectPath(group, spectrum->GetName());
-            if (path.empty())
-                path = objectPath(group, generatedName("Spec", index));
-            spectrum->SetName(path);
-            if (loss.Lost())
-                losses.push_back(loss.Message(path));
-            spectra.push_back(std::move(spectrum));
-            reader.leaveGroup();
-            ++index;
-        } while (reader.enterNextGroup());
+    ns_xandril::XMLReadModul reader;
+    calc::XmlLoadSource source(load);
+    int index = 0;
+    reader.takeGroups({"Spectrums", "Spectrum"}, [&](ns_xandril::XMLReadModul& stored) {
+        std::size_t xs = 0, ys = 0;
+        stored.countArrayFields("XVals", xs);
+        stored.countArrayFields("YVals", ys);
+        std::string name, comment;
+        stored.readString("SpecName", name);
+        stored.readString("SpecComment", comment);
+        // A spectrum stored without a name gets one, so that it never replaces the group.
+        std::string path = objectPath(group, ns_tree::NormalizePath(name));
+        if (path.empty())
+            path = objectPath(group, generatedName("Spec", index));
+        ++index;
+        const std::size_t slot = calc::HeapBytesOf(spectra);
+        if (spectra.size() == spectra.capacity() &&
+            !load.Take(static_cast<double>(calc::HeapBytes(std::max<std::size_t>(1, 2 * spectra.size()) *
+                                                           sizeof(spectra.front())) - slot)))
+            return false;
+        if (!load.Take(static_cast<double>(SpectrumHeapBytes(path, comment.size(), xs == ys ? xs : 0))))
+            return false;
+        auto spectrum = std::make_unique<Spectrum>();
+        const SpectrumReadLoss loss = spectrum->readFromXML(stored, [&load](double) { return load.Poll(); });
+        if (loss.stopped)
+            return false;
+        spectrum->SetName(path);
+        if (loss.Lost())
+            losses.push_back(loss.Message(path));
+        spectra.push_back(std::move(spectrum));
+        return load.Poll();
+    });
+    try {
+        if (calc::ReadXml(reader, load, source) != calc::XmlRead::Whole)
+            return false;
+    } catch (const ns_xandril::XMLException&) {
+        return false;
     }
-    reader.leaveGroup();
-    watch.Done();
+    // Without a group "Spectrums" the file is no spectrum file.
+    if (!reader.enterGroup("Spectrums"))
+        return false;
+    load.Done();
     for (const std::string& line : losses)
         LogError(*this, line.c_str());
+    calc::LoadFiling<SpectrumTree, Spectrum> filing(load, GetModuleInterface()->GetSpectrumTree());
     std::size_t filed = 0;
     for (std::unique_ptr<Spectrum>& spectrum : spectra) {
-        InsertSpectrum(spectrum.release());
+        filing.File(std::move(spectrum));
         Filed(++filed);
     }
-    return true;
+    return filing.Finish();
 }

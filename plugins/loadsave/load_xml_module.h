@@ -1,9 +1,14 @@
 #pragma once
 // Spectra from the program's own XML spectrum file (group "Spectrums", one group "Spectrum"
-// each), added to the spectrum tree one by one, optionally below a target group.
+// each), read as the file is parsed and added to the spectrum tree once the whole file is read,
+// optionally below a target group.
 #include "load_module_base.h"
 
 #include <string_view>
+
+namespace calc {
+class LoadStream;
+}
 
 class LoadXMLModule : public LoadModuleBase {
 public:
@@ -16,4 +21,7 @@ public:
     bool LoadFile(const std::string& fileName, const std::string& targetGroup) override;
     // Loads a document held in memory; fileName names it.
     bool LoadText(std::string_view text, const std::string& fileName, const std::string& targetGroup);
+
+private:
+    bool LoadFrom(calc::LoadStream& load, const std::string& targetGroup);
 };

@@ -364,9 +364,12 @@ TEST(ProjectFileDamageTest, HostileFilesLoadWholeOrAreRefusedWhole)
         EXPECT_EQ(DumpModules(doc.host.modules), fresh);
         EXPECT_TRUE(doc.host.spectra.GetInserters().empty());
         EXPECT_TRUE(doc.host.clipboard.GetInserters().empty());
-        EXPECT_EQ(doc.WindowLines(),
-                  (std::vector<std::string>{"7000|Lade die Orvanta-Projekt-Datei .../feindlich.pxml",
-                                            "70|Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '" + path + "'"}));
+        // The file is read as it is parsed: a damage behind the spectra comes after their line.
+        std::vector<std::string> lines = doc.WindowLines();
+        lines.erase(std::remove(lines.begin(), lines.end(), "7000|... 1 Spektren"), lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{"7000|Lade die Orvanta-Projekt-Datei .../feindlich.pxml",
+                                                   "70|Fehler: Fehler beim Laden der Orvanta-Projekt-Datei '" + path +
+                                                       "'"}));
         const std::string xmlLine =
             "Fehler: Die Datei '" + path + "' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.";
         ASSERT_EQ(doc.host.log.size(), 1u);

@@ -98,7 +98,10 @@ FakeProjectDocument::~FakeProjectDocument() = default;
 
 bool FakeProjectDocument::OpenFileStep(const std::string& path)
 {
-    return std::ifstream(path).good();
+    const bool good = std::ifstream(path).good();
+    if (good && openStepRemoves)
+        std::remove(path.c_str());
+    return good;
 }
 
 void FakeProjectDocument::ResetProject()

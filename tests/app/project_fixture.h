@@ -77,6 +77,8 @@ public:
     std::vector<std::string> selected;
     int formsStored = 0;
     int resets = 0;
+    // The open step passes and then the file is gone (removed by someone else).
+    bool openStepRemoves = false;
 };
 
 // One line per parameter (name, type, comment, range, value; enumerations with index and

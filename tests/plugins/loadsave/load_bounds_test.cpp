@@ -46,11 +46,14 @@ constexpr char kReadError[] = "[000070] Fehler: Laden fehlgeschlagen! Grund: Les
 
 void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
 
+// Each spectrum with a long comment, so that the file is read in more than one block.
 std::string XmlText(int spectra)
 {
+    const std::string comment(400, 'k');
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\">\n<group name=\"Spectrums\">\n";
     for (int i = 0; i < spectra; ++i) {
         text += "<group name=\"Spectrum\"><string key=\"SpecName\" comment=\"\">S" + std::to_string(i) +
+                "</string><string key=\"SpecComment\" comment=\"\">" + comment +
                 "</string><doubles key=\"XVals\" comment=\"\" count=\"2\">380 390</doubles>"
                 "<doubles key=\"YVals\" comment=\"\" count=\"2\">0.5 0.25</doubles></group>\n";
     }

@@ -2,6 +2,7 @@
 #include "load_xml_module.h"
 #include "loadsave_test_support.h"
 #include "messages.h"
+#include "core/load_budget.h"
 #include "core/log_colours.h"
 
 #include <gtest/gtest.h>
@@ -110,5 +111,42 @@ TEST(LoadXml, BadDocumentsFailWithoutChangingTheTree)
         EXPECT_EQ(loader.LoadFile(row.path, ""), row.ok);
         EXPECT_TRUE(host.spectra.GetInserters().empty());
         EXPECT_EQ(host.LogTexts(), row.log);
+    }
+}
+
+// What a load holds is counted as it is made: one long spectrum needs its stored values while
+// its points are made, and no more (its text is never held whole). It loads when that fits the
+// budget, and is refused with the loaders' line, keeping nothing, when it does not.
+TEST(LoadXml, ALongSpectrumIsBoundedByWhatItHolds)
+{
+    test_support::TempDir dir;
+    const std::string path = dir.file("lang.xml");
+    constexpr int kPoints = 200000;
+    std::string values;
+    for (int i = 0; i < kPoints; ++i)
+        values += "0.123456789 ";
+    // 4.8 MB of text for 3.2 MB of stored values and 3.2 MB of points.
+    WriteBytes(path, "<xandril><group name=\"Spectrums\"><group name=\"Spectrum\"><string key=\"SpecName\">lang</string>"
+                     "<doubles key=\"XVals\" count=\"200000\">" + values + "</doubles><doubles key=\"YVals\" count=\"200000\">" +
+                     values + "</doubles></group></group></xandril>");
+    const struct {
+        double budgetMB;
+        bool loaded;
+    } rows[] = {{7.0, true}, {5.0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.budgetMB);
+        RecordingHost host;
+        auto& loader = AddModule<LoadXMLModule>(host, kLoadXmlPath);
+        const calc::LoadBudgetScope budget(row.budgetMB * 1024 * 1024);
+        EXPECT_EQ(loader.LoadFile(path, ""), row.loaded);
+        if (row.loaded) {
+            ASSERT_EQ(host.spectra.GetInserters().size(), 1u);
+            EXPECT_EQ(host.spectra.GetInserters().front()->GetPointCount(), kPoints);
+            EXPECT_TRUE(host.LogTexts().empty());
+        } else {
+            EXPECT_TRUE(host.spectra.GetInserters().empty());
+            EXPECT_EQ(host.LogTexts(), std::vector<std::string>{"Fehler: Spektren in Datei '" + path +
+                                                                "' brauchen mehr als 5 MB Speicher - nichts geladen."});
+        }
     }
 }

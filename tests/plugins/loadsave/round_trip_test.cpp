@@ -229,8 +229,10 @@ TEST(RoundTrip, SettingsThatAreNotReadBackDoNotCrash)
     }
 }
 
-// Every loader that reads its file whole refuses one beyond 1 GiB with its own line, before a
-// byte of it is read (a sparse file), and files nothing.
+// A file beyond 1 GiB (a sparse file) is no longer refused for its size: the XML loader reads it
+// as it parses it and refuses this one at its first bytes, which are no XML (without a line of
+// its own, as for any file that is no XML), and files nothing. The text loaders read such files
+// as any other (their large cases are in the benchmarks).
 TEST(LoadersOfWholeFiles, RefuseFilesBeyondTheLimit)
 {
     test_support::TempDir dir;
@@ -240,14 +242,16 @@ TEST(LoadersOfWholeFiles, RefuseFilesBeyondTheLimit)
     const struct {
         const char* name;
         std::function<bool(RecordingHost&, const std::string&)> load;
+        std::vector<std::string> log = {"[000070] Fehler: Laden fehlgeschlagen! Die Datei ist größer als 1 GB."};
     } loaders[] = {
-        {"XML", [](RecordingHost& h, const std::string& p) { return AddModule<LoadXMLModule>(h, kLoadXmlPath).Load(p, ""); }},
+        {"XML", [](RecordingHost& h, const std::string& p) { return AddModule<LoadXMLModule>(h, kLoadXmlPath).Load(p, ""); },
+         {}},
     };
     for (const auto& loader : loaders) {
         SCOPED_TRACE(loader.name);
         RecordingHost host;
         EXPECT_FALSE(loader.load(host, huge));
-        EXPECT_EQ(Log(host), std::vector<std::string>{"[000070] Fehler: Laden fehlgeschlagen! Die Datei ist größer als 1 GB."});
+        EXPECT_EQ(Log(host), loader.log);
         EXPECT_TRUE(host.spectra.GetInserters().empty());
         EXPECT_TRUE(host.clipboard.GetInserters().empty());
     }

@@ -58,23 +58,34 @@ void CheckRoundTrip(const std::vector<std::string>& texts)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    const std::size_t calls = size == 0 ? 0 : std::min<std::size_t>(data[0], size - 1);
-    const std::uint8_t* program = data + 1;
-    const std::string_view document(reinterpret_cast<const char*>(data) + 1 + calls, size == 0 ? 0 : size - 1 - calls);
-
-    XMLReadModul reader;
-    try {
-        reader.readFromMemory(document, "fuzz.xml");
-    } catch (const ns_xandril::XMLException&) {
-        return 0;
+// The document in blocks of 1 to 13 bytes, their sizes taken from seed.
+class CutDocument : public ns_xandril::ReadSource {
+public:
+    CutDocument(std::string_view text, std::uint8_t seed)
+        : m_text(text)
+        , m_seed(seed)
+    {
+    }
+    std::string_view Next() override
+    {
+        m_seed = static_cast<std::uint8_t>(m_seed * 37 + 11);
+        const std::size_t n = std::min<std::size_t>(m_text.size(), 1 + m_seed % 13);
+        const std::string_view block = m_text.substr(0, n);
+        m_text.remove_prefix(n);
+        return block;
     }
 
+private:
+    std::string_view m_text;
+    std::uint8_t m_seed;
+};
+
+// Runs the calls on reader; the outcome of each as text (to compare two readers of one
+// document), the texts read into texts.
+std::string RunCalls(XMLReadModul& reader, const std::uint8_t* program, std::size_t calls, std::vector<std::string>& texts)
+{
+    std::string outcome;
     int depth = 0;
-    std::vector<std::string> texts;
     for (std::size_t i = 0; i < calls; ++i) {
         const std::uint8_t op = program[i];
         const std::string name = kNames[(op >> 4) % (sizeof kNames / sizeof kNames[0])];
@@ -126,10 +137,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 Check(raw == nullptr && count == 0 && values.size() == 1, "a failed array read changed its outputs");
             delete[] raw;
+            std::vector<double> fields;
+            const bool lenient = reader.read1DDoubleArrayFields(name, fields);
+            outcome += std::to_string(lenient) + ":" + std::to_string(fields.size()) + ":";
+            for (const double field : fields)
+                outcome += std::isnan(field) ? std::string("nan,") : std::to_string(field) + ",";
             break;
         }
         }
+        outcome += std::to_string(depth) + "|" + comment + "|" + text + "|" + std::to_string(value) + "|" +
+                   std::to_string(min) + "|" + std::to_string(max) + "|" + std::to_string(number) + "\n";
     }
+    return outcome;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::size_t calls = size == 0 ? 0 : std::min<std::size_t>(data[0], size - 1);
+    const std::uint8_t* program = data + 1;
+    const std::string_view document(reinterpret_cast<const char*>(data) + 1 + calls, size == 0 ? 0 : size - 1 - calls);
+
+    XMLReadModul reader;
+    bool read = true;
+    try {
+        reader.readFromMemory(document, "fuzz.xml");
+    } catch (const ns_xandril::XMLException&) {
+        read = false;
+    }
+    // The same document in small blocks reads the same: the parse never depends on where its
+    // blocks are cut.
+    XMLReadModul cut;
+    CutDocument blocks(document, calls == 0 ? 0 : program[0]);
+    bool readCut = true;
+    try {
+        cut.readFromSource(blocks, "fuzz.xml");
+    } catch (const ns_xandril::XMLException&) {
+        readCut = false;
+    }
+    Check(read == readCut, "a document read in small blocks reads otherwise than whole");
+    if (!read)
+        return 0;
+
+    std::vector<std::string> texts;
+    std::vector<std::string> cutTexts;
+    const std::string whole = RunCalls(reader, program, calls, texts);
+    Check(RunCalls(cut, program, calls, cutTexts) == whole && cutTexts == texts,
+          "a document read in small blocks gives other values than whole");
     CheckRoundTrip(texts);
     return 0;
 }

@@ -1,0 +1,275 @@
+// The reader parses a document as its blocks come: blocks cut anywhere read as the whole
+// document, groups go to their takers as soon as they are read and then leave the document,
+// and what the reader holds is counted as the allocator holds it and grows only as far as its
+// source lets it.
+#include <xandril/xandril.h>
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Declared here: not every compiler installs the sanitizer headers.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace ns_xandril;
+
+namespace {
+
+// A document in blocks of the given sizes (repeated), with a budget for what the reader holds.
+class Blocks : public ReadSource {
+public:
+    Blocks(std::string text, std::vector<std::size_t> sizes, std::uint64_t budget = UINT64_MAX)
+        : m_text(std::move(text))
+        , m_sizes(std::move(sizes))
+        , m_budget(budget)
+    {
+    }
+    std::string_view Next() override
+    {
+        const std::size_t n = std::min(m_sizes[m_block++ % m_sizes.size()], m_text.size() - m_at);
+        const std::string_view block(m_text.data() + m_at, n);
+        m_at += n;
+        return block;
+    }
+    std::uint64_t Size() const override { return m_text.size(); }
+    bool Step(std::uint64_t, std::uint64_t held) override
+    {
+        told.push_back(held);
+        return held <= m_budget;
+    }
+    bool Fits(std::uint64_t held) override
+    {
+        largestAsked = std::max(largestAsked, held);
+        return held <= m_budget;
+    }
+
+    std::vector<std::uint64_t> told;
+    std::uint64_t largestAsked = 0;
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_sizes;
+    std::uint64_t m_budget;
+    std::size_t m_at = 0;
+    std::size_t m_block = 0;
+};
+
+// Everything the readers of a group see, as one text.
+std::string Dump(XMLReadModul& reader, const std::vector<std::string>& groups)
+{
+    std::string out;
+    for (const std::string& group : groups) {
+        if (!reader.enterGroup(group)) {
+            out += "[" + group + " missing]";
+            continue;
+        }
+        for (const char* key : {"Name", "Text", "Grüße"}) {
+            std::string comment, value;
+            if (reader.readString(key, comment, value))
+                out += std::string(key) + "=" + value + "/" + comment + ";";
+        }
+        std::vector<double> values;
+        if (reader.read1DDoubleArrayFields("V", values))
+            for (double v : values)
+                out += std::isnan(v) ? "nan " : std::to_string(v) + " ";
+        std::string comment;
+        std::vector<double> strict;
+        out += reader.read1DDoubleArray("V", comment, strict) ? "|strict" : "|lenient";
+        reader.leaveGroup();
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(XandrilStream, BlocksCutAnywhereReadAsTheWholeDocument)
+{
+    const struct {
+        const char* what;
+        std::string head;
+        std::string text; // a string value in group T
+    } rows[] = {
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "Grün € \xF0\x9F\x98\x80 &amp; <![CDATA[<x>]]>"},
+        {"undeclared Windows-1252", "", "Gr\xFC\xDF" "e \x80 \xC3"},
+        {"declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "Gr\xFC\xDF" "e"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string text = row.head + "<xandril version=\"1\">";
+        text += "<group name=\"T\"><string key=\"Text\" comment=\"a &amp; b\">" + row.text + "</string></group>";
+        text += "<group name=\"Gr\xC3\xBC\xC3\x9F" "e\"><string key=\"Name\">n</string></group>";
+        text += "<group name=\"A\"><doubles key=\"V\" count=\"5\">1.5 -2e3 1e-400 12345.678 0.25</doubles></group>";
+        text += "<group name=\"B\"><doubles key=\"V\">1.5 1.#QNAN 1e999 x7 3</doubles></group>";
+        text += "</xandril>\n";
+        if (row.head.find("ISO") != std::string::npos) {
+            // Latin-1 cannot hold the UTF-8 group name: the bytes mean what the declaration says.
+            text = ns_xandril::Utf8ToCp1252(text);
+        }
+        const std::vector<std::string> groups = {"T", "Grüße", "A", "B"};
+
+        XMLReadModul whole;
+        whole.readFromMemory(text, "ganz");
+        const std::string expected = Dump(whole, groups);
+        EXPECT_EQ(expected.find("missing"), std::string::npos) << expected;
+
+        for (const std::vector<std::size_t>& sizes : std::vector<std::vector<std::size_t>>{{1}, {2, 3}, {5, 7, 1}}) {
+            Blocks blocks(text, sizes);
+            XMLReadModul reader;
+            reader.readFromSource(blocks, "stueckweise");
+            EXPECT_EQ(Dump(reader, groups), expected) << sizes.size();
+        }
+    }
+}
+
+TEST(XandrilStream, TakersGetEachGroupOnceItIsReadAndTheDocumentLetsItGo)
+{
+    std::string text = "<xandril><group name=\"Liste\">";
+    for (int i = 0; i < 3; ++i)
+        text += "<group name=\"Eintrag\"><string key=\"Name\">E" + std::to_string(i) +
+                "</string><doubles key=\"V\">1 2 3</doubles><group name=\"Eintrag\"/></group>";
+    text += "<group name=\"Anderes\"/></group>";
+    // Only the first group of a name on the way leads to the taken groups.
+    text += "<group name=\"Liste\"><group name=\"Eintrag\"><string key=\"Name\">zweite Liste</string></group></group>";
+    text += "</xandril>";
+
+    std::vector<std::string> taken;
+    std::vector<std::vector<double>> arrays;
+    XMLReadModul reader;
+    reader.takeGroups({"Liste", "Eintrag"}, [&](XMLReadModul& group) {
+        std::string name;
+        EXPECT_TRUE(group.readString("Name", name));
+        EXPECT_FALSE(group.leaveGroup()) << "a taker stands in its group";
+        std::vector<double> values;
+        EXPECT_TRUE(group.takeArrayFields("V", values));
+        arrays.push_back(values);
+        taken.push_back(name);
+        return true;
+    });
+    Blocks blocks(text, {16});
+    reader.readFromSource(blocks, "liste");
+
+    EXPECT_EQ(taken, (std::vector<std::string>{"E0", "E1", "E2"}));
+    EXPECT_EQ(arrays, std::vector<std::vector<double>>(3, {1, 2, 3}));
+    // Taken groups left the document; the others stay.
+    ASSERT_TRUE(reader.enterGroup("Liste"));
+    EXPECT_FALSE(reader.enterGroup("Eintrag"));
+    EXPECT_TRUE(reader.enterGroup("Anderes"));
+    // What a group held is given back once it was taken.
+    ASSERT_GE(blocks.told.size(), 3u);
+    EXPECT_LT(blocks.told.back(), *std::max_element(blocks.told.begin(), blocks.told.end()));
+
+    // A taker that says stop stops the parse; one that throws makes the read throw. Either way
+    // the document read before stays.
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throws" : "stops");
+        XMLReadModul stopping;
+        stopping.readFromMemory("<xandril><group name=\"Vorher\"/></xandril>", "vorher");
+        int calls = 0;
+        stopping.takeGroups({"Liste", "Eintrag"}, [&](XMLReadModul&) {
+            if (++calls == 2 && throws)
+                throw XMLException("cannot read XML file 'liste': kaputt");
+            return calls < 2;
+        });
+        if (throws) {
+            EXPECT_THROW(stopping.readFromMemory(text, "liste"), XMLException);
+        } else {
+            EXPECT_THROW(stopping.readFromMemory(text, "liste"), XMLReadStopped);
+        }
+        EXPECT_EQ(calls, 2);
+        EXPECT_TRUE(stopping.enterGroup("Vorher"));
+    }
+}
+
+// What the reader tells its source it holds is at least what the allocator holds for its
+// document (and not far above), for many small groups and keys and for a long array.
+TEST(XandrilStream, WhatTheReaderHoldsIsCountedAsTheAllocatorHoldsIt)
+{
+    const auto heapInUse = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        return __sanitizer_get_current_allocated_bytes();
+#else
+        return mallinfo2().uordblks;
+#endif
+    };
+    // libxml2's own set-up is made once per process, before the count.
+    XMLReadModul warm;
+    warm.readFromMemory("<xandril/>", "warm");
+    std::string many = "<xandril>";
+    for (int i = 0; i < 5000; ++i)
+        many += "<group name=\"Gruppe mit einem langen Namen " + std::to_string(i) +
+                "\"><string key=\"Name\" comment=\"ein Kommentar\">Spektrum " + std::to_string(i) +
+                "</string><int key=\"N\" min=\"0\" max=\"9\">3</int><doubles key=\"V\" count=\"3\">1 2 " +
+                std::to_string(i) + "</doubles></group>";
+    many += "</xandril>";
+    std::string one = "<xandril><doubles key=\"V\">";
+    for (int i = 0; i < 300000; ++i)
+        one += "0.5 ";
+    one += "</doubles></xandril>";
+
+    for (const std::string* text : {&many, &one}) {
+        Blocks blocks(*text, {1 << 20});
+        auto reader = std::make_unique<XMLReadModul>();
+        const std::size_t before = heapInUse();
+        reader->readFromSource(blocks, "gezaehlt");
+        const std::size_t measured = heapInUse() - before;
+        ASSERT_FALSE(blocks.told.empty());
+        const double counted = static_cast<double>(blocks.told.back());
+        EXPECT_GE(counted, 0.95 * static_cast<double>(measured));
+        EXPECT_LE(counted, 1.6 * static_cast<double>(measured));
+        EXPECT_EQ(reader->groupBytes(), blocks.told.back());
+    }
+}
+
+// An array grows only as far as its source lets the reader grow: a declared count reserves
+// no more than the bytes left can hold and only when it fits, and growth past the budget
+// stops the parse before it is made.
+TEST(XandrilStream, AnArrayGrowsOnlyAsFarAsItsSourceLetsIt)
+{
+    std::string values;
+    for (int i = 0; i < 1'000'000; ++i)
+        values += "1 ";
+    const struct {
+        const char* what;
+        std::string text;
+        std::uint64_t budget;
+        bool read;
+        std::uint64_t largestAsked; // at most
+    } rows[] = {
+        {"a count far beyond the text", "<xandril><doubles key=\"V\" count=\"2147483647\">1 2</doubles></xandril>",
+         UINT64_MAX, true, 1 << 20},
+        {"a million fields within the budget", "<xandril><doubles key=\"V\" count=\"1000000\">" + values +
+         "</doubles></xandril>", 9'000'000, true, 9'000'000},
+        {"a million fields beyond the budget", "<xandril><doubles key=\"V\" count=\"1000000\">" + values +
+         "</doubles></xandril>", 4'000'000, false, UINT64_MAX},
+        {"no count beyond the budget", "<xandril><doubles key=\"V\">" + values + "</doubles></xandril>", 4'000'000,
+         false, UINT64_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Blocks blocks(row.text, {1 << 20}, row.budget);
+        XMLReadModul reader;
+        if (row.read) {
+            reader.readFromSource(blocks, "feld");
+            EXPECT_LE(blocks.largestAsked, row.largestAsked);
+        } else {
+            EXPECT_THROW(reader.readFromSource(blocks, "feld"), XMLReadStopped);
+        }
+        // Nothing was made beyond the budget before the source was told.
+        std::uint64_t lastGood = 0;
+        for (const std::uint64_t held : blocks.told)
+            if (held <= row.budget)
+                lastGood = std::max(lastGood, held);
+        EXPECT_LE(lastGood, row.budget);
+        EXPECT_LE(std::count_if(blocks.told.begin(), blocks.told.end(),
+                                [&](std::uint64_t held) { return held > row.budget; }),
+                  1);
+    }
+}

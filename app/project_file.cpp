@@ -345,16 +345,13 @@ private:
         reader.readString("ObjectName", comment, stored);
         const std::string name = ns_tree::NormalizePath(stored);
         CheckTreeDepth(name, m_load.Path());
-        // Its container holds about what its group held.
-        const double bytes = static_cast<double>(reader.groupBytes() + calc::HeapBytes(sizeof(ClipboardObject)) +
-                                                 ClipboardTree::EntryBytes(name));
-        if (!m_load.Take(bytes))
-            return false;
         auto object = std::make_unique<ClipboardObject>();
         object->SetName(name);
         ns_param::ParameterReadLoss loss;
         object->GetParameters().getFromXML(reader, &loss);
-        if (!m_load.Poll())
+        // Counted at what it holds once made (its group, as large, is counted with the reader).
+        const double bytes = static_cast<double>(ClipboardObjectHeapBytes(*object));
+        if (!m_load.Take(bytes) || !m_load.Poll())
             return false;
         if (!tree.AddInserter(object.get())) {
             m_load.Give(bytes);

@@ -1,5 +1,7 @@
 #include "core/clipboard_object.h"
 
+#include "platform/heap_bytes.h"
+
 template class ns_tree::Tree<ClipboardObject, ClipboardData>;
 
 ClipboardObject::ClipboardObject()
@@ -23,6 +25,12 @@ ClipboardData::ClipboardData(ClipboardObject* object)
 }
 
 ClipboardData::~ClipboardData() = default;
+
+std::size_t ClipboardObjectHeapBytes(const ClipboardObject& object)
+{
+    return platform::HeapBytes(sizeof(ClipboardObject)) + platform::HeapBytesOf(object.GetName()) +
+           object.GetParameters().heapBytes() + ClipboardTree::EntryBytes(object.GetName());
+}
 
 ClipboardTree::ClipboardTree() = default;
 ClipboardTree::~ClipboardTree() = default;

@@ -46,3 +46,7 @@ public:
     ClipboardTree();
     ~ClipboardTree() override;
 };
+
+// The heap a clipboard object takes once it stands in a clipboard tree (itself, its name, its
+// parameters and its place in the tree): for a loader's count of what it holds.
+std::size_t ClipboardObjectHeapBytes(const ClipboardObject& object);

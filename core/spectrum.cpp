@@ -339,10 +339,8 @@ std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, 
 {
     using platform::HeapBytes;
     const auto text = [](std::size_t length) { return length > 15 ? HeapBytes(length + 1) : 0; };
-    const std::size_t colon = path.rfind(':');
-    const std::string_view leaf = colon == std::string_view::npos ? path : path.substr(colon + 1);
     return HeapBytes(sizeof(Spectrum)) + text(path.size()) + text(commentLength) +
-           (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(leaf);
+           (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(path);
 }
 
 std::string SpectrumReadLoss::Message(const std::string& spectrumName) const

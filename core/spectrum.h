@@ -148,11 +148,11 @@ private:
     std::recursive_mutex m_mutex;
 };
 
-// A selection of spectra (not owned, no null entries).
 // The heap a spectrum at path with a comment of that length and that many points takes once it
 // stands in a spectrum tree: for a loader's count before it makes the spectrum.
 std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, std::size_t points);
 
+// A selection of spectra (not owned, no null entries).
 class SpectrumList : public std::vector<Spectrum*> {
 public:
     SpectrumList() = default;

@@ -246,12 +246,15 @@ public:
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
-    // The heap that one object's place in the tree takes for a leaf of that name: its node and
-    // name, the parent's index and list entries, the object list's entry and the payload. For a
-    // reader's count before it files (group nodes on the way are shared and not counted).
-    static std::size_t EntryBytes(std::string_view leaf)
+    // The heap that the place of an object at path takes in the tree: the node of its last
+    // level and that name, the parent's index and list entries, the object list's entry and the
+    // payload. For a reader's count before it files (group nodes on the way are shared and not
+    // counted).
+    static std::size_t EntryBytes(std::string_view path)
     {
         using platform::HeapBytes;
+        const std::size_t colon = path.rfind(':');
+        const std::string_view leaf = colon == std::string_view::npos ? path : path.substr(colon + 1);
         const std::size_t name = leaf.size() > 15 ? HeapBytes(leaf.size() + 1) : 0;
         const std::size_t listNode = HeapBytes(3 * sizeof(void*));
         const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(std::string) + sizeof(void*));

@@ -1,5 +1,7 @@
 #include "parameter_types.h"
 
+#include "platform/heap_bytes.h"
+
 #include "paramora.h"
 
 #include <algorithm>
@@ -85,6 +87,13 @@ BoolParameterType::BoolParameterType(const std::string& name, const std::string&
 {
 }
 
+std::size_t BaseParameterType::baseHeapBytes(std::size_t size) const
+{
+    return platform::HeapBytes(size) + platform::HeapBytesOf(m_name) + platform::HeapBytesOf(m_comment);
+}
+
+std::size_t BoolParameterType::heapBytes() const { return baseHeapBytes(sizeof(*this)); }
+
 std::string BoolParameterType::getValueText(char) const
 {
     return m_value ? "1" : "0";
@@ -131,6 +140,12 @@ template <typename T, int Code>
 RangedParameterType<T, Code>::RangedParameterType(const std::string& name, const std::string& comment)
     : BaseParameterType(name, comment)
 {
+}
+
+template <typename T, int Code>
+std::size_t RangedParameterType<T, Code>::heapBytes() const
+{
+    return baseHeapBytes(sizeof(*this));
 }
 
 template <typename T, int Code>
@@ -201,6 +216,11 @@ StringParameterType::StringParameterType(const std::string& name, const std::str
 {
 }
 
+std::size_t StringParameterType::heapBytes() const
+{
+    return baseHeapBytes(sizeof(*this)) + platform::HeapBytesOf(m_value) + platform::HeapBytesOf(m_default);
+}
+
 std::string StringParameterType::getValueText(char) const
 {
     return m_value;
@@ -244,6 +264,21 @@ bool StringParameterType::readValue(XMLReadModul& reader, bool full)
 EnumParameterType::EnumParameterType(const std::string& name, const std::string& comment)
     : BaseParameterType(name, comment)
 {
+}
+
+std::size_t EnumParameterType::heapBytes() const
+{
+    // The entries' list grows as entries are added: counted at its size rounded up to a power of 2.
+    std::size_t bytes = baseHeapBytes(sizeof(*this));
+    const int count = m_value.getEntryCount();
+    std::size_t room = 1;
+    while (room < static_cast<std::size_t>(count))
+        room *= 2;
+    if (count > 0)
+        bytes += platform::HeapBytes(room * sizeof(std::string));
+    for (int i = 0; i < count; ++i)
+        bytes += platform::HeapBytesOf(m_value.getEntry(i));
+    return bytes;
 }
 
 std::string EnumParameterType::getValueText(char) const
@@ -304,6 +339,15 @@ ArrayParameterType<T, Code>::ArrayParameterType(const std::string& name, const s
     : BaseParameterType(name, comment)
 {
     resize(0);
+}
+
+template <typename T, int Code>
+std::size_t ArrayParameterType<T, Code>::heapBytes() const
+{
+    // Storage given up by a new count stays until the parameter dies; only the one in use is
+    // known by its size, each older one is at most as large.
+    const std::size_t buffer = platform::HeapBytes(static_cast<std::size_t>(std::max(m_capacity, 1)) * sizeof(T));
+    return baseHeapBytes(sizeof(*this)) + platform::HeapBytesOf(m_buffers) + m_buffers.size() * buffer;
 }
 
 template <typename T, int Code>
@@ -403,6 +447,11 @@ ContainerParameterType::ContainerParameterType(const std::string& name, const st
 }
 
 ContainerParameterType::~ContainerParameterType() = default;
+
+std::size_t ContainerParameterType::heapBytes() const
+{
+    return baseHeapBytes(sizeof(*this)) + (m_owned ? platform::HeapBytes(sizeof(Paramora)) + m_owned->heapBytes() : 0);
+}
 
 std::string ContainerParameterType::getValueText(char) const
 {

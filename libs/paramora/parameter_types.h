@@ -48,8 +48,14 @@ public:
     virtual double getMin() const { return 0; }
     virtual double getMax() const { return 0; }
 
+    // What the parameter takes on the heap, itself included (platform::HeapBytes: what each
+    // allocation really takes), for readers that count what they hold.
+    virtual std::size_t heapBytes() const = 0;
+
 protected:
     BaseParameterType(const std::string& name, const std::string& comment);
+    // The heap of the object of size bytes with its name and comment.
+    std::size_t baseHeapBytes(std::size_t size) const;
 
     // clone() of a kind P: a new P under the same name that takes self's values.
     template <typename P>
@@ -84,6 +90,7 @@ public:
     BoolParameterType(const std::string& name, const std::string& comment);
     int getType() const override { return TYPE_BOOL; }
     std::string getValueText(char decimalSeparator = '.') const override;
+    std::size_t heapBytes() const override;
 
     bool* getValuePtr() { return &m_value; }
     bool getValue() const { return m_value; }
@@ -106,6 +113,7 @@ public:
     RangedParameterType(const std::string& name, const std::string& comment);
     int getType() const override { return Code; }
     std::string getValueText(char decimalSeparator = '.') const override;
+    std::size_t heapBytes() const override;
     double getMin() const override { return static_cast<double>(m_min); }
     double getMax() const override { return static_cast<double>(m_max); }
 
@@ -140,6 +148,7 @@ public:
     StringParameterType(const std::string& name, const std::string& comment);
     int getType() const override { return TYPE_STRING; }
     std::string getValueText(char decimalSeparator = '.') const override;
+    std::size_t heapBytes() const override;
 
     std::string* getValuePtr() { return &m_value; }
     const std::string& getValue() const { return m_value; }
@@ -161,6 +170,7 @@ public:
     EnumParameterType(const std::string& name, const std::string& comment);
     int getType() const override { return TYPE_ENUM; }
     std::string getValueText(char decimalSeparator = '.') const override;
+    std::size_t heapBytes() const override;
 
     ns_xandril::XMLEnumClass* getValuePtr() { return &m_value; }
     const ns_xandril::XMLEnumClass& getValue() const { return m_value; }
@@ -184,6 +194,7 @@ public:
     ArrayParameterType(const std::string& name, const std::string& comment);
     int getType() const override { return Code; }
     std::string getValueText(char decimalSeparator = '.') const override;
+    std::size_t heapBytes() const override;
 
     int getCount() const { return m_count; }
     // Never null, also for an empty array.
@@ -221,6 +232,7 @@ public:
     ~ContainerParameterType() override;
     int getType() const override { return TYPE_GROUP; }
     std::string getValueText(char decimalSeparator = '.') const override;
+    std::size_t heapBytes() const override;
 
     Paramora* getContainer() const { return m_container; }
     // Borrows container (null detaches); the parameter never deletes it.

@@ -1,5 +1,7 @@
 #include "paramora.h"
 
+#include "platform/heap_bytes.h"
+
 #include "reader_group.h"
 
 #include <utility>
@@ -112,6 +114,19 @@ P* Paramora::slot(const std::string& name, const std::string& comment)
     retire(entry);
     entry = std::make_unique<P>(name, comment);
     return static_cast<P*>(entry.get());
+}
+
+std::size_t Paramora::heapBytes() const
+{
+    // A map entry: its links and colour beside the key and the pointer.
+    constexpr std::size_t kMapLinks = 4 * sizeof(void*);
+    std::size_t bytes = platform::HeapBytesOf(m_name) + platform::HeapBytesOf(m_retired);
+    for (const auto& [name, parameter] : m_parameters)
+        bytes += platform::HeapBytes(kMapLinks + sizeof(ParameterMap::value_type)) + platform::HeapBytesOf(name) +
+                 parameter->heapBytes();
+    for (const std::unique_ptr<BaseParameterType>& parameter : m_retired)
+        bytes += parameter->heapBytes();
+    return bytes;
 }
 
 bool Paramora::holds(const Paramora* container) const

@@ -55,6 +55,9 @@ public:
     using const_iterator = ParameterMap::const_iterator;
 
     explicit Paramora(const std::string& name = std::string());
+    // What the container's parameters take on the heap (nested containers it owns included,
+    // not the container itself), for readers that count what they hold.
+    std::size_t heapBytes() const;
     // Copies are deep: nested containers, borrowed or not, are copied into owned ones.
     Paramora(const Paramora& other);
     // Afterwards this holds the parameters of other. Parameters of the same name and

@@ -1,8 +1,8 @@
 #include "clipboard_values.h"
 
-#include "held_bytes.h"
 #include "messages.h"
 
+#include "core/load_stream.h"
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 
@@ -12,38 +12,6 @@ namespace loadsave {
 
 namespace {
 
-// What the parameters of a clipboard object take on the heap, for the kinds the loaders make
-// (numeric records: two double arrays; Meta records: text, int and double parameters with an
-// empty comment and default): each parameter with its name, once as the container's key and
-// once its own, its values, and its entry in the container.
-std::size_t ParametersBytes(const ns_param::Paramora& parameters)
-{
-    using Entry = std::pair<const std::string, std::unique_ptr<ns_param::BaseParameterType>>;
-    constexpr std::size_t kMapLinks = 4 * sizeof(void*);
-    std::size_t bytes = 0;
-    for (auto it = parameters.getFirstParameter(); it != parameters.getLastParameter(); ++it) {
-        const ns_param::BaseParameterType& parameter = *it->second;
-        bytes += calc::HeapBytes(kMapLinks + sizeof(Entry)) + 2 * calc::HeapBytesOf(it->first) +
-                 calc::HeapBytesOf(parameter.getComment());
-        switch (parameter.getType()) {
-        case ns_param::TYPE_STRING:
-            bytes += calc::HeapBytes(sizeof(ns_param::StringParameterType)) +
-                     calc::HeapBytesOf(static_cast<const ns_param::StringParameterType&>(parameter).getValue());
-            break;
-        case ns_param::TYPE_DOUBLE_1D_ARRAY: {
-            const auto& array = static_cast<const ns_param::Double1DArrayParameterType&>(parameter);
-            // The array's one block of values and the list that keeps it.
-            bytes += calc::HeapBytes(sizeof(ns_param::Double1DArrayParameterType)) + calc::HeapBytes(sizeof(void*)) +
-                     calc::HeapBytes(static_cast<std::size_t>(std::max(array.getCount(), 1)) * sizeof(double));
-            break;
-        }
-        default:
-            bytes += calc::HeapBytes(std::max(sizeof(ns_param::IntParameterType), sizeof(ns_param::DoubleParameterType)));
-            break;
-        }
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -60,7 +28,7 @@ ClipboardValues::~ClipboardValues()
 
 bool ClipboardValues::Add(double value)
 {
-    if (m_load && !RoomForOneMore(*m_load, m_values))
+    if (m_load && !calc::ReserveOneMore(*m_load, m_values))
         return false;
     m_values.push_back(value);
     return true;
@@ -132,12 +100,9 @@ bool ClipboardRecords::Add(const std::string& path, const ClipboardValues& value
 
 bool ClipboardRecords::Add(std::unique_ptr<ClipboardObject> object)
 {
-    if (!RoomForOneMore(m_load, m_objects))
+    if (!calc::ReserveOneMore(m_load, m_objects))
         return false;
-    const std::string& name = object->GetName();
-    const std::size_t bytes = calc::HeapBytes(sizeof(ClipboardObject)) + calc::HeapBytesOf(name) +
-                              ParametersBytes(object->GetParameters()) +
-                              TreeEntryBytes<ClipboardObject, ClipboardData>(leafOf(name));
+    const std::size_t bytes = ClipboardObjectHeapBytes(*object);
     m_objects.push_back(std::move(object));
     return m_load.Take(static_cast<double>(bytes));
 }

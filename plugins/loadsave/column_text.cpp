@@ -1,6 +1,5 @@
 #include "column_text.h"
 
-#include "held_bytes.h"
 #include "messages.h"
 #include "text_layer.h"
 
@@ -148,7 +147,7 @@ bool NamesOf(std::string_view line, const SeparatorSet& separators, std::size_t 
     std::size_t pos = firstSeparator + 1;
     for (;;) {
         const std::size_t next = separators.Find(line, pos);
-        if (!load.Poll() || !RoomForOneMore(load, names))
+        if (!load.Poll() || !calc::ReserveOneMore(load, names))
             return false;
         names.push_back(decodeName(trimBlanks(line.substr(pos, next == std::string_view::npos ? next : next - pos))));
         const std::size_t name = calc::HeapBytesOf(names.back());
@@ -164,8 +163,7 @@ bool NamesOf(std::string_view line, const SeparatorSet& separators, std::size_t 
 // What a spectrum holds beside its points: itself, its name and its place in the tree.
 std::size_t SpectrumBytes(const Spectrum& spectrum)
 {
-    const std::string& name = spectrum.GetName();
-    return calc::HeapBytes(sizeof(Spectrum)) + calc::HeapBytesOf(name) + TreeEntryBytes<Spectrum, SpectrumTreeData>(leafOf(name));
+    return SpectrumHeapBytes(spectrum.GetName(), spectrum.GetComment().size(), 0);
 }
 
 // The room of rows points in a spectrum.

@@ -1,11 +1,11 @@
 #include "load_clip_ascii_module.h"
 
 #include "clipboard_values.h"
-#include "held_bytes.h"
 #include "messages.h"
 #include "module_support.h"
 #include "text_layer.h"
 
+#include "core/load_stream.h"
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 
@@ -67,7 +67,7 @@ bool MetaEntries(std::string_view text, calc::LoadStream& load, std::vector<Meta
         const std::string_view token = text.substr(pos, end - pos);
         const std::size_t equals = token.find('=');
         if (equals != std::string_view::npos) {
-            if (!closeEntry(pos) || !load.Poll() || !RoomForOneMore(load, entries))
+            if (!closeEntry(pos) || !load.Poll() || !calc::ReserveOneMore(load, entries))
                 return false;
             entries.push_back({decodeName(token.substr(0, equals)), {}});
             valueStart = pos + equals + 1;

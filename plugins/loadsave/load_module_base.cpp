@@ -55,40 +55,6 @@ bool LoadModuleBase::Load(const std::string& fileName, const std::string& target
     }
 }
 
-LoadModuleBase::LoadWatch::LoadWatch(LoadModuleBase& module, const std::string& fileName, std::string_view text,
-                                     const char* what)
-    : m_module(module)
-    , m_fileName(fileName)
-    , m_what(what)
-    , m_progress(module.GetModuleInterface(), text.size())
-{
-}
-
-bool LoadModuleBase::LoadWatch::Take(double bytes)
-{
-    if (m_stopped)
-        return false;
-    if (m_holding.Take(bytes))
-        return true;
-    m_stopped = true;
-    if (ModuleInterface* host = m_module.GetModuleInterface())
-        host->AddLogColorMessage(kErrorColour, calc::kOverBudgetLine, m_what, m_fileName.c_str(),
-                                 m_holding.BudgetMegabytes());
-    return false;
-}
-
-bool LoadModuleBase::LoadWatch::At(std::uint64_t bytesRead)
-{
-    if (m_stopped)
-        return false;
-    if (m_progress.At(bytesRead))
-        return true;
-    m_stopped = true;
-    if (ModuleInterface* host = m_module.GetModuleInterface())
-        host->AddLogColorMessage(kHintColour, calc::kLoadAbortedLine, m_fileName.c_str());
-    return false;
-}
-
 bool LoadModuleBase::RunLoad() { return Load(loadsave::StringParameter(*this, "FileName"), loadsave::StringParameter(*this, "PreName")); }
 
 std::optional<std::string> LoadModuleBase::TextSeparator()
@@ -104,21 +70,6 @@ std::string LoadModuleBase::TargetGroup(const std::string& fileName)
 {
     const std::string preName(loadsave::trimBlanks(loadsave::StringParameter(*this, "PreName")));
     return preName.empty() ? loadsave::groupFromFileName(fileName) : preName;
-}
-
-std::optional<platform::FileBytes> LoadModuleBase::ReadText(const std::string& fileName)
-{
-    platform::FileBytes bytes;
-    bytes.Read(fileName);
-    if (bytes.TooLarge()) {
-        loadsave::LogError(*this, loadsave::msg::kFileTooLarge);
-        return std::nullopt;
-    }
-    if (bytes.NotRegularFile()) {
-        loadsave::LogError(*this, loadsave::msg::kNotRegularFile);
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 void LoadModuleBase::LogUnreadable(const calc::LoadStream& load, const char* text)
@@ -146,21 +97,3 @@ bool LoadModuleBase::OpenLoad(calc::LoadStream& load, const std::string_view* te
     return false;
 }
 
-bool LoadModuleBase::InsertSpectrum(Spectrum* spectrum)
-{
-    std::unique_ptr<Spectrum> owned(spectrum);
-    ModuleInterface* host = GetModuleInterface();
-    SpectrumTree* tree = host ? host->GetSpectrumTree() : nullptr;
-    if (!tree || !tree->AddInserter(spectrum))
-        return false;
-    owned.release();
-    return true;
-}
-
-void LoadModuleBase::Filed(std::size_t count)
-{
-    constexpr std::size_t kFiledPerEvents = 256;
-    ModuleInterface* host = GetModuleInterface();
-    if (host && count % kFiledPerEvents == 0)
-        host->SetProgressBarPercentage(100.0);
-}

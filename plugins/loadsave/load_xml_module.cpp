@@ -38,31 +38,22 @@ void LoadXMLModule::GetFileDescription(std::string& extensions, std::string& des
 
 bool LoadXMLModule::LoadFile(const std::string& fileName, const std::string& targetGroup)
 {
-    ModuleInterface* host = GetModuleInterface();
-    if (!host || !host->GetSpectrumTree())
-        return false;
-    calc::LoadStream load(host, fileName, "Spektren");
-    if (!load.Open()) {
-        // A folder, pipe or device is refused at once, never waited on.
-        if (load.NotRegular())
-            LogError(*this, msg::kNotRegularFile);
-        return false;
-    }
-    return LoadFrom(load, targetGroup);
+    return LoadFrom(fileName, nullptr, targetGroup);
 }
 
 bool LoadXMLModule::LoadText(std::string_view text, const std::string& fileName, const std::string& targetGroup)
 {
+    return LoadFrom(fileName, &text, targetGroup);
+}
+
+bool LoadXMLModule::LoadFrom(const std::string& fileName, const std::string_view* text, const std::string& targetGroup)
+{
     ModuleInterface* host = GetModuleInterface();
     if (!host || !host->GetSpectrumTree())
         return false;
     calc::LoadStream load(host, fileName, "Spektren");
-    load.OpenText(text);
-    return LoadFrom(load, targetGroup);
-}
-
-bool LoadXMLModule::LoadFrom(calc::LoadStream& load, const std::string& targetGroup)
-{
+    if (!OpenLoad(load, text, nullptr))
+        return false;
     const std::string group(trimBlanks(targetGroup));
     // Each spectrum is made as soon as its group is read, and its group leaves the document;
     // they go into the tree once the whole file is read, so that a refused or aborted load
@@ -84,12 +75,8 @@ bool LoadXMLModule::LoadFrom(calc::LoadStream& load, const std::string& targetGr
         if (path.empty())
             path = objectPath(group, generatedName("Spec", index));
         ++index;
-        const std::size_t slot = calc::HeapBytesOf(spectra);
-        if (spectra.size() == spectra.capacity() &&
-            !load.Take(static_cast<double>(calc::HeapBytes(std::max<std::size_t>(1, 2 * spectra.size()) *
-                                                           sizeof(spectra.front())) - slot)))
-            return false;
-        if (!load.Take(static_cast<double>(SpectrumHeapBytes(path, comment.size(), xs == ys ? xs : 0))))
+        if (!calc::ReserveOneMore(load, spectra) ||
+            !load.Take(static_cast<double>(SpectrumHeapBytes(path, comment.size(), xs == ys ? xs : 0))))
             return false;
         auto spectrum = std::make_unique<Spectrum>();
         const SpectrumReadLoss loss = spectrum->readFromXML(stored, [&load](double) { return load.Poll(); });
@@ -102,7 +89,10 @@ bool LoadXMLModule::LoadFrom(calc::LoadStream& load, const std::string& targetGr
         return load.Poll();
     });
     try {
-        if (calc::ReadXml(reader, load, source) != calc::XmlRead::Whole)
+        const calc::XmlRead read = calc::ReadXml(reader, load, source);
+        if (read == calc::XmlRead::ReadFailed)
+            LogUnreadable(load, nullptr);
+        if (read != calc::XmlRead::Whole)
             return false;
     } catch (const ns_xandril::XMLException&) {
         return false;
@@ -113,11 +103,5 @@ bool LoadXMLModule::LoadFrom(calc::LoadStream& load, const std::string& targetGr
     load.Done();
     for (const std::string& line : losses)
         LogError(*this, line.c_str());
-    calc::LoadFiling<SpectrumTree, Spectrum> filing(load, GetModuleInterface()->GetSpectrumTree());
-    std::size_t filed = 0;
-    for (std::unique_ptr<Spectrum>& spectrum : spectra) {
-        filing.File(std::move(spectrum));
-        Filed(++filed);
-    }
-    return filing.Finish();
+    return FileAll(load, host->GetSpectrumTree(), spectra);
 }

@@ -6,10 +6,6 @@
 
 #include <string_view>
 
-namespace calc {
-class LoadStream;
-}
-
 class LoadXMLModule : public LoadModuleBase {
 public:
     LoadXMLModule();
@@ -17,11 +13,12 @@ public:
 
     void GetFileDescription(std::string& extensions, std::string& description, bool* separatorUsed,
                             bool* baseNameUsed, bool* namesFromFileOffered) override;
-    // Reads the file and loads it (LoadText) below targetGroup (trimmed; empty: as stored).
+    // Loads the file below targetGroup (trimmed; empty: as stored).
     bool LoadFile(const std::string& fileName, const std::string& targetGroup) override;
     // Loads a document held in memory; fileName names it.
     bool LoadText(std::string_view text, const std::string& fileName, const std::string& targetGroup);
 
 private:
-    bool LoadFrom(calc::LoadStream& load, const std::string& targetGroup);
+    // The file, or text when it is given, as the file.
+    bool LoadFrom(const std::string& fileName, const std::string_view* text, const std::string& targetGroup);
 };

@@ -349,12 +349,6 @@ std::string decodeName(std::string_view bytes)
     return ns_xandril::TextToUtf8(bytes);
 }
 
-std::string_view leafOf(std::string_view path)
-{
-    const std::size_t colon = path.rfind(':');
-    return colon == std::string_view::npos ? path : path.substr(colon + 1);
-}
-
 std::string_view trimBlanks(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t\r\n");

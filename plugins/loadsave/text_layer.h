@@ -166,8 +166,6 @@ bool holdsDecimalMark(std::string_view text);
 
 // The text as UTF-8: valid UTF-8 stays, other bytes are taken as Windows-1252.
 std::string decodeName(std::string_view bytes);
-// The last level of a ":"-path: the name an object's node gets in its tree.
-std::string_view leafOf(std::string_view path);
 // Without leading and trailing blanks, tabs, CR and LF.
 std::string_view trimBlanks(std::string_view text);
 // Without leading blanks and tabs / without trailing blanks.

@@ -81,9 +81,8 @@ std::string Always(const std::string& text)
     return text;
 }
 
-const std::string kLoaderRefusal = std::string("nicht geladen|") + loadsave::msg::kNotRegularFile;
-
-// The text loaders keep their line for a file they cannot read and say why.
+// The loaders keep their line for a file they cannot read (or the common start where they have
+// none) and say why.
 std::string TextLoaderRefusal(const char* line, bool folder)
 {
     return std::string("nicht geladen|") + line +
@@ -129,7 +128,7 @@ std::vector<Reader> Readers()
         {"own clipboard loader", "daten.txt", LoaderLog<LoadOVClpModule>,
          [](const std::string&, bool folder) { return TextLoaderRefusal(loadsave::msg::kLoadFailed, folder); }},
         {"XML spectra loader", "spektren.xml", LoaderLog<LoadXMLModule>,
-         [](const std::string&, bool) { return kLoaderRefusal; }},
+         [](const std::string&, bool folder) { return TextLoaderRefusal(loadsave::msg::kLoadFailed, folder); }},
         {"project file", "projekt.pxml",
          [](const std::string& path) {
              FakePrompter prompter;

@@ -34,8 +34,7 @@ struct BoundsCase {
     std::function<std::string()> text;
     std::size_t objects; // what the file gives with room enough
     const char* separator = ";";
-    // The line of a file whose read fails in the middle (null: the loader reads its file
-    // whole before it parses it, not in blocks).
+    // The line of a file whose read fails in the middle.
     const char* readErrorLine = nullptr;
 };
 
@@ -77,7 +76,8 @@ std::function<LoadModuleBase&(RecordingHost&)> Adder(const char* menuPath)
 const std::vector<BoundsCase>& Cases()
 {
     static const std::vector<BoundsCase> cases = {
-        {"XmlManySpectra", true, Adder<LoadXMLModule>(kLoadXmlPath), [] { return XmlText(3000); }, 3000},
+        {"XmlManySpectra", true, Adder<LoadXMLModule>(kLoadXmlPath), [] { return XmlText(3000); }, 3000, ";",
+         kReadError},
         {"AsciiWideLine", true, Adder<LoadASCIIModule>(kLoadAsciiPath),
          [] {
              std::string line = "380";
@@ -219,8 +219,8 @@ struct SlowTree : TreeT::EventHandler {
 TEST_P(LoadBounds, FilingLetsEventsThroughAndAnAbortThereTakesBackWhatItFiled)
 {
     const BoundsCase& c = GetParam();
-    if (!c.readErrorLine || c.objects < 100)
-        GTEST_SKIP() << "files too few objects, or reads its file whole";
+    if (c.objects < 100)
+        GTEST_SKIP() << "files too few objects";
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "aborted" : "whole");
         RecordingHost host;
@@ -252,8 +252,6 @@ TEST_P(LoadBounds, FilingLetsEventsThroughAndAnAbortThereTakesBackWhatItFiled)
 TEST_P(LoadBounds, AReadErrorInTheMiddleKeepsNothingAndSaysWhy)
 {
     const BoundsCase& c = GetParam();
-    if (!c.readErrorLine)
-        GTEST_SKIP() << "reads its file whole before it parses it";
     RecordingHost host;
     bool loaded = true;
     {
@@ -271,8 +269,6 @@ TEST_P(LoadBounds, AReadErrorInTheMiddleKeepsNothingAndSaysWhy)
 TEST_P(LoadBounds, TheCountCoversWhatTheAllocatorHolds)
 {
     const BoundsCase& c = GetParam();
-    if (!c.readErrorLine)
-        GTEST_SKIP() << "counts with per-object estimates";
     std::size_t held = 0;
     {
         RecordingHost host;

@@ -87,8 +87,8 @@ TEST(LoadXml, BadDocumentsFailWithoutChangingTheTree)
     test_support::TempDir dir;
     WriteBytes(dir.file("binary.xml"), std::string("\x00\xFF\xFE<\x01", 5));
     WriteBytes(dir.file("empty.xml"), "");
-    // A file the reader cannot read fails without a line of its own (the form names the file);
-    // only a folder, pipe or device is named as such.
+    // A document that is no spectrum file fails without a line of its own (the form names the
+    // file); a file that cannot be opened is named with the reason.
     const struct {
         const char* name;
         std::string path;
@@ -101,8 +101,9 @@ TEST(LoadXml, BadDocumentsFailWithoutChangingTheTree)
         {"entity declarations", Fixture("entities.xml"), false, {}},
         {"binary", dir.file("binary.xml"), false, {}},
         {"empty", dir.file("empty.xml"), false, {}},
-        {"missing", dir.file("fehlt.xml"), false, {}},
-        {"a folder", dir.path().string(), false, {loadsave::msg::kNotRegularFile}},
+        {"missing", dir.file("fehlt.xml"), false, {"Fehler: Laden fehlgeschlagen! Grund: Die Datei gibt es nicht."}},
+        {"a folder", dir.path().string(), false,
+         {"Fehler: Laden fehlgeschlagen! Grund: Unter diesem Namen steht ein Ordner."}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace calc {
 
@@ -368,15 +369,26 @@ void CCalcForm::DoDataExchange(CDataExchange* pDX)
     }
 }
 
+bool CCalcForm::TakeFields(CCalcForm* form)
+{
+    return TakeFields(form, form->m_refused);
+}
+
+bool CCalcForm::TakeFields(CCalcForm* form, Refused refused)
+{
+    const QPointer<CCalcForm> alive(form);
+    const Refused own = std::exchange(form->m_refused, refused);
+    const bool taken = form->UpdateData(true);
+    if (!alive)
+        return false;
+    form->m_refused = own;
+    return taken || refused == Refused::RunAsFarAsTaken;
+}
+
 void CCalcForm::RunOperation(bool (Module::*operation)(), QAbstractButton* button)
 {
     auto* module = dynamic_cast<CalcModule*>(GetModule());
-    if (!module || module->IsRunning())
-        return;
-    // The message of a refused entry lets events flow: the form may be gone afterwards.
-    const QPointer<CCalcForm> alive(this);
-    const bool taken = UpdateData(true);
-    if (!alive || (!taken && m_refused == Refused::NoRun))
+    if (!module || module->IsRunning() || !TakeFields(this))
         return;
     module = dynamic_cast<CalcModule*>(GetModule());
     if (!module)
@@ -422,7 +434,7 @@ void CCalcForm::OnEnter(QLineEdit* edit, bool (Module::*operation)())
 {
     connect(edit, &QLineEdit::returnPressed, this, [this, operation] {
         auto* module = dynamic_cast<CalcModule*>(GetModule());
-        if (!module || module->IsRunning() || !UpdateData(true))
+        if (!module || module->IsRunning() || !TakeFields(this, Refused::RunAsFarAsTaken))
             return;
         // The same bracket as the run button; events flow during the operation, so the form
         // may be gone afterwards.

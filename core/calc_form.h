@@ -212,13 +212,22 @@ protected:
     enum class Refused { NoRun, RunAsFarAsTaken };
     void SetRefused(Refused refused) { m_refused = refused; }
 
-    // The run button's work: the controls into the parameters (a refused entry as set
-    // above), StartCalculation, the operation, EndCalculation; the button, when given, is
-    // disabled while the run goes. Nothing while an operation of the module runs. The
-    // result is not shown; messages go to the log.
+    // A handler's first step: the controls into the parameters, a refused entry as the form's
+    // rule says (or as refused says for this one handler). True when the handler goes on:
+    // every field taken, or the rule runs as far as the fields were taken. The message of a
+    // refused entry lets events flow, so false also when the form went meanwhile; the
+    // handler must not touch the form then.
+    static bool TakeFields(CCalcForm* form);
+    static bool TakeFields(CCalcForm* form, Refused refused);
+
+    // The run button's work: the controls into the parameters (TakeFields), StartCalculation,
+    // the operation, EndCalculation; the button, when given, is disabled while the run goes.
+    // Nothing while an operation of the module runs. The result is not shown; messages go
+    // to the log.
     void RunOperation(bool (Module::*operation)(), QAbstractButton* button = nullptr);
-    // Enter in edit reads the controls, runs the operation in the run button's bracket
-    // (RunBracketed) and shows the parameters again.
+    // Enter in edit reads the controls as far as they are taken (a refused entry is told and
+    // stops nothing), runs the operation in the run button's bracket (RunBracketed) and shows
+    // the parameters again.
     void OnEnter(QLineEdit* edit, bool (Module::*operation)());
 
     // Combo boxes turn with the wheel only while they have the focus; otherwise the wheel

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 
@@ -611,8 +612,24 @@ void CMainFrame::SetStatusPaneText(const QString& text, int pane)
     QLabel* label = pane == 0 ? static_cast<QLabel*>(m_statePane) : m_statusLine;
     if (!label)
         return;
+    if (pane != 0) {
+        m_statusText = text;
+        if (!m_statusTip.isEmpty())
+            return;
+    }
     label->setText(text);
     label->repaint();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() != QEvent::StatusTip)
+        return QMainWindow::event(event);
+    // Not the status bar's temporary message, which would hide every pane and the bar.
+    m_statusTip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (m_statusLine)
+        m_statusLine->setText(m_statusTip.isEmpty() ? m_statusText : m_statusTip);
+    return true;
 }
 
 void CMainFrame::SetRemainingTimeText(const QString& text)
@@ -636,7 +653,7 @@ QString CMainFrame::GetStatusPaneText(int pane) const
 {
     switch (pane) {
     case 0: return m_statePane->text();
-    case 1: return m_statusLine->text();
+    case 1: return m_statusText;
     case 3: return m_remainingTime->text();
     default: return {};
     }

@@ -226,6 +226,9 @@ signals:
     void recentFileRequested(int index);
 
 protected:
+    // A status tip (the pointer resting on a command) shows in the status line in place of its
+    // own text, which comes back when the tip ends; the other panes and the bar stay in view.
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -293,6 +296,8 @@ private:
 
     CStatusStatePane* m_statePane = nullptr;
     QLabel* m_statusLine = nullptr;
+    QString m_statusText = QStringLiteral(" "); // the status line's own text (pane 1)
+    QString m_statusTip;                        // shown in its place while not empty
     QLabel* m_remainingTime = nullptr;
 
     std::map<int, QAction*> m_actions;

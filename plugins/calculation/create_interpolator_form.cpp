@@ -205,8 +205,10 @@ void CreateInterpolatorForm::UpdateDependentStates()
 
 void CreateInterpolatorForm::OnSave()
 {
+    // A refused entry is told; the rule is saved all the same, under the name of the fields
+    // taken before it.
     auto* module = dynamic_cast<CreateInterpolatorModule*>(GetModule());
-    if (!module || !UpdateData(true))
+    if (!module || !TakeFields(this, Refused::RunAsFarAsTaken))
         return;
     // An empty path asks for the file, the proposed name is the result group's.
     (void)module->SaveAsText("", "", *module->getParameters().getStringParameter("TargetGroup") + ".txt");

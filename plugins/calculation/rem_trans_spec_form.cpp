@@ -55,6 +55,8 @@ CRemTransSpecForm::CRemTransSpecForm()
     layout->addWidget(m_calculate);
     layout->addStretch(1);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_calculate, &QPushButton::clicked, this, &CRemTransSpecForm::OnBnClickedCalculate);
     connect(m_function, &QComboBox::activated, this, &CRemTransSpecForm::OnCbnSelchangeFunction);
     connect(m_b, &QLineEdit::textChanged, this, &CRemTransSpecForm::OnEnChangeB);

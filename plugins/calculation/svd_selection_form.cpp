@@ -120,14 +120,10 @@ void SVDSelectionForm::ApplyNormRules()
 
 void SVDSelectionForm::Run()
 {
-    if (!UpdateData(true))
-        return;
-    m_run->setEnabled(false);
     if (IsSensorModule())
-        RunOperation(static_cast<bool (Module::*)()>(&SVDSensSelectionModule::svdsensselection));
+        RunOperation(static_cast<bool (Module::*)()>(&SVDSensSelectionModule::svdsensselection), m_run);
     else
-        RunOperation(static_cast<bool (Module::*)()>(&SVDSelectionModule::svdselection));
-    m_run->setEnabled(true);
+        RunOperation(static_cast<bool (Module::*)()>(&SVDSelectionModule::svdselection), m_run);
 }
 
 void SVDSelectionForm::InitModuleEditor()

@@ -71,6 +71,8 @@ CColorCalculationForm::CColorCalculationForm()
     grid->addWidget(m_calculate, row++, 0);
     grid->setRowStretch(row, 1);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_calculate, &QPushButton::clicked, this, [this] {
         if (dynamic_cast<ColorTessarine*>(GetModule()))
             RunOperation(static_cast<bool (Module::*)()>(&ColorTessarine::CalculateColors));

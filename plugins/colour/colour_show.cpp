@@ -200,6 +200,8 @@ CColorShowForm::CColorShowForm()
     grid->addWidget(m_diagram, 0, 2, row + 1, 1);
     grid->setColumnStretch(2, 1);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_type, &QComboBox::activated, this, [this] { PutOption("DiagramType"); });
     connect(m_spectral, &QCheckBox::clicked, this, [this] { PutOption("ShowSpectralColors"); });
     connect(m_planck, &QCheckBox::clicked, this, [this] { PutOption("ShowPlanckianLocus"); });

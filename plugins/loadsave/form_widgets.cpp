@@ -81,6 +81,14 @@ void DescriptionBlock::Fit()
     m_page->setMinimumHeight(m_pageHeight + growth);
 }
 
+int PlaceText(QWidget* control, QRect designed)
+{
+    const QSize needs = control->sizeHint();
+    control->setGeometry(designed.x(), designed.y(), std::max(designed.width(), needs.width()),
+                         std::max(designed.height(), needs.height()));
+    return control->x() + control->width();
+}
+
 void PlaceSelectionRow(QSize size, QWidget* edit, QWidget* button)
 {
     const SelectionRow row = SelectionRowFor(size.width(), size.height());

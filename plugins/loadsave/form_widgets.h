@@ -46,6 +46,10 @@ private:
     std::vector<std::pair<QWidget*, int>> m_below; // a control and its designed top
 };
 
+// Places a label or check box at its designed place, grown to the size its text needs in the
+// font in use, so that no font cuts the text; returns the x just right of it.
+int PlaceText(QWidget* control, QRect designed);
+
 // Places the selection edit and its button for the page's new size (SelectionRowFor).
 void PlaceSelectionRow(QSize size, QWidget* edit, QWidget* button);
 

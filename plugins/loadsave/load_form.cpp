@@ -48,14 +48,11 @@ LoadForm::LoadForm()
                           "WavelengthNorm2nmLabel");
     m_factor = Named(new QLineEdit(page), "WavelengthNorm2nm");
 
-    m_preNameLabel->setGeometry(10, 8, 300, 18);
-    m_separatorLabel->setGeometry(10, 262, 200, 20);
-    m_separator->setGeometry(220, 260, 80, 22);
-    m_baseNameLabel->setGeometry(10, 290, 200, 20);
-    m_baseName->setGeometry(220, 288, 200, 22);
-    m_namesFromFile->setGeometry(10, 318, 440, 22);
-    m_factorLabel->setGeometry(10, 348, 240, 20);
-    m_factor->setGeometry(260, 346, 120, 22);
+    PlaceText(m_preNameLabel, {10, 8, 300, 18});
+    m_separator->setGeometry(PlaceText(m_separatorLabel, {10, 262, 200, 20}) + 10, 260, 80, 22);
+    m_baseName->setGeometry(PlaceText(m_baseNameLabel, {10, 290, 200, 20}) + 10, 288, 200, 22);
+    PlaceText(m_namesFromFile, {10, 318, 440, 22});
+    m_factor->setGeometry(PlaceText(m_factorLabel, {10, 348, 240, 20}) + 10, 346, 120, 22);
     m_descriptionBlock = std::make_unique<DescriptionBlock>(page, m_description, QRect(10, 62, 640, 190), 376);
     m_descriptionBlock->AddBelow({m_separatorLabel, m_separator, m_baseNameLabel, m_baseName, m_namesFromFile,
                                   m_factorLabel, m_factor});

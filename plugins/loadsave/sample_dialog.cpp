@@ -58,7 +58,7 @@ QLineEdit* Edit(const char* name, QWidget* parent, int x, int y)
 QLabel* Label(const char* text, QWidget* parent, int x, int y, int width)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setGeometry(x, y, width, 20);
+    loadsave::PlaceText(label, {x, y, width, 20});
     return label;
 }
 
@@ -92,14 +92,17 @@ SampleDialog::SampleDialog()
     Label("Maximaler Diagrammwert ", axes, 10, 104, 200);
     m_yEnd = Edit("YEnd", axes, 220, 102);
     m_yLog = Named(new QCheckBox(QStringLiteral("  Diagrammwerte sind \n  10er-logarithmisch"), axes), "YLog");
-    m_yLog->setGeometry(350, 70, 170, 40);
     m_xLog = Named(new QCheckBox(QStringLiteral("  Wellenlängenwerte sind \n  10er-logarithmisch"), axes), "XLog");
-    m_xLog->setGeometry(350, 22, 170, 40);
+    // The boxes as wide as the check boxes' texts need, the page with them.
+    const int boxWidth = std::max(loadsave::PlaceText(m_yLog, {350, 70, 170, 40}),
+                                  loadsave::PlaceText(m_xLog, {350, 22, 170, 40})) + 10;
+    axes->resize(std::max(axes->width(), boxWidth), axes->height());
 
     auto* crop = new QGroupBox(QStringLiteral("Bildausschnitt"), page);
-    crop->setGeometry(10, 270, 520, 60);
+    crop->setGeometry(10, 270, axes->width(), 60);
     Label("Bildrand (Pixel)", crop, 10, 26, 200);
     m_picOff = Edit("PicOff", crop, 220, 24);
+    page->setMinimumWidth(std::max(page->minimumWidth(), axes->x() + axes->width() + 10));
 
     setMinimumSize(456, 180);
     connect(m_loadPicture, &QPushButton::clicked, this, &SampleDialog::OnBnClickedLoadPicture);

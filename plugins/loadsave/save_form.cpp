@@ -40,12 +40,11 @@ SaveForm::SaveForm()
     m_noNames = Named(new QCheckBox(QStringLiteral("   ohne Namen speichern"), page), "NoNames");
     m_saveNames = Named(new QCheckBox(QStringLiteral("   Namen gesondert speichern"), page), "SaveNames");
 
-    m_dataLabel->setGeometry(10, 8, 300, 18);
-    m_separatorLabel->setGeometry(10, 302, 200, 20);
-    m_separator->setGeometry(220, 300, 80, 22);
-    m_compact->setGeometry(10, 330, 300, 22);
-    m_noNames->setGeometry(10, 356, 300, 22);
-    m_saveNames->setGeometry(10, 382, 300, 22);
+    PlaceText(m_dataLabel, {10, 8, 300, 18});
+    m_separator->setGeometry(PlaceText(m_separatorLabel, {10, 302, 200, 20}) + 10, 300, 80, 22);
+    PlaceText(m_compact, {10, 330, 300, 22});
+    PlaceText(m_noNames, {10, 356, 300, 22});
+    PlaceText(m_saveNames, {10, 382, 300, 22});
     m_descriptionBlock = std::make_unique<DescriptionBlock>(page, m_description, QRect(10, 62, 640, 230), 412);
     m_descriptionBlock->AddBelow({m_separatorLabel, m_separator, m_compact, m_noNames, m_saveNames});
     m_save->resize(100, 24);

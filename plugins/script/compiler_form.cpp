@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 IMPLEMENT_DYNCREATE(CCompilerForm, CModuleEditor)
@@ -64,6 +65,7 @@ CCompilerForm::CCompilerForm()
     m_help = Named(new QLabel(QStringLiteral("Info"), c), IDC_HELP);
     m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_help->setTextFormat(Qt::PlainText);
+    m_help->setWordWrap(true);
     m_edit = Named(new CSyntaxEdit(c), IDC_EDIT);
     m_edit->SetOwner(this);
     m_status = Named(new QLabel(QStringLiteral("Statisch"), c), IDC_STATUS);
@@ -90,6 +92,7 @@ void CCompilerForm::InitModuleEditor()
 {
     m_description->setText(QString::fromUtf8(script::kDescription));
     m_help->setText(script::CompilerHelpText());
+    ApplyLayout();
     UpdateData(false);
     ShowStatus();
     m_edit->Reset();
@@ -222,7 +225,8 @@ void CCompilerForm::ApplyLayout()
     m_description->setGeometry(10, 4, r.edit.width(), r.edit.y() - 6);
     m_edit->setGeometry(r.edit);
     m_status->setGeometry(r.status);
-    m_help->setGeometry(r.help);
+    // The help text wraps at its width and takes the height its lines need; the page scrolls.
+    m_help->setGeometry(r.help.adjusted(0, 0, 0, std::max(0, m_help->heightForWidth(r.help.width()) - r.help.height())));
     m_group->setGeometry(r.group);
     m_run->setGeometry(r.run);
     m_load->setGeometry(r.load);

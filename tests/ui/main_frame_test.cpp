@@ -171,22 +171,46 @@ TEST_F(FrameTest, AbortSetsTheRequestAndLogsInRed)
     EXPECT_FALSE(frame.IsAbortRequested());
 }
 
-// The pointer on the toolbar's abort button shows what it does in the status bar; leaving
-// the button brings the panes back.
+// The pointer on the toolbar's abort button shows what it does in the status bar while a run
+// goes; the state pane, the module's status line, the bar and the remaining time stay in
+// view, and leaving the button brings the module's status text back (also one it set
+// meanwhile).
 TEST_F(FrameTest, TheAbortButtonExplainsItselfInTheStatusBar)
 {
+    const QString tip = QStringLiteral("Bricht aktuelle Berechnung ab.");
     frame.SetBusy(true);
+    frame.SetStatusPaneText(QStringLiteral("Arbeite"), 0);
+    frame.SetStatusText(QStringLiteral("Iteration 5 von 200"));
+    frame.ShowProgress(2500);
+    frame.SetRemainingTimeText(QStringLiteral("noch 3 Minuten"));
     QToolBar* toolBar = frame.findChild<QToolBar*>();
     ASSERT_NE(toolBar, nullptr);
     QWidget* button = toolBar->widgetForAction(frame.Action(cmd::Abort));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Abbrechen"));
+    QStatusBar* bar = frame.statusBar();
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    };
     QTest::mouseMove(button);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return frame.statusBar()->currentMessage() == QStringLiteral("Bricht aktuelle Berechnung ab."); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTexts().contains(tip); }));
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << "a temporary message hides the panes";
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Arbeite")));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("noch 3 Minuten")));
+    EXPECT_TRUE(frame.GetProgressBar()->isVisible());
+    EXPECT_EQ(frame.GetProgressBar()->value(), 2500);
+    frame.SetStatusText(QStringLiteral("Iteration 6 von 200"));
+    EXPECT_TRUE(shownTexts().contains(tip)) << "the tip stays while the pointer rests";
+    EXPECT_EQ(frame.GetStatusPaneText(1), QStringLiteral("Iteration 6 von 200"));
+
     QTest::mouseMove(frame.GetLogView());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.statusBar()->currentMessage().isEmpty(); }));
-    EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Bereit"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts().contains(tip); }));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Iteration 6 von 200")));
+    EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Arbeite"));
 }
 
 TEST_F(FrameTest, StatusPanesAndProgressBar)

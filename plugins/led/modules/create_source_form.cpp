@@ -41,6 +41,8 @@ CCreateSourceForm::CCreateSourceForm()
     grid->addWidget(m_choose, row++, 1);
     grid->addWidget(m_save, row++, 0, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_choose, &QPushButton::clicked, this, &CCreateSourceForm::OnChooseFile);
     connect(m_save, &QPushButton::clicked, this, &CCreateSourceForm::OnSave);
 }

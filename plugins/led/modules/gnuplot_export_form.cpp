@@ -39,6 +39,8 @@ CGnuplotExportForm::CGnuplotExportForm()
     grid->addWidget(m_style, row++, 0);
     grid->addWidget(m_save, row++, 0, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_save, &QPushButton::clicked, this, &CGnuplotExportForm::OnSave);
 }
 
@@ -65,7 +67,7 @@ void CGnuplotExportForm::ExchangeFields(CDataExchange* pDX)
 void CGnuplotExportForm::OnSave()
 {
     auto* module = dynamic_cast<GnuplotExportModule*>(GetModule());
-    if (!module || module->IsRunning() || !UpdateData(true))
+    if (!module || module->IsRunning() || !TakeFields(this))
         return;
     const QString name = platform::GetFileChooser().GetSaveFileName(this, QString(), QString(), QString());
     if (name.isEmpty())

@@ -67,6 +67,8 @@ CLEDContinuousFittingForm::CLEDContinuousFittingForm()
     grid->addWidget(m_settings, row++, 0);
     grid->addWidget(m_calculate, row++, 0);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_calculate, &QPushButton::clicked, this, &CLEDContinuousFittingForm::OnCalculate);
     connect(m_settings, &QPushButton::clicked, this, &CLEDContinuousFittingForm::OnEditSettings);
 }

@@ -59,6 +59,8 @@ CLEDDataEditForm::CLEDDataEditForm()
     grid->addWidget(m_erase, row++, 1);
     grid->setRowStretch(listRow, 1);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_condition, &QLineEdit::textChanged, this, &CLEDDataEditForm::OnChangeCondition);
     connect(m_export, &QPushButton::clicked, this, &CLEDDataEditForm::OnExport);
     connect(m_import, &QPushButton::clicked, this, &CLEDDataEditForm::OnImport);

@@ -42,6 +42,8 @@ CLEDLightnessCalculationForm::CLEDLightnessCalculationForm()
     grid->addWidget(new QLabel("Optionale spektrale Pre-Emphasis (Spektrum, spektrale Dämpfung)", Content()), row++, 0);
     grid->addWidget(m_weights, row++, 0);
     grid->setRowStretch(row, 1);
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_calculate, &QPushButton::clicked, this, &CLEDLightnessCalculationForm::OnCalculate);
 }
 

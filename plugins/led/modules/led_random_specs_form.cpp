@@ -79,6 +79,8 @@ CLEDRandomSpecsForm::CLEDRandomSpecsForm()
     grid->addWidget(random, row++, 0, 1, 2);
     grid->addWidget(m_calculate, row++, 0, Qt::AlignLeft);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_calculate, &QPushButton::clicked, this, &CLEDRandomSpecsForm::OnCalculate);
     connect(m_noise, &QCheckBox::clicked, this, [this] { UpdateData(true); });
 }

@@ -66,6 +66,8 @@ CLedSelectionForm::CLedSelectionForm()
     outer->addWidget(m_list, 1, 0);
     outer->setRowStretch(1, 1);
 
+    // A refused count is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     connect(m_start, &QPushButton::clicked, this, &CLedSelectionForm::OnStart);
     connect(m_settings, &QPushButton::clicked, this, &CLedSelectionForm::OnEditSettings);
 }
@@ -110,9 +112,8 @@ void CLedSelectionForm::resizeEvent(QResizeEvent* event)
 void CLedSelectionForm::OnStart()
 {
     auto* module = dynamic_cast<LEDSelectionModule*>(GetModule());
-    if (!module || module->IsRunning())
+    if (!module || module->IsRunning() || !TakeFields(this))
         return;
-    UpdateData(true);
     m_list->Clear();
     ModuleInterface* host = module->GetModuleInterface();
     const RunBracket run(host);

@@ -15,15 +15,13 @@
 #include "core/plugin_entry.h"
 #include "platform/runtime_class.h"
 
+#include "plugin_forms.h"
 #include "support/fake_prompter.h"
 #include "support/plugin_suite.h"
 
 #include <paramora/parameter_types.h>
 #include <xandril/xandril.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -192,17 +190,6 @@ std::string Shortened(const std::string& text)
     return text.size() <= 80 ? text : text.substr(0, 60) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-// Lets the shown form handle what its showing posted (layouts, zero timers, paints).
-void DeliverEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCoreApplication::sendPostedEvents();
-    }
-}
-
 class OpeningForms : public test_support::PluginSuite<::testing::Test> {
 protected:
 
@@ -266,7 +253,7 @@ TEST_F(OpeningForms, ChangeNoStoredParameterOfAnyModule)
                     form->UpdateData(false);
                     pane.resize(900, 700);
                     pane.show();
-                    DeliverEvents();
+                    plugin_forms::DeliverEvents();
                     ++opened;
                     expectKept("opening");
                     EXPECT_EQ(prompter.shown.size() + prompter.dialogs.size(), messages)

@@ -68,6 +68,8 @@ CLumirefCommForm::CLumirefCommForm()
     addRow("Intervall (ms)", m_interval);
     grid->addWidget(m_create, row++, 0, 1, 3);
 
+    // A refused entry is told, and the run still goes with the fields taken before it.
+    SetRefused(Refused::RunAsFarAsTaken);
     QObject::connect(m_connect, &QPushButton::clicked, this, &CLumirefCommForm::OnConnect);
     QObject::connect(m_disconnect, &QPushButton::clicked, this, &CLumirefCommForm::OnDisconnect);
     QObject::connect(m_create, &QPushButton::clicked, this, &CLumirefCommForm::OnCreateValues);

@@ -182,17 +182,20 @@ TEST_F(ExportSelectionFormsTest, RandomSpecsFormChecksTheStepAndTakesTheCheckBox
     EXPECT_EQ(Field<QLineEdit>(form.get(), CLEDRandomSpecsForm::IDC_MAX_TEMPERATURE)->text(), "393.15");
     EXPECT_TRUE(Field<QCheckBox>(form.get(), CLEDRandomSpecsForm::IDC_NOISE)->isChecked());
 
+    // A refused entry is told; the fields before it are taken, it and those after it are not.
     const struct {
         int id;
         const char* text;
         const char* message;
+        double start; // the start typed before, taken when its field comes first
     } refused[] = {
-        {6640, "0.001", "Bitte geben Sie eine Zahl zwischen"},
-        {6667, "2.5", "Bitte geben Sie eine ganze Zahl ein."},
-        {6670, "x", "Bitte geben Sie eine Zahl ein."},
+        {6640, "0.001", "Bitte geben Sie eine Zahl zwischen", 400},
+        {6667, "2.5", "Bitte geben Sie eine ganze Zahl ein.", 380},
+        {6670, "x", "Bitte geben Sie eine Zahl ein.", 400},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.id);
+        p.setDoubleParameter("XStart", 380);
         form->UpdateData(false);
         prompter.shown.clear();
         Field<QLineEdit>(form.get(), CLEDRandomSpecsForm::IDC_START)->setText("400");
@@ -200,7 +203,7 @@ TEST_F(ExportSelectionFormsTest, RandomSpecsFormChecksTheStepAndTakesTheCheckBox
         EXPECT_FALSE(form->UpdateData(true));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_TRUE(prompter.shown[0].text.startsWith(r.message)) << prompter.shown[0].text.toStdString();
-        EXPECT_EQ(*p.getDoubleParameter("XStart"), 380) << "nothing taken";
+        EXPECT_EQ(*p.getDoubleParameter("XStart"), r.start);
         EXPECT_EQ(*p.getDoubleParameter("XStep"), 2);
     }
     // A click on the check box takes every field.
@@ -252,15 +255,17 @@ TEST_F(ExportSelectionFormsTest, SelectionFormRunsDrawsAndEditsTheSettings)
     for (const auto& [id, text] : fields)
         Field<QLineEdit>(form.get(), id)->setText(text);
 
-    // A count that is no whole number is reported; the run goes on with the stored values.
+    // A count that is no whole number is reported; the run goes on with the targets typed
+    // before it and the values stored for the fields from it on.
     p.setIntParameter("LEDCount", 2);
     p.setIntParameter("ProposalCount", 4);
     p.setIntParameter("SelectorIterationCount", 3);
     Field<QLineEdit>(form.get(), CLedSelectionForm::IDC_PROPOSALS)->setText("4,5");
     Field<QPushButton>(form.get(), CLedSelectionForm::IDC_START)->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(*p.getStringParameter("LEDsDesc"), "") << "a refused entry takes nothing";
-    EXPECT_EQ(host.LogTexts()[0], "Fehler bei der LED-Selektion: Keine Zielspektren angegeben!");
+    EXPECT_EQ(*p.getStringParameter("TargetSpecs"), "Ziel");
+    EXPECT_EQ(*p.getStringParameter("LEDsDesc"), "") << "behind the refused count";
+    EXPECT_EQ(host.LogTexts()[0], "Fehler bei der LED-Selektion: zu wenig Eingabe-LEDs (nur 0 LEDs gegeben)");
 
     Field<QLineEdit>(form.get(), CLedSelectionForm::IDC_PROPOSALS)->setText("4");
     // The list lays its windows out in the size it has when the first improvement comes.

@@ -139,16 +139,21 @@ TEST_F(FormTest, FieldsBindToTheParameters)
     EXPECT_EQ(Field<QLineEdit>(CLumirefCommForm::IDC_SPECCOUNT)->text(), "3");
     EXPECT_EQ(Field<QLineEdit>(CLumirefCommForm::IDC_TARGETGROUP)->text(), "Andere");
 
-    // A count that is no number is refused with the exchange's message; nothing is taken.
+    // A count that is no number is refused with the exchange's message; the fields before it
+    // are taken, it and those after it are not.
     Field<QLineEdit>(CLumirefCommForm::IDC_SPECCOUNT)->setText("viele");
     Field<QLineEdit>(CLumirefCommForm::IDC_MEASURESGROUP)->setText("Neu");
+    Field<QLineEdit>(CLumirefCommForm::IDC_INTERVAL)->setText("500");
     EXPECT_FALSE(form->UpdateData(true));
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(*p.getIntParameter("SpecCount"), 3);
-    EXPECT_EQ(*p.getStringParameter("MeasuresTargetGroup"), "M");
-    // ERZEUGEN does not run with it.
+    EXPECT_EQ(*p.getStringParameter("MeasuresTargetGroup"), "Neu");
+    EXPECT_EQ(*p.getIntParameter("MeasureInterval"), 250);
+    // ERZEUGEN still runs, with the values stored.
     Field<QPushButton>(CLumirefCommForm::IDC_CREATE)->click();
-    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"StartCalculation", "EndCalculation"}));
+    EXPECT_EQ(host.LogTexts(), std::vector<std::string>{"Fehler: Keine Verbindung zur Beleuchtungsquelle!"});
 }
 
 TEST_F(FormTest, DropFields)

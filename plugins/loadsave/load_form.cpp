@@ -1,5 +1,7 @@
 #include "load_form.h"
 
+#include <QPointer>
+
 #include "form_rules.h"
 #include "form_widgets.h"
 #include "load_module_base.h"
@@ -130,7 +132,11 @@ void LoadForm::DoDataExchange(CDataExchange* pDX)
 
 void LoadForm::OnLoad()
 {
-    if (!UpdateData(true))
+    // The fields are taken as far as they are valid: a refused one has told its message and the
+    // load goes on with what is stored, unless the form went meanwhile.
+    const QPointer<LoadForm> self(this);
+    UpdateData(true);
+    if (!self)
         return;
     LoadModuleBase* loader = Loader();
     ModuleInterface* host = loader ? loader->GetModuleInterface() : nullptr;

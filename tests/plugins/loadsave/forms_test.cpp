@@ -199,7 +199,7 @@ TEST(LoadForm, AbbrechenEndsTheWholeLoadWithTheHintAlone)
     }
 }
 
-TEST(LoadForm, FieldsReachTheParametersAndBadNumbersStopTheLoad)
+TEST(LoadForm, FieldsReachTheParametersAndABadNumberIsToldWhileTheLoadGoesOn)
 {
     RecordingHost host;
     auto& loader = AddModule<LoadASCIIModule>(host, kLoadAsciiPath);
@@ -220,13 +220,18 @@ TEST(LoadForm, FieldsReachTheParametersAndBadNumbersStopTheLoad)
     EXPECT_TRUE(*p.getBoolParameter("UseNamesFromFile"));
     EXPECT_EQ(*p.getDoubleParameter("WavelengthNorm2nm"), 1000.0);
 
+    // A refused entry is told; the fields before it are taken and "LADEN" goes on to its file
+    // dialog with the value stored before.
+    int requests = chooser.openRequests;
     for (const char* factor : {"1,5", "abc", "-1"}) {
         SCOPED_TRACE(factor);
         prompter.shown.clear();
+        Field<QLineEdit>(*form, "ObjBaseName")->setText(std::string("Vor ").append(factor).c_str());
         Field<QLineEdit>(*form, "WavelengthNorm2nm")->setText(factor);
         form->OnLoad();
         EXPECT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(chooser.openRequests, 0) << "no dialog after a refused field";
+        EXPECT_EQ(chooser.openRequests, ++requests) << "the file dialog follows the message";
+        EXPECT_EQ(*p.getStringParameter("ObjBaseName"), std::string("Vor ") + factor);
         EXPECT_EQ(*p.getDoubleParameter("WavelengthNorm2nm"), 1000.0);
     }
 }

@@ -307,15 +307,11 @@ private:
         SpectrumTree& tree = *m_host.GetSpectrumTree();
         if (m_spectra++ == 0)
             m_spectraBefore = tree.GetInserters().size();
-        std::size_t xs = 0, ys = 0;
-        reader.countArrayFields("XVals", xs);
-        reader.countArrayFields("YVals", ys);
-        std::string stored, comment;
+        std::string stored;
         reader.readString("SpecName", stored);
-        reader.readString("SpecComment", comment);
         const std::string name = ns_tree::NormalizePath(stored);
         CheckTreeDepth(name, m_load.Path());
-        const double bytes = static_cast<double>(SpectrumHeapBytes(name, comment.size(), xs == ys ? xs : 0));
+        const double bytes = static_cast<double>(StoredSpectrumHeapBytes(reader, name));
         if (!m_load.Take(bytes))
             return false;
         auto spectrum = std::make_unique<Spectrum>();

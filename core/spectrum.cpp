@@ -343,6 +343,16 @@ std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, 
            (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(path);
 }
 
+std::size_t StoredSpectrumHeapBytes(ns_xandril::XMLReadModul& reader, std::string_view path)
+{
+    std::size_t xs = 0, ys = 0;
+    reader.countArrayFields("XVals", xs);
+    reader.countArrayFields("YVals", ys);
+    std::string comment;
+    reader.readString("SpecComment", comment);
+    return SpectrumHeapBytes(path, comment.size(), xs == ys ? xs : 0);
+}
+
 std::string SpectrumReadLoss::Message(const std::string& spectrumName) const
 {
     if (unpaired)

@@ -151,6 +151,9 @@ private:
 // The heap a spectrum at path with a comment of that length and that many points takes once it
 // stands in a spectrum tree: for a loader's count before it makes the spectrum.
 std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, std::size_t points);
+// The same for the spectrum stored in the reader's current group (its arrays and comment), to
+// stand at path.
+std::size_t StoredSpectrumHeapBytes(ns_xandril::XMLReadModul& reader, std::string_view path);
 
 // A selection of spectra (not owned, no null entries).
 class SpectrumList : public std::vector<Spectrum*> {

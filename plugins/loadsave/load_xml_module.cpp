@@ -64,19 +64,15 @@ bool LoadXMLModule::LoadFrom(const std::string& fileName, const std::string_view
     calc::XmlLoadSource source(load);
     int index = 0;
     reader.takeGroups({"Spectrums", "Spectrum"}, [&](ns_xandril::XMLReadModul& stored) {
-        std::size_t xs = 0, ys = 0;
-        stored.countArrayFields("XVals", xs);
-        stored.countArrayFields("YVals", ys);
-        std::string name, comment;
+        std::string name;
         stored.readString("SpecName", name);
-        stored.readString("SpecComment", comment);
         // A spectrum stored without a name gets one, so that it never replaces the group.
         std::string path = objectPath(group, ns_tree::NormalizePath(name));
         if (path.empty())
             path = objectPath(group, generatedName("Spec", index));
         ++index;
         if (!calc::ReserveOneMore(load, spectra) ||
-            !load.Take(static_cast<double>(SpectrumHeapBytes(path, comment.size(), xs == ys ? xs : 0))))
+            !load.Take(static_cast<double>(StoredSpectrumHeapBytes(stored, path))))
             return false;
         auto spectrum = std::make_unique<Spectrum>();
         const SpectrumReadLoss loss = spectrum->readFromXML(stored, [&load](double) { return load.Poll(); });

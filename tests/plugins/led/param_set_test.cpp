@@ -496,23 +496,9 @@ TEST(ParamSetBudget, CountsWhatTheEntriesHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.text);
-        std::size_t held = 0;
-        {
-            ParamContainerSet set;
-            const std::size_t before = test_support::HeapInUse();
-            ASSERT_TRUE(set.LoadFromFile(file));
-            held = test_support::HeapInUse() - before;
-        }
-        {
-            const calc::LoadBudgetScope budget(0.97 * static_cast<double>(held));
-            ParamContainerSet set;
-            EXPECT_FALSE(set.LoadFromFile(file)) << held << " bytes held, less counted";
-        }
-        {
-            const calc::LoadBudgetScope budget(1.5 * static_cast<double>(held));
-            ParamContainerSet set;
-            EXPECT_TRUE(set.LoadFromFile(file)) << held << " bytes held, more than half again counted";
-        }
+        test_support::ExpectTheCountCoversWhatTheAllocatorHolds(
+            [] { return std::make_unique<ParamContainerSet>(); },
+            [&](ParamContainerSet& set) { return set.LoadFromFile(file); });
     }
 }
 

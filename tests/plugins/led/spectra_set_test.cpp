@@ -767,23 +767,8 @@ TEST(SpeksFile, TheBudgetCountsWhatTheSpectraHold)
         SCOPED_TRACE(c.name);
         WriteFile(file, c.text);
         GridScope grid(0.4, c.end, 0.002);
-        std::size_t held = 0;
-        {
-            SpectraSet set;
-            const std::size_t before = test_support::HeapInUse();
-            ASSERT_TRUE(set.LoadFromFile(file));
-            held = test_support::HeapInUse() - before;
-        }
-        {
-            const calc::LoadBudgetScope budget(0.97 * static_cast<double>(held));
-            SpectraSet set;
-            EXPECT_FALSE(set.LoadFromFile(file)) << held << " bytes held, less counted";
-        }
-        {
-            const calc::LoadBudgetScope budget(1.5 * static_cast<double>(held));
-            SpectraSet set;
-            EXPECT_TRUE(set.LoadFromFile(file)) << held << " bytes held, more than half again counted";
-        }
+        test_support::ExpectTheCountCoversWhatTheAllocatorHolds([] { return std::make_unique<SpectraSet>(); },
+                                                                [&](SpectraSet& set) { return set.LoadFromFile(file); });
     }
 }
 

@@ -269,23 +269,18 @@ TEST_P(LoadBounds, AReadErrorInTheMiddleKeepsNothingAndSaysWhy)
 TEST_P(LoadBounds, TheCountCoversWhatTheAllocatorHolds)
 {
     const BoundsCase& c = GetParam();
-    std::size_t held = 0;
-    {
+    struct Target {
         RecordingHost host;
-        LoadModuleBase& loader = c.add(host);
-        loader.getParameters().setStringParameter("Trennzeichen", c.separator);
-        const std::size_t before = test_support::HeapInUse();
-        ASSERT_TRUE(loader.LoadFile(path, ""));
-        held = test_support::HeapInUse() - before;
-    }
-    for (const double share : {1.0, 1.5}) {
-        SCOPED_TRACE(share);
-        RecordingHost host;
-        LoadModuleBase& loader = c.add(host);
-        loader.getParameters().setStringParameter("Trennzeichen", c.separator);
-        const calc::LoadBudgetScope budget(share * static_cast<double>(held));
-        EXPECT_EQ(loader.LoadFile(path, ""), share > 1.0) << held << " bytes held after a whole load";
-    }
+        LoadModuleBase* loader = nullptr;
+    };
+    test_support::ExpectTheCountCoversWhatTheAllocatorHolds(
+        [&] {
+            auto target = std::make_unique<Target>();
+            target->loader = &c.add(target->host);
+            target->loader->getParameters().setStringParameter("Trennzeichen", c.separator);
+            return target;
+        },
+        [&](Target& target) { return target.loader->LoadFile(path, ""); }, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaders, LoadBounds, testing::ValuesIn(Cases()),

@@ -106,18 +106,8 @@ long MaxResidentKiB()
     return usage.ru_maxrss;
 }
 
-class HostileParameters : public test_support::PluginSuite<::testing::TestWithParam<const char*>> {
+class HostileParameters : public PluginSweep {
 protected:
-
-    void SetUp() override
-    {
-        const std::string dataFile = m_dir.file("werte.txt");
-        std::ofstream(dataFile) << "Wellenlaenge;A\n380;1\n390;2\n400;3\n";
-        m_inputs = Inputs(dataFile);
-        m_factory = FactoryOf(*s_libraries, GetParam());
-        ASSERT_NE(m_factory, nullptr) << GetParam() << " was not loaded";
-    }
-
     // Module index of the factory runs command over the small inputs (the last LED record's
     // key holding text, when key is given) after set has set its hostile value, and is held
     // to the rules: nothing thrown, no value that is not finite filed, a refusal files
@@ -157,11 +147,6 @@ protected:
         // The module goes before the trees it may refer to.
         module.reset();
     }
-
-    test_support::TempDir m_dir;
-    std::map<std::string, std::string> m_inputs;
-    ModuleFactory* m_factory = nullptr;
-    int m_runs = 0;
 };
 
 TEST_P(HostileParameters, EveryNumberOfEveryModule)

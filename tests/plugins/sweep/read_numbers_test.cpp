@@ -425,17 +425,8 @@ std::vector<std::string> RangeLines(const Outcome& outcome)
     return names;
 }
 
-class ReadNumbers : public test_support::PluginSuite<::testing::TestWithParam<const char*>> {
+class ReadNumbers : public PluginSweep {
 protected:
-    void SetUp() override
-    {
-        const std::string dataFile = m_dir.file("werte.txt");
-        std::ofstream(dataFile) << "Wellenlaenge;A\n380;1\n390;2\n400;3\n";
-        m_inputs = Inputs(dataFile);
-        m_factory = FactoryOf(*s_libraries, GetParam());
-        ASSERT_NE(m_factory, nullptr) << GetParam() << " was not loaded";
-    }
-
     // Runs the reading's command (or clicks its form's button) on module index of the factory
     // in the mode, after set has put its value.
     Outcome Run(int index, const Reading& reading, const Mode& mode,
@@ -538,11 +529,6 @@ protected:
             break;
         }
     }
-
-    test_support::TempDir m_dir;
-    std::map<std::string, std::string> m_inputs;
-    ModuleFactory* m_factory = nullptr;
-    int m_runs = 0;
 };
 
 TEST_P(ReadNumbers, EveryNumberIsRefusedExactlyWhereTheRunReadsIt)

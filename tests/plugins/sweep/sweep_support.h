@@ -10,7 +10,9 @@
 #include "core/plugin_entry.h"
 #include "core/spectrum.h"
 
+#include "support/plugin_suite.h"
 #include "support/recording_host.h"
+#include "support/temp_dir.h"
 
 #include <paramora/parameter_types.h>
 
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -204,5 +207,23 @@ inline std::unique_ptr<Module> Prepared(ModuleFactory& factory, int index, Recor
             SetNumber(p, name, parameter->getType(), small);
     return module;
 }
+
+// One plug-in of the build per test, with a small data file in the inputs.
+class PluginSweep : public test_support::PluginSuite<::testing::TestWithParam<const char*>> {
+protected:
+    void SetUp() override
+    {
+        const std::string dataFile = m_dir.file("werte.txt");
+        std::ofstream(dataFile) << "Wellenlaenge;A\n380;1\n390;2\n400;3\n";
+        m_inputs = Inputs(dataFile);
+        m_factory = FactoryOf(*s_libraries, GetParam());
+        ASSERT_NE(m_factory, nullptr) << GetParam() << " was not loaded";
+    }
+
+    test_support::TempDir m_dir;
+    std::map<std::string, std::string> m_inputs;
+    ModuleFactory* m_factory = nullptr;
+    int m_runs = 0;
+};
 
 } // namespace sweep

@@ -8,7 +8,6 @@
 #include "save_tabbed_data_module.h"
 #include "save_xml_module.h"
 
-#include "platform/file_contents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -229,30 +228,19 @@ TEST(RoundTrip, SettingsThatAreNotReadBackDoNotCrash)
     }
 }
 
-// A file beyond 1 GiB (a sparse file) is no longer refused for its size: the XML loader reads it
-// as it parses it and refuses this one at its first bytes, which are no XML (without a line of
-// its own, as for any file that is no XML), and files nothing. The text loaders read such files
-// as any other (their large cases are in the benchmarks).
-TEST(LoadersOfWholeFiles, RefuseFilesBeyondTheLimit)
+// A file beyond 1 GiB (a sparse file) is not refused for its size: the XML loader reads it as it
+// parses it and refuses this one at its first bytes, which are no XML (without a line of its own,
+// as for any file that is no XML), and files nothing. The text loaders' large files are in the
+// benchmarks.
+TEST(LoadersOfWholeFiles, ALargeFileThatIsNoXmlIsRefusedAtItsFirstBytes)
 {
     test_support::TempDir dir;
     const std::string huge = dir.file("riesig.txt");
     { std::ofstream(huge, std::ios::binary) << "380;1\r\n"; }
-    std::filesystem::resize_file(huge, platform::FileBytes::kMaxBytes + 1);
-    const struct {
-        const char* name;
-        std::function<bool(RecordingHost&, const std::string&)> load;
-        std::vector<std::string> log = {"[000070] Fehler: Laden fehlgeschlagen! Die Datei ist größer als 1 GB."};
-    } loaders[] = {
-        {"XML", [](RecordingHost& h, const std::string& p) { return AddModule<LoadXMLModule>(h, kLoadXmlPath).Load(p, ""); },
-         {}},
-    };
-    for (const auto& loader : loaders) {
-        SCOPED_TRACE(loader.name);
-        RecordingHost host;
-        EXPECT_FALSE(loader.load(host, huge));
-        EXPECT_EQ(Log(host), loader.log);
-        EXPECT_TRUE(host.spectra.GetInserters().empty());
-        EXPECT_TRUE(host.clipboard.GetInserters().empty());
-    }
+    std::filesystem::resize_file(huge, (std::uintmax_t(1) << 30) + 1);
+    RecordingHost host;
+    EXPECT_FALSE(AddModule<LoadXMLModule>(host, kLoadXmlPath).Load(huge, ""));
+    EXPECT_TRUE(Log(host).empty());
+    EXPECT_TRUE(host.spectra.GetInserters().empty());
+    EXPECT_TRUE(host.clipboard.GetInserters().empty());
 }

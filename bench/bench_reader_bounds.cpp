@@ -129,11 +129,16 @@ const std::string& GigabyteFile(const std::string& name, const std::string& head
     });
 }
 
+// n with a comma between groups of three digits ("1,000,000").
 std::string Count(long n)
 {
-    std::string text = std::to_string(n);
-    for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
-        text.insert(static_cast<std::size_t>(at), ",");
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-')
+            text += ',';
+        text += digits[i];
+    }
     return text;
 }
 

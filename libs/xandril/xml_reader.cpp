@@ -361,11 +361,14 @@ public:
                     continue;
                 decided = true;
                 m_utf8 = readsAsUtf8(head);
+                m_unparsed = head.size();
                 if (!Feed(head))
                     break;
                 head = std::string();
-            } else if (!Feed(block)) {
-                break;
+            } else {
+                m_unparsed = block.size();
+                if (!Feed(block))
+                    break;
             }
         }
         if (!decided && !Halted()) {
@@ -539,6 +542,7 @@ private:
             const std::size_t n = std::min(bytes.size(), kPiece);
             xmlParseChunk(m_ctxt.get(), bytes.data(), static_cast<int>(n), 0);
             bytes.remove_prefix(n);
+            m_unparsed -= std::min<std::uint64_t>(m_unparsed, n);
             if (Halted() || !Tell())
                 return false;
         }
@@ -641,9 +645,9 @@ private:
             open.level = parent.level + 1;
             Follow(parent, open);
             std::vector<std::unique_ptr<Group>>& siblings = parent.group->groups;
-            const std::size_t before = HeapBytesOf(siblings);
+            if (!RoomForOneMore(siblings))
+                return;
             siblings.push_back(std::move(made));
-            Grew(before, HeapBytesOf(siblings));
             m_held += HeapBytes(sizeof(Group)) + HeapBytesOf(open.group->name);
             m_open.push_back(std::move(open));
             return;
@@ -675,9 +679,9 @@ private:
             bytes += HeapBytes(sizeof(Array));
         }
         std::vector<Key>& keys = parent.group->keys;
-        const std::size_t before = HeapBytesOf(keys);
+        if (!RoomForOneMore(keys))
+            return;
         keys.push_back(std::move(key));
-        Grew(before, HeapBytesOf(keys));
         m_held += bytes;
         m_key = &keys.back();
         if (m_key->array)
@@ -719,8 +723,10 @@ private:
         if (!declared || *declared <= 0 || *declared > INT_MAX)
             return;
         const std::uint64_t size = m_source.Size();
-        std::uint64_t room = size > m_read ? (size - m_read) / 2 + 1 : 0;
-        room += kPiece; // bytes the parser has but not yet parsed
+        // Bytes not yet parsed: those of the file not yet read, those of the block read not yet
+        // given to the parser, and at most a piece the parser has but has not parsed.
+        const std::uint64_t left = (size > m_read ? size - m_read : 0) + m_unparsed;
+        const std::uint64_t room = left / 2 + 1 + kPiece;
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*declared), room));
         std::vector<double>& values = m_key->array->values;
         const std::size_t bytes = HeapBytes(count * sizeof(double));
@@ -731,6 +737,19 @@ private:
         Tell();
     }
 
+    // Whether the parse may hold bytes more, the old room of what grows still beside the new
+    // one while its contents move; when not, the source is told, refuses, and the parse stops.
+    bool MayHold(std::size_t more)
+    {
+        if (m_source.Fits(m_held + more))
+            return true;
+        m_held += more;
+        Tell();
+        m_stopped = true;
+        Stop();
+        return false;
+    }
+
     // Makes room for one more field of the open array; false when the source refused it.
     bool Grow()
     {
@@ -738,20 +757,45 @@ private:
         const std::size_t capacity = values.capacity();
         const std::size_t now = HeapBytesOf(values);
         std::size_t next = std::max(kFirstCapacity, 2 * capacity);
-        if (!m_source.Fits(m_held - now + HeapBytes(next * sizeof(double))))
+        if (!m_source.Fits(m_held + HeapBytes(next * sizeof(double))))
             next = capacity + std::max(kFirstCapacity, capacity / 8);
-        const std::size_t after = HeapBytes(next * sizeof(double));
-        if (!m_source.Fits(m_held - now + after)) {
-            // Refused by the source itself, which tells why.
-            m_held = m_held - now + after;
-            Tell();
-            m_stopped = true;
-            Stop();
+        if (!MayHold(HeapBytes(next * sizeof(double))))
             return false;
-        }
         values.reserve(next);
         Grew(now, HeapBytesOf(values));
         return Tell();
+    }
+
+    // Makes room for one more element, as the vector would grow; false when the source refused
+    // it.
+    template <class T>
+    bool RoomForOneMore(std::vector<T>& values)
+    {
+        if (values.size() < values.capacity())
+            return true;
+        const std::size_t now = HeapBytesOf(values);
+        const std::size_t next = values.empty() ? 1 : 2 * values.capacity();
+        if (!MayHold(HeapBytes(next * sizeof(T))))
+            return false;
+        values.reserve(next);
+        Grew(now, HeapBytesOf(values));
+        return true;
+    }
+
+    // Makes room for more bytes in text, as the string would grow; false when the source
+    // refused it.
+    bool TextRoom(std::string& text, std::size_t more)
+    {
+        const std::size_t need = text.size() + more;
+        if (need <= text.capacity())
+            return true;
+        const std::size_t now = HeapBytesOf(text);
+        const std::size_t next = std::max(need, 2 * text.capacity());
+        if (!MayHold(HeapBytes(next + 1)))
+            return false;
+        text.reserve(next);
+        Grew(now, HeapBytesOf(text));
+        return true;
     }
 
     void Field(const char* begin, const char* end)
@@ -781,9 +825,9 @@ private:
             const char* q = p;
             while (q != end && !isBlank(*q))
                 ++q;
-            const std::size_t before = HeapBytesOf(m_text);
+            if (!TextRoom(m_text, static_cast<std::size_t>(q - p)))
+                return;
             m_text.append(p, q);
-            Grew(before, HeapBytesOf(m_text));
             if (q == end)
                 return;
             Field(m_text.data(), m_text.data() + m_text.size());
@@ -799,9 +843,8 @@ private:
             while (q != end && !isBlank(*q))
                 ++q;
             if (q == end) {
-                const std::size_t before = HeapBytesOf(m_text);
-                m_text.assign(p, q);
-                Grew(before, HeapBytesOf(m_text));
+                if (TextRoom(m_text, static_cast<std::size_t>(q - p)))
+                    m_text.assign(p, q);
                 return;
             }
             Field(p, q);
@@ -831,10 +874,10 @@ private:
         if (m_key->tag == Tag::Other)
             return;
         const std::size_t before = HeapBytesOf(m_key->text);
+        if (!TextRoom(m_key->text, length))
+            return;
         m_key->text.append(text, length);
-        const std::size_t after = HeapBytesOf(m_key->text);
-        Grew(before, after);
-        if (after - before > kPiece)
+        if (HeapBytesOf(m_key->text) - before > kPiece)
             Tell();
     }
 
@@ -914,6 +957,7 @@ private:
     std::string m_carry;    // a character cut at the end of a block
     bool m_utf8 = true;
     std::uint64_t m_read = 0;
+    std::uint64_t m_unparsed = 0; // bytes of the block read that the parser has not been given
     std::size_t m_held = 0;
     bool m_stopped = false;
     bool m_dtdSeen = false;

@@ -229,8 +229,9 @@ TEST(XandrilStream, WhatTheReaderHoldsIsCountedAsTheAllocatorHoldsIt)
 }
 
 // An array grows only as far as its source lets the reader grow: a declared count reserves
-// no more than the bytes left can hold and only when it fits, and growth past the budget
-// stops the parse before it is made.
+// no more than the bytes left can hold (the file's blocks are larger than the parser's pieces)
+// and only when it fits, and growth past the budget, counted while the values move, stops the
+// parse before it is made.
 TEST(XandrilStream, AnArrayGrowsOnlyAsFarAsItsSourceLetsIt)
 {
     std::string values;
@@ -251,6 +252,9 @@ TEST(XandrilStream, AnArrayGrowsOnlyAsFarAsItsSourceLetsIt)
          "</doubles></xandril>", 4'000'000, false, UINT64_MAX},
         {"no count beyond the budget", "<xandril><doubles key=\"V\">" + values + "</doubles></xandril>", 4'000'000,
          false, UINT64_MAX},
+        // 8 MB of values fit, but the move that makes their room holds the old room beside it.
+        {"no count, the last move beyond the budget", "<xandril><doubles key=\"V\">" + values +
+         "</doubles></xandril>", 9'000'000, false, UINT64_MAX},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

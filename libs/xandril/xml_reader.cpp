@@ -786,9 +786,13 @@ private:
     // refused it.
     bool TextRoom(std::string& text, std::size_t more)
     {
+        return text.size() + more <= text.capacity() || GrowText(text, more);
+    }
+
+    // TextRoom when the text must move: kept out of the handlers that run per piece.
+    [[gnu::cold, gnu::noinline]] bool GrowText(std::string& text, std::size_t more)
+    {
         const std::size_t need = text.size() + more;
-        if (need <= text.capacity())
-            return true;
         const std::size_t now = HeapBytesOf(text);
         const std::size_t next = std::max(need, 2 * text.capacity());
         if (!MayHold(HeapBytes(next + 1)))

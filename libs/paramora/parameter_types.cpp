@@ -344,10 +344,8 @@ ArrayParameterType<T, Code>::ArrayParameterType(const std::string& name, const s
 template <typename T, int Code>
 std::size_t ArrayParameterType<T, Code>::heapBytes() const
 {
-    // Storage given up by a new count stays until the parameter dies; only the one in use is
-    // known by its size, each older one is at most as large.
-    const std::size_t buffer = platform::HeapBytes(static_cast<std::size_t>(std::max(m_capacity, 1)) * sizeof(T));
-    return baseHeapBytes(sizeof(*this)) + platform::HeapBytesOf(m_buffers) + m_buffers.size() * buffer;
+    // Storage given up by a new count stays until the parameter dies: every buffer counts.
+    return baseHeapBytes(sizeof(*this)) + platform::HeapBytesOf(m_buffers) + m_bufferBytes;
 }
 
 template <typename T, int Code>
@@ -373,6 +371,7 @@ void ArrayParameterType<T, Code>::resize(int count)
         m_buffers.push_back(std::make_unique<T[]>(static_cast<std::size_t>(capacity)));
         m_values = m_buffers.back().get();
         m_capacity = capacity;
+        m_bufferBytes += platform::HeapBytes(static_cast<std::size_t>(capacity) * sizeof(T));
     }
     m_count = count;
 }

@@ -215,6 +215,7 @@ private:
     T* m_values = nullptr;
     int m_count = 0;
     int m_capacity = 0;
+    std::size_t m_bufferBytes = 0; // what the buffers hold
     T m_fill{};
 };
 

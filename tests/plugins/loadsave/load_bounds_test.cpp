@@ -91,6 +91,15 @@ const std::vector<BoundsCase>& Cases()
          kReadErrorAscii},
         {"ClipSeparated", false, Adder<LoadClipASCIIModule>(kLoadClipAsciiPath),
          [] { return Lines(2000, [](int i) { return "R" + std::to_string(i) + ";1.5;2.5"; }); }, 2000, ";", kReadError},
+        // Records of many values: their arrays are the large part of what the load holds.
+        {"ClipWideRecords", false, Adder<LoadClipASCIIModule>(kLoadClipAsciiPath),
+         [] {
+             std::string values;
+             for (int v = 0; v < 1000; ++v)
+                 values += ";1.5";
+             return Lines(300, [&](int i) { return "R" + std::to_string(i) + values; });
+         },
+         300, ";", kReadError},
         {"ClipBlankSeparated", false, Adder<LoadClipASCIIModule>(kLoadClipAsciiPath),
          [] { return "Werte \"G\"\n" + Lines(2000, [](int i) { return "R" + std::to_string(i) + " 1.5 2.5"; }); },
          2000, " ", kReadError},

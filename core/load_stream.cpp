@@ -75,9 +75,11 @@ LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what
 LoadStream::~LoadStream()
 {
     Close();
-    // What a refused or aborted load made is free by now (its reader keeps its objects in
-    // variables made after the stream): the program gives the memory back to the system.
-    if (m_stop != Stop::None || m_readFailed)
+    // What a refused or failed load made is free by now (its reader keeps its objects in
+    // variables made after the stream): the program gives the memory back to the system. Not
+    // after the user's abort, which is to end at once: giving back a gigabyte takes a quarter
+    // of a second, and the memory serves the next load as well.
+    if (m_stop == Stop::Budget || m_readFailed)
         ::malloc_trim(0);
 }
 

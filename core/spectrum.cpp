@@ -338,8 +338,8 @@ SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const R
 std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, std::size_t points)
 {
     using platform::HeapBytes;
-    const auto text = [](std::size_t length) { return length > 15 ? HeapBytes(length + 1) : 0; };
-    return HeapBytes(sizeof(Spectrum)) + text(path.size()) + text(commentLength) +
+    using platform::HeapBytesOfCopy;
+    return HeapBytes(sizeof(Spectrum)) + HeapBytesOfCopy(path) + HeapBytesOfCopy(commentLength) +
            (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(path);
 }
 

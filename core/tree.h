@@ -255,7 +255,7 @@ public:
         using platform::HeapBytes;
         const std::size_t colon = path.rfind(':');
         const std::string_view leaf = colon == std::string_view::npos ? path : path.substr(colon + 1);
-        const std::size_t name = leaf.size() > 15 ? HeapBytes(leaf.size() + 1) : 0;
+        const std::size_t name = platform::HeapBytesOfCopy(leaf);
         const std::size_t listNode = HeapBytes(3 * sizeof(void*));
         const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(std::string) + sizeof(void*));
         return HeapBytes(sizeof(TreeNode)) + 2 * name + indexNode + 2 * listNode + HeapBytes(sizeof(TData));

@@ -37,12 +37,15 @@ std::size_t HeapBytesOf(const std::vector<T>& values)
     return values.capacity() == 0 ? 0 : HeapBytes(values.capacity() * sizeof(T));
 }
 
-// The heap a copy of text takes beyond its string object (a copy has room for its size only).
-inline std::size_t HeapBytesOfCopy(std::string_view text)
+// The heap a copy of a text of length characters takes beyond its string object (a copy has
+// room for its size only).
+inline std::size_t HeapBytesOfCopy(std::size_t length)
 {
     constexpr std::size_t kInside = 15;
-    return text.size() > kInside ? HeapBytes(text.size() + 1) : 0;
+    return length > kInside ? HeapBytes(length + 1) : 0;
 }
+
+inline std::size_t HeapBytesOfCopy(std::string_view text) { return HeapBytesOfCopy(text.size()); }
 
 // Hashed containers (std::unordered_map and _set): one node per element (its link, the value
 // and the cached hash of a text key), and a list of at least n buckets, which the library

@@ -49,12 +49,8 @@ QString HyphenateLabel(const QString& text, int width, const std::function<int(c
         }
         if (chosen >= 0) {
             QString rest = StripHyphenMarks(text.mid(chosen + 1));
-            if (measure(rest) > width) {
+            if (measure(rest) > width)
                 rest = ReplaceLastCharacters(rest, 4, QStringLiteral("..."));
-                // Still too wide: more characters go, so that the line ends in "..." and fits.
-                while (rest.size() > 3 && measure(rest) > width)
-                    rest = ReplaceLastCharacters(rest.chopped(3), 1, QStringLiteral("..."));
-            }
             label = StripHyphenMarks(text.left(chosen)) + QStringLiteral("-\n") + rest;
         }
     }

@@ -14,9 +14,8 @@ std::string StripHyphenMarks(const std::string& text);
 // width of a text. A text that fits is shown without marks. Otherwise it breaks after the
 // last mark whose head plus "-" still fits (marks tried from the left, the search stopping
 // at the first head that does not): head + "-" + "\n" + rest, the rest's last 4 characters
-// replaced by "..." when the rest does not fit either, and further characters before the
-// "..." dropped until it fits. Without a fitting mark the text stays whole (word wrap may
-// still break it). Finally "--" becomes "-".
+// replaced by "..." (once) when the rest does not fit either. Without a fitting mark the text
+// stays whole (word wrap may still break it). Finally "--" becomes "-".
 QString HyphenateLabel(const QString& text, int width, const std::function<int(const QString&)>& measure);
 
 // text with its last count characters replaced by with (the whole text when it is shorter).

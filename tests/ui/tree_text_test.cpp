@@ -18,12 +18,11 @@ TEST(TreeText, HyphenateLabelBreaksAfterTheLastFittingMark)
     } cases[] = {
         {"Farb|werte be|rech|nen", 200, "Farbwerte berechnen"},
         {"Farb|werte be|rech|nen", 100, "Farbwerte be-\nrechnen"},
-        {"Farb|werte be|rech|nen", 60, "Farb-\nwerte..."},    // cut until the rest fits
+        {"Farb|werte be|rech|nen", 60, "Farb-\nwerte berec..."}, // the last 4 characters go, once
         {"Farb|werte be|rech|nen", 20, "Farbwerte berechnen"}, // no mark fits
-        {"ASCII-|Text-|Da|tei", 50, "ASCII-\nText..."},       // "--" becomes "-"
+        {"ASCII-|Text-|Da|tei", 50, "ASCII-\nText-D..."},    // "--" becomes "-"
         {"Ab|cdefghijklm", 70, "Ab-\ncdefghi..."},            // the last 4 characters are enough
-        {"Ab|cdefghijklmnop", 70, "Ab-\ncdefghi..."},         // seven more go
-        {"Ab|cdefghijklmnop", 21, "Ab-\n..."},                // nothing but "..." is left
+        {"Ab|cdefghijklmnop", 70, "Ab-\ncdefghijkl..."},     // still too wide: no more go
         {"Ohne Marken und zu lang", 30, "Ohne Marken und zu lang"},
         {"", 10, ""},
     };

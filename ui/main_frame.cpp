@@ -162,11 +162,11 @@ private:
 };
 
 // A toolbar button's status tip stands in the status line while the pointer is on the button.
-// Its leave event does not end the tip on every path: the button may never get it (an operation
-// that runs inside another widget's click lets events through and ends there; a button that
-// turned disabled meanwhile). So, while a tip stands, every pointer move, enter and window
-// leave of the application is checked against the button's place, and a hidden or deleted
-// button ends the tip at once.
+// The button's leave event alone does not end it on every path: where the button never gets
+// that event (seen after a run that the abort button ended), the tip hid the status line's own
+// text until another tip replaced it. So, while a tip stands, every pointer move, press, enter
+// and window leave of the application is checked against the button's place, and a hidden or
+// deleted button ends the tip at once.
 class CMainFrame::StatusTipWatch : public QObject {
 public:
     explicit StatusTipWatch(CMainFrame& frame) : m_frame(frame) {}

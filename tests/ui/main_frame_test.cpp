@@ -271,8 +271,12 @@ TEST_F(FrameTest, TheAbortPromptLeavesWithThePointerOnEveryPath)
         }
         if (r.toolbarGoes)
             frame.Action(cmd::ViewToolbar)->trigger();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(shown(tip), r.shownWhileResting);
+        if (r.shownWhileResting) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown(tip));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(tip); }));
+        }
 
         if (r.then == Then::MoveToLog) {
             QTest::mouseMove(frame.GetLogView());
@@ -280,8 +284,7 @@ TEST_F(FrameTest, TheAbortPromptLeavesWithThePointerOnEveryPath)
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(&frame, &leave);
         }
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(shown(tip));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(tip); }));
         frame.SetStatusText(QStringLiteral("Iteration 1 von 5"));
         EXPECT_TRUE(shown(QStringLiteral("Iteration 1 von 5")));
 

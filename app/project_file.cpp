@@ -394,6 +394,39 @@ void ReadWorkspace(ns_xandril::XMLReadModul& reader, ProjectDocument& document, 
     LogLostParameters(document, workspaceLoss, "der Arbeitsumgebung");
 }
 
+// The project description of the "Comments" group, where the file has one.
+void ReadComment(ns_xandril::XMLReadModul& reader, ProjectDocument& document)
+{
+    if (reader.enterGroup("Comments")) {
+        if (reader.enterGroup("Comment")) {
+            std::string comment;
+            reader.readString("ComDescr", comment);
+            reader.leaveGroup();
+            document.SetProjectDescription(UnescapeCommentText(comment));
+        }
+        reader.leaveGroup();
+    }
+}
+
+// The lines that end an open: the module last worked in and the project description.
+void LogLastModuleAndDescription(ProjectDocument& document)
+{
+    if (!document.LastModule().empty())
+        Log(document, ProjectDocument::kBlue,
+            "Das zuletzt verwendete Modul war %s. Wenn Sie möchten, arbeiten Sie dort weiter.",
+            LastModuleText(document.LastModule()).c_str());
+
+    const std::string description = document.GetProjectDescription();
+    if (!description.empty()) {
+        const std::vector<std::string> lines = SplitLines(description);
+        if (!lines.empty()) {
+            Log(document, ProjectDocument::kBlack, "Projektbeschreibung: %s", "");
+            for (const std::string& line : lines)
+                Log(document, ProjectDocument::kGrey, "%s", line.c_str());
+        }
+    }
+}
+
 } // namespace
 
 std::string EscapeCommentText(const std::string& text)
@@ -574,35 +607,14 @@ OpenResult OpenProject(ProjectDocument& document, const std::string& path)
     } else {
         read.SpectraLine();
         read.ClipboardLine();
-        if (reader.enterGroup("Comments")) {
-            if (reader.enterGroup("Comment")) {
-                std::string comment;
-                reader.readString("ComDescr", comment);
-                reader.leaveGroup();
-                document.SetProjectDescription(UnescapeCommentText(comment));
-            }
-            reader.leaveGroup();
-        }
+        ReadComment(reader, document);
 
         ReadWorkspace(reader, document, wait);
         load.Done();
         Log(document, kHintColour, "Orvanta-Projekt-Datei '%s' geladen", path.c_str());
     }
 
-    if (!document.LastModule().empty())
-        Log(document, ProjectDocument::kBlue,
-            "Das zuletzt verwendete Modul war %s. Wenn Sie möchten, arbeiten Sie dort weiter.",
-            LastModuleText(document.LastModule()).c_str());
-
-    const std::string description = document.GetProjectDescription();
-    if (!description.empty()) {
-        const std::vector<std::string> lines = SplitLines(description);
-        if (!lines.empty()) {
-            Log(document, ProjectDocument::kBlack, "Projektbeschreibung: %s", "");
-            for (const std::string& line : lines)
-                Log(document, ProjectDocument::kGrey, "%s", line.c_str());
-        }
-    }
+    LogLastModuleAndDescription(document);
 
     if (!moduleToSelect.empty())
         document.SelectModule(moduleToSelect);

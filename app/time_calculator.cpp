@@ -31,11 +31,11 @@ void TimeCalculator::Update(double percent)
     if (!(percent > 0.0 && percent < 100.0))
         return;
     const std::int64_t now = m_clock();
-    // Reports within a second of the newest sample only refresh it.
-    if (m_samples.back().time >= now - 1) {
-        m_samples.back().percent = percent;
+    // Reports within a second of the newest sample leave it as it is: it keeps the percent of
+    // its own time. Taking a later report's percent at the older time would make each pair
+    // measure the progress of one report over two seconds once reports come often.
+    if (m_samples.back().time >= now - 1)
         return;
-    }
     m_samples.push_back({now, percent});
     m_finishTime = kNoEstimate;
     while (m_samples.size() > kMaxSamples)

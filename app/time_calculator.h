@@ -1,7 +1,8 @@
 #pragma once
 // Remaining-time estimate of a running calculation. Progress reports (percent) are sampled at
-// most once per two seconds; the mean progress rate of the last samples gives the finish time,
-// which GetRemainingText phrases in German ("45 Sekunden", "ca. 1 Stunde und 10 Minuten").
+// most once per two seconds, each sample the first report of its second with its own percent;
+// the mean progress rate of the last samples gives the finish time, which GetRemainingText
+// phrases in German ("45 Sekunden", "ca. 1 Stunde und 10 Minuten").
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,7 +19,8 @@ public:
 
     // Drops all samples, takes (now, 0 %) and starts running; the finish time stays.
     void Start();
-    // Feeds one progress value; values outside (0, 100) are ignored.
+    // Feeds one progress value; values outside (0, 100) are ignored, and so are values within a
+    // second of the newest sample.
     void Update(double percent);
     // Stops running and drops all samples.
     void Stop();

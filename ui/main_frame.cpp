@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -158,6 +159,91 @@ protected:
 
 private:
     const CMainFrame& m_frame;
+};
+
+// A toolbar button's status tip stands in the status line while the pointer is on the button.
+// The button's leave event alone does not end it on every path: where the button never gets
+// that event (seen after a run that the abort button ended), the tip hid the status line's own
+// text until another tip replaced it. So, while a tip stands, every pointer move, press, enter
+// and window leave of the application is checked against the button's place, and a hidden or
+// deleted button ends the tip at once.
+class CMainFrame::StatusTipWatch : public QObject {
+public:
+    explicit StatusTipWatch(CMainFrame& frame) : m_frame(frame) {}
+    ~StatusTipWatch() override { Stop(); }
+
+    // Notes which button a tip comes from before the tip reaches the frame.
+    void AddSource(QWidget* button)
+    {
+        button->installEventFilter(this);
+        m_sources.emplace_back(button);
+    }
+    // The button the last tip came from, taken once (null: a tip from elsewhere, a menu's).
+    QWidget* TakeSource() { return std::exchange(m_pending, nullptr).data(); }
+
+    // Binds the shown tip to its button; a tip without one ends the way it came.
+    void Follow(QWidget* source)
+    {
+        m_source = source;
+        if (!source) {
+            Stop();
+        } else if (!m_following) {
+            qApp->installEventFilter(this);
+            m_following = true;
+        }
+    }
+    void Stop()
+    {
+        if (m_following)
+            qApp->removeEventFilter(this);
+        m_following = false;
+        m_source = nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip) {
+            if (IsSource(watched))
+                m_pending = static_cast<QStatusTipEvent*>(event)->tip().isEmpty() ? nullptr : static_cast<QWidget*>(watched);
+            return false;
+        }
+        if (m_following && PointerLeft(watched, event))
+            m_frame.EndStatusTip();
+        return false;
+    }
+
+private:
+    bool IsSource(const QObject* watched) const
+    {
+        return std::any_of(m_sources.begin(), m_sources.end(),
+                           [watched](const QPointer<QWidget>& source) { return source == watched; });
+    }
+    bool PointerLeft(const QObject* watched, const QEvent* event) const
+    {
+        if (!m_source || !m_source->isVisible())
+            return true;
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::Enter: {
+            const auto* pointer = dynamic_cast<const QSinglePointEvent*>(event);
+            return pointer && !QRect(m_source->mapToGlobal(QPoint(0, 0)), m_source->size())
+                                   .contains(pointer->globalPosition().toPoint());
+        }
+        case QEvent::Leave:
+            // The pointer left the window the button is in.
+            return watched == m_source->window();
+        default:
+            return false;
+        }
+    }
+
+    CMainFrame& m_frame;
+    std::vector<QPointer<QWidget>> m_sources;
+    QPointer<QWidget> m_pending;
+    QPointer<QWidget> m_source;
+    bool m_following = false;
 };
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
@@ -309,6 +395,10 @@ void CMainFrame::CreateToolBar()
     m_toolBar->addAction(m_actions[cmd::About]);
     m_toolBar->addSeparator();
     m_toolBar->addAction(m_actions[cmd::Abort]);
+    m_statusTipWatch = std::make_unique<StatusTipWatch>(*this);
+    for (QAction* action : m_toolBar->actions())
+        if (QWidget* button = m_toolBar->widgetForAction(action); button && !action->isSeparator())
+            m_statusTipWatch->AddSource(button);
 }
 
 void CMainFrame::CreateStatusBar()
@@ -627,9 +717,25 @@ bool CMainFrame::event(QEvent* event)
         return QMainWindow::event(event);
     // Not the status bar's temporary message, which would hide every pane and the bar.
     m_statusTip = static_cast<QStatusTipEvent*>(event)->tip();
+    QWidget* source = m_statusTipWatch ? m_statusTipWatch->TakeSource() : nullptr;
+    if (m_statusTip.isEmpty()) {
+        EndStatusTip();
+        return true;
+    }
+    if (m_statusTipWatch)
+        m_statusTipWatch->Follow(source);
     if (m_statusLine)
-        m_statusLine->setText(m_statusTip.isEmpty() ? m_statusText : m_statusTip);
+        m_statusLine->setText(m_statusTip);
     return true;
+}
+
+void CMainFrame::EndStatusTip()
+{
+    m_statusTip.clear();
+    if (m_statusTipWatch)
+        m_statusTipWatch->Stop();
+    if (m_statusLine)
+        m_statusLine->setText(m_statusText);
 }
 
 void CMainFrame::SetRemainingTimeText(const QString& text)

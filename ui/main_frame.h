@@ -285,6 +285,11 @@ private:
     // Installed on the application while the document blocks input to the editor pane.
     class EditorInputBlocker;
     std::unique_ptr<EditorInputBlocker> m_editorInputBlocker;
+    // Ends a toolbar button's status tip once the pointer is off that button.
+    class StatusTipWatch;
+    std::unique_ptr<StatusTipWatch> m_statusTipWatch;
+    // Shows the status line's own text again in place of the tip.
+    void EndStatusTip();
 
     bool m_layoutBuilt = false;
     bool m_laidOutOnce = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -26,7 +27,7 @@ TEST(TimeCalculator, EstimatesFromTheMeanRateOfSamplePairs)
     EXPECT_EQ(c.calc.GetRemainingText(), "16 Sekunden");
 }
 
-TEST(TimeCalculator, ReportsWithinASecondRefreshTheNewestSample)
+TEST(TimeCalculator, ReportsWithinASecondMakeNoNewSample)
 {
     ClockedCalculator c;
     c.calc.Start();
@@ -35,6 +36,58 @@ TEST(TimeCalculator, ReportsWithinASecondRefreshTheNewestSample)
     c.calc.Update(60);
     EXPECT_EQ(c.calc.GetRemainingText(), "unbekannt");
     EXPECT_EQ(c.calc.GetRemainingSeconds(), 0);
+}
+
+// A run whose progress grows evenly, reported every few milliseconds or every second and a
+// half, on a clock of whole seconds as the system gives it: from the third second on the
+// estimate stays within a fifth of the time really left (or within the clock's second).
+// Each sample keeps the percent of its own second; a later report's percent at an older
+// sample's time made each pair measure the progress of one report over two seconds.
+TEST(TimeCalculator, EvenProgressGivesTheTimeReallyLeft)
+{
+    struct Row {
+        const char* name;
+        std::int64_t runMs;
+        std::int64_t everyMs;
+    };
+    const Row rows[] = {
+        {"4 s, every ms", 4000, 1},
+        {"27 s, every ms", 27000, 1},
+        {"27 s, every 3 ms", 27000, 3},
+        {"an hour, every ms", 3600000, 1},
+        {"27 s, every 1.5 s", 27000, 1500},
+        {"60 s, every 700 ms", 60000, 700},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::int64_t ms = 0;
+        const std::int64_t startSecond = 1000;
+        TimeCalculator calc([&] { return startSecond + ms / 1000; });
+        calc.Start();
+        int checked = 0;
+        for (ms = 1; ms < r.runMs; ++ms) {
+            if (ms % r.everyMs == 0)
+                calc.Update(100.0 * static_cast<double>(ms) / static_cast<double>(r.runMs));
+            if (ms % 1000 != 0 || ms < 3000)
+                continue;
+            const double left = static_cast<double>(r.runMs - ms) / 1000.0;
+            const double estimate = static_cast<double>(calc.GetRemainingSeconds());
+            ASSERT_LE(std::abs(estimate - left), std::max(0.2 * left, 1.0)) << "after " << ms / 1000 << " s";
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
+// The figures the user sees three seconds into a run of 27 s with a report every millisecond.
+TEST(TimeCalculator, PhrasesAnEvenRunAfterThreeSeconds)
+{
+    std::int64_t ms = 0;
+    TimeCalculator calc([&] { return 5000 + ms / 1000; });
+    calc.Start();
+    for (ms = 1; ms <= 3000; ++ms)
+        calc.Update(100.0 * static_cast<double>(ms) / 27000.0);
+    EXPECT_EQ(calc.GetRemainingText(), "24 Sekunden");
 }
 
 TEST(TimeCalculator, StandingProgressLowersTheMeanRate)

@@ -270,7 +270,7 @@ TEST_F(DocTest, TheRemainingTimeFollowsEveryReportAndTheClock)
         // Pair rates 1 and 0: 0.5 % per second; then 1, 0, 0: a third.
         {"standing at 10 %", {{10, 10, "noch 2 Minuten"}, {20, 10, "noch 3 Minuten"}, {120, 10, "noch 5 Minuten"}}},
         {"falling", {{2, 20, "noch 8 Sekunden"}, {4, 5, "noch 1 Minute"}}},
-        // A report within a second of the last sample only refreshes it; the text still
+        // A report within a second of the last sample makes no new one; the text still
         // counts down with the clock.
         {"same percent a second later", {{2, 20, "noch 8 Sekunden"}, {3, 20, "noch 7 Sekunden"}}},
         {"only the start sample", {{0, 30, "noch unbekannt"}, {1, 30, "noch unbekannt"}}},
@@ -288,6 +288,29 @@ TEST_F(DocTest, TheRemainingTimeFollowsEveryReportAndTheClock)
         doc.EndCalculation();
         EXPECT_EQ(Pane(3), QString());
     }
+}
+
+// A run of 27 s that reports its even progress every millisecond: the pane shows the time
+// really left, not hours.
+TEST_F(DocTest, TheRemainingTimeOfARunReportingEveryMillisecond)
+{
+    const std::int64_t start = now;
+    doc.StartCalculation();
+    struct Check {
+        int ms;
+        const char* pane;
+    };
+    const Check checks[] = {{3000, "noch 24 Sekunden"}, {10000, "noch 17 Sekunden"}, {20000, "noch 7 Sekunden"}};
+    int ms = 0;
+    for (const Check& check : checks) {
+        while (ms < check.ms) {
+            ++ms;
+            now = start + ms / 1000;
+            doc.SetProgressBarPercentage(100.0 * ms / 27000.0);
+        }
+        EXPECT_EQ(Pane(3).toStdString(), check.pane) << "after " << check.ms << " ms";
+    }
+    doc.EndCalculation();
 }
 
 TEST_F(DocTest, AbortIsRequestedUntilTheCalculationEnds)

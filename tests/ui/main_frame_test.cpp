@@ -213,6 +213,88 @@ TEST_F(FrameTest, TheAbortButtonExplainsItselfInTheStatusBar)
     EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Arbeite"));
 }
 
+// Drops the leave events of the widget it watches: a button that never learns the pointer left.
+class LeaveLost : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Leave; }
+};
+
+// The abort button's prompt leaves the status line as soon as the pointer leaves the button,
+// also where the button never gets its leave event, turns disabled because the run ended or
+// goes with the toolbar while the pointer rests on it; the next run's lines show in its place.
+TEST_F(FrameTest, TheAbortPromptLeavesWithThePointerOnEveryPath)
+{
+    const QString tip = QStringLiteral("Bricht aktuelle Berechnung ab.");
+    QToolBar* toolBar = frame.findChild<QToolBar*>();
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* button = toolBar->widgetForAction(frame.Action(cmd::Abort));
+    ASSERT_NE(button, nullptr);
+    const auto shown = [&](const QString& text) {
+        for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+
+    enum class Then { MoveToLog, LeaveWindow };
+    struct Row {
+        const char* name;
+        bool leaveLost;    // the button never gets its leave event
+        bool runEnds;      // the run ends while the pointer rests: the button turns disabled
+        bool toolbarGoes;  // the toolbar is hidden while the pointer rests
+        bool shownWhileResting;
+        Then then;
+    };
+    const Row rows[] = {
+        {"leave lost", true, false, false, true, Then::MoveToLog},
+        {"the run ends", false, true, false, true, Then::MoveToLog},
+        {"the run ends, leave lost", true, true, false, true, Then::MoveToLog},
+        {"the pointer leaves the window, leave lost", true, false, false, true, Then::LeaveWindow},
+        {"the run ends, the pointer leaves the window, leave lost", true, true, false, true, Then::LeaveWindow},
+        {"the toolbar goes", false, false, true, false, Then::MoveToLog},
+        {"the toolbar goes, leave lost", true, false, true, false, Then::MoveToLog},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        frame.SetBusy(true);
+        frame.SetStatusText(QStringLiteral("Iteration 3 von 5"));
+        QTest::mouseMove(frame.GetLogView());
+        QTest::mouseMove(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(tip); }));
+
+        LeaveLost lost;
+        if (r.leaveLost)
+            button->installEventFilter(&lost);
+        if (r.runEnds) {
+            frame.SetStatusText(QString());
+            frame.SetBusy(false);
+        }
+        if (r.toolbarGoes)
+            frame.Action(cmd::ViewToolbar)->trigger();
+        if (r.shownWhileResting) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown(tip));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(tip); }));
+        }
+
+        if (r.then == Then::MoveToLog) {
+            QTest::mouseMove(frame.GetLogView());
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(&frame, &leave);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(tip); }));
+        frame.SetStatusText(QStringLiteral("Iteration 1 von 5"));
+        EXPECT_TRUE(shown(QStringLiteral("Iteration 1 von 5")));
+
+        button->removeEventFilter(&lost);
+        if (r.toolbarGoes)
+            frame.Action(cmd::ViewToolbar)->trigger();
+        ASSERT_FALSE(toolBar->isHidden());
+    }
+}
+
 TEST_F(FrameTest, StatusPanesAndProgressBar)
 {
     EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Bereit"));

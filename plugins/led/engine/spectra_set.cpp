@@ -294,6 +294,14 @@ void SpectraSet::TakeGlobalGrid()
     PointCount = GridPointCount(XStart, XEnd, XStep);
 }
 
+void SpectraSet::TakeGrid(double start, double end, double step, int points)
+{
+    XStart = start;
+    XEnd = end;
+    XStep = step;
+    PointCount = points;
+}
+
 void SpectraSet::Clear()
 {
     m_names.clear();
@@ -430,12 +438,8 @@ bool SpectraSet::Load(const std::string& fileName, bool onFileGrid, ModuleInterf
     }
 }
 
-bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome)
+void SpectraSet::EmptyForLoad(calc::LoadStream& load)
 {
-    EngineLog("Lade Spektren...");
-    EngineLog("Öffne Datei...");
-    // The load before the values it reads: its end gives the memory of a stopped load back.
-    calc::LoadStream load(host, fileName, "Spektren");
     // One by one, letting the window's events through: millions of spectra take seconds.
     while (!m_spectra.empty()) {
         m_spectra.pop_back();
@@ -444,6 +448,31 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
     }
     Clear();
     TakeGlobalGrid();
+}
+
+SpectraSet::Kept SpectraSet::Keep(calc::LoadStream& load, std::string& name, const std::vector<double>& values,
+                                  int filePoints, double fileStart, double fileEnd)
+{
+    if (!calc::ReserveOneMore(load, m_names) || !calc::ReserveOneMore(load, m_spectra) ||
+        !load.Take(static_cast<double>(SpectrumBytes(PointCount, name))))
+        return Kept::kNoRoom;
+    LSMatrixHandle resampled(PointCount, 1);
+    if (!resampled)
+        return Kept::kNoMatrix;
+    ResampleSpectrum(values.data(), filePoints, static_cast<int>(values.size()), fileStart, fileEnd, resampled.get(),
+                     PointCount, XStart, XEnd);
+    m_names.push_back(std::move(name));
+    m_spectra.push_back(std::move(resampled));
+    return Kept::kKept;
+}
+
+bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome)
+{
+    EngineLog("Lade Spektren...");
+    EngineLog("Öffne Datei...");
+    // The load before the values it reads: its end gives the memory of a stopped load back.
+    calc::LoadStream load(host, fileName, "Spektren");
+    EmptyForLoad(load);
 
     const auto damaged = [&](const std::string& reason = {}) {
         LogLoadFailure(fileName, false, reason);
@@ -480,12 +509,8 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
         return stopped();
     if (!headerRead)
         return false;
-    if (onFileGrid) {
-        XStart = file.start;
-        XEnd = file.end;
-        XStep = file.step;
-        PointCount = file.points;
-    }
+    if (onFileGrid)
+        TakeGrid(file.start, file.end, file.step, file.points);
     if (in.IsEOF())
         return true;
     if (PointCount <= 0)
@@ -525,16 +550,9 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
         if (onFileGrid && static_cast<int>(values.size()) < file.points)
             return false;
 
-        if (!calc::ReserveOneMore(load, m_names) || !calc::ReserveOneMore(load, m_spectra) ||
-            !load.Take(static_cast<double>(SpectrumBytes(PointCount, name))))
-            return stopped();
-        LSMatrixHandle resampled(PointCount, 1);
-        if (!resampled)
-            return false;
-        ResampleSpectrum(values.data(), file.points, static_cast<int>(values.size()), file.start, file.end,
-                         resampled.get(), PointCount, XStart, XEnd);
-        m_names.push_back(std::move(name));
-        m_spectra.push_back(std::move(resampled));
+        const Kept kept = Keep(load, name, values, file.points, file.start, file.end);
+        if (kept != Kept::kKept)
+            return kept == Kept::kNoRoom ? stopped() : false;
 
         in.SkipWhitespace();
         if (in.ReadFailed())

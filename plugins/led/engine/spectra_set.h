@@ -25,6 +25,9 @@
 #include <vector>
 
 class ModuleInterface;
+namespace calc {
+class LoadStream;
+}
 
 class SpectraSet {
 public:
@@ -93,7 +96,17 @@ private:
     // A load through host (its bar, abort and log).
     bool Load(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome);
     bool Read(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome);
+    // Empties the set for a load, letting the window's events through, and takes the global grid.
+    void EmptyForLoad(calc::LoadStream& load);
+    // Resamples values read on the file's grid (filePoints from fileStart to fileEnd) onto the
+    // set's grid and keeps them under name. kNoRoom: the load's budget or the memory refused
+    // them; kNoMatrix: no matrix could be made.
+    enum class Kept { kKept, kNoRoom, kNoMatrix };
+    Kept Keep(calc::LoadStream& load, std::string& name, const std::vector<double>& values, int filePoints,
+              double fileStart, double fileEnd);
     void TakeGlobalGrid();
+    // The grid of a file whose table is kept as it stands.
+    void TakeGrid(double start, double end, double step, int points);
 
     std::vector<std::string> m_names;
     std::vector<LSMatrixHandle> m_spectra;

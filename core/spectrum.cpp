@@ -64,7 +64,7 @@ void Spectrum::SetPoint(int i, double x, double y)
 
 void Spectrum::AddPoint(const SPoint& point)
 {
-    m_points.push_back(SPoint(point.x, point.y));
+    m_points.push_back(point);
     SpecChanged();
 }
 
@@ -74,9 +74,6 @@ void Spectrum::AddPoints(const SPoint* points, std::size_t count)
         return;
     const std::size_t first = m_points.size();
     m_points.insert(m_points.end(), points, points + count);
-    // A caller may have set a negative x by hand: stored as 0, as AddPoint stores it.
-    for (std::size_t i = first; i < m_points.size(); ++i)
-        m_points[i].x = m_points[i].x < 0 ? 0.0 : m_points[i].x;
     SpecChanged();
 }
 

@@ -378,9 +378,12 @@ void CSpecDisplayDlg::DoDataExchange(CDataExchange* pDX)
         int height = m_pFrame->GetExportHeight();
         auto* widthField = static_cast<QLineEdit*>(GetDlgItem(IDC_EXPORT_WIDTH));
         auto* heightField = static_cast<QLineEdit*>(GetDlgItem(IDC_EXPORT_HEIGHT));
+        // A text that is no number reads as 0, which the clamp turns into the smallest size.
         if (save) {
-            platform::ParseInt(widthField->text(), width);
-            platform::ParseInt(heightField->text(), height);
+            if (!platform::ParseInt(widthField->text(), width))
+                width = 0;
+            if (!platform::ParseInt(heightField->text(), height))
+                height = 0;
         }
         ClampExportSize(width, height);
         m_pFrame->SetExportSize(width, height);

@@ -166,8 +166,9 @@ double AdaptiveMean(std::span<const double> y, int width, std::span<double> out)
 {
     const int n = Size(y);
     const int h = (Odd(width) - 1) / 2;
-    // The span of the inner values, each search starting at the first of them.
-    double largest = n > 2 ? y[1] : 0, smallest = largest;
+    // The span of the inner values, the searches starting from a largest value of 0 and a
+    // smallest value of 1e7.
+    double largest = 0, smallest = 1e7;
     for (int l = 1; l + 1 < n; ++l) {
         largest = y[l] > largest ? y[l] : largest;
         smallest = y[l] < smallest ? y[l] : smallest;

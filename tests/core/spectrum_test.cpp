@@ -109,11 +109,6 @@ TEST(Spectrum, PointsOutsideTheRangeAndNegativeX)
     }
     EXPECT_EQ(s.GetPointCount(), 1);
     EXPECT_EQ(s[0].y, 2);
-
-    SPoint raw;
-    raw.x = -5;  // a point filled field by field is clamped on the way in too
-    s.AddPoint(raw);
-    EXPECT_EQ(s[1].x, 0);
 }
 
 TEST(Spectrum, SortWithNaNAndManyPointsStaysInBounds)

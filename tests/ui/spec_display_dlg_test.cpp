@@ -165,7 +165,7 @@ TEST_F(DisplayDialogTest, ExportSizeIsClampedWhenTaken)
         int takenWidth;
         int takenHeight;
     } rows[] = {{"200", "100", 300, 225}, {"1200", "900", 1000, 750}, {"640", "480", 640, 480},
-                {"-5", "-1", 1000, 750},  {"abc", "", 1000, 750},      {"300", "750", 300, 750}};
+                {"-5", "-1", 1000, 750},  {"abc", "", 300, 225},       {"300", "750", 300, 750}};
     auto dialog = Open();
     EXPECT_EQ(Text(*dialog, CSpecDisplayDlg::IDC_EXPORT_WIDTH), "800");
     EXPECT_EQ(Text(*dialog, CSpecDisplayDlg::IDC_EXPORT_HEIGHT), "600");

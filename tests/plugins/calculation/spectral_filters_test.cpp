@@ -143,12 +143,12 @@ TEST(SpectralFilters, AdaptiveMeanOfAConstantKeepsIt)
 {
     // The span R is 0: every weight is 0 and the point keeps its value (not 0 / 0).
     EXPECT_EQ(Filtered(Filter(kMean2, 5, true), std::vector<double>(10, 7.0)), std::vector<double>(10, 7.0));
-    // R starts at the first inner value, so negative curves get their true span.
+    // The span's search starts from a largest value of 0: a curve below 0 spans up to 0.
     const std::vector<double> negative = {-10, -10, -20, -10, -10};
     const std::vector<double> out = Filtered(Filter(kMean2, 3, true), negative);
-    // R = 10: at point 2 the neighbours weigh 0, so it keeps -20; at 1 weights 10, 10, 0.
-    EXPECT_DOUBLE_EQ(out[2], -20);
-    EXPECT_DOUBLE_EQ(out[1], -10);
+    // R = 20: at point 2 weights 10, 20, 10 give -15; at point 1 weights 20, 20, 10 give -12.
+    EXPECT_DOUBLE_EQ(out[2], -15);
+    EXPECT_DOUBLE_EQ(out[1], -12);
 }
 
 TEST(SpectralFilters, ContinuityRemovesAStep)

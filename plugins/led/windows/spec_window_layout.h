@@ -42,6 +42,12 @@ CrossHairLabels CrossHair(int mx, int my, const QRect& rect, double yMax, double
 // The rectangles of count windows in the client rectangle, the list scrolled by
 // scrollPosition: two per column, top to bottom, the columns left to right.
 std::vector<QRect> WindowGrid(int count, const QRect& client, int scrollPosition);
+// The rectangle of window i of that grid alone (WindowGrid(...)[i]), without the others.
+QRect WindowCell(int i, int count, const QRect& client, int scrollPosition);
+// The windows of the grid of count windows in client (unscrolled) that lie within view once
+// every window is moved by shift, in index order. A list shows only these, so what it costs
+// does not grow with count.
+std::vector<int> ShownWindows(int count, const QRect& client, QPoint shift, const QRect& view);
 
 // Scroll codes of the list's bars: those of the tables.
 using ScrollCode = param_table::ScrollCode;

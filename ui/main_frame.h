@@ -285,6 +285,12 @@ private:
     // Installed on the application while the document blocks input to the editor pane.
     class EditorInputBlocker;
     std::unique_ptr<EditorInputBlocker> m_editorInputBlocker;
+    // A run started inside a modal dialog (which blocks the frame's input): "Abbrechen" and its
+    // shortcut are offered in that dialog while the run lasts, and the dialog's other input
+    // waits like the editor pane's.
+    void OfferAbortInModalDialog(bool busy);
+    QPointer<QWidget> m_modalRunDialog;
+    QPointer<QWidget> m_modalAbortButton;
 
     bool m_layoutBuilt = false;
     bool m_laidOutOnce = false;

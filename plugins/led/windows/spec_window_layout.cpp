@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace spec_layout {
 
@@ -173,7 +174,9 @@ std::vector<int> ShownWindows(int count, const QRect& client, QPoint shift, cons
 
 int ListScrollMaximum(int windows, int page)
 {
-    return windows * (page + 1) + 3;
+    // A million windows on a wide page pass int: the range stops at its largest value.
+    const long long maximum = static_cast<long long>(windows) * (static_cast<long long>(page) + 1) + 3;
+    return static_cast<int>(std::min<long long>(maximum, std::numeric_limits<int>::max()));
 }
 
 int ListLastPosition(int windows, int page)

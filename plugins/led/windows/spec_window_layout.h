@@ -52,8 +52,8 @@ std::vector<int> ShownWindows(int count, const QRect& client, QPoint shift, cons
 // Scroll codes of the list's bars: those of the tables.
 using ScrollCode = param_table::ScrollCode;
 using enum param_table::ScrollCode;
-// The list's scroll range: maximum n * (page + 1) + 3; the last position maximum - page,
-// at least 0.
+// The list's scroll range: maximum n * (page + 1) + 3 (at most the largest int); the last
+// position maximum - page, at least 0.
 int ListScrollMaximum(int windows, int page);
 int ListLastPosition(int windows, int page);
 // The new position for a code (a line is a whole page, a page 0.8 of it), clamped to

@@ -176,6 +176,13 @@ TEST(SpecLayout, ListScrollMovesByPagesWithinTheRange)
     EXPECT_EQ(ListScrollMaximum(3, 100), 306);
     EXPECT_EQ(ListLastPosition(3, 100), 206);
     EXPECT_EQ(ListLastPosition(0, 100), 0);
+    // A million windows on a page of 2,500 pixels: the range ends at int's largest value, and
+    // the bottom and a page down from it stay there (UBSan watches the sums).
+    constexpr int kMost = std::numeric_limits<int>::max();
+    EXPECT_EQ(ListScrollMaximum(1'000'000, 2'500), kMost);
+    EXPECT_EQ(ListLastPosition(1'000'000, 2'500), kMost - 2'500);
+    EXPECT_EQ(ListScroll(kBottom, 0, 2'500, 1'000'000, 0), kMost - 2'500);
+    EXPECT_EQ(ListScroll(kLineDown, kMost - 2'500, 2'500, 1'000'000, 0), kMost - 2'500);
     const struct {
         ScrollCode code;
         int current, thumb, position;

@@ -77,10 +77,12 @@ void CSyntaxEdit::Reset()
 
 namespace {
 
-// The document's UTF-16 text and the text kept at the last colouring, per byte at most.
-constexpr double kHeldPerByte = 4.0;
-// A block of the document with its line's colours (measured: about 550 bytes, 730 coloured).
-constexpr double kHeldPerLine = 1024.0;
+// The document's UTF-16 text and the text kept at the last colouring (4 bytes per byte at
+// most), and the colours of a line: a coloured span takes two bytes of text at least and about
+// 28 bytes of format (measured).
+constexpr double kHeldPerByte = 4.0 + 16.0;
+// A block of the document with its line's state (measured: about 550 to 730 bytes).
+constexpr double kHeldPerLine = 768.0;
 // A line longer than this is laid out at a large cost per character when it is shown
 // (measured: about 40 to 56 bytes per character, with the glyphs of the whole line).
 constexpr std::size_t kLongLine = std::size_t(64) << 10;

@@ -52,9 +52,9 @@ public:
     // change by themselves.
     void Recolour();
 
-    // What the editor holds for a text of UTF-8 pieces given in order, in bytes: per byte the
-    // document's UTF-16 text and the text kept at the last colouring, per line a block of the
-    // document with its colours, and for the bytes of a long line the layout that shows it.
+    // What the editor holds at most for a text of UTF-8 pieces given in order, in bytes: per
+    // byte the document's UTF-16 text, the text kept at the last colouring and the colours, per
+    // line a block of the document, and for the bytes of a long line the layout that shows it.
     class HeldBytes {
     public:
         double operator()(std::string_view piece);

@@ -1,23 +1,37 @@
 // The LED windows users wait on: redrawing a spectrum thumbnail full of LED spectra (with
-// and without the spectral fill) and opening the record window on a fresh LED record.
+// and without the spectral fill), opening the record window on a fresh LED record, and a
+// "Speks:" file of N one-point spectra shown in a spectrum window list and removed again
+// (BM_SpeksShownAndRemoved: shown_s, removed_s, the windows made and the heap they added).
 #include "qt_bench_main.h"
 
 #include "windows/param_container_edit_wnd.h"
 #include "windows/spec_window.h"
+#include "windows/spec_window_list.h"
 
 #include "engine/color_data.h"
 #include "engine/grid.h"
 #include "engine/led_db.h"
 #include "engine/led_value_calculator.h"
 #include "engine/ls_matrix.h"
+#include "engine/spectra_set.h"
 #include "engine/wavelength_color.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QTableWidget>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -164,6 +178,81 @@ void BM_TableWidgetOpen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TableWidgetOpen)->Unit(benchmark::kMillisecond);
+
+// A "Speks:" file of n one-point spectra on the grid of the file (500 nm), as the reader's
+// benchmark writes it; removed at exit.
+const std::string& SpeksFile(std::int64_t n)
+{
+    static std::map<std::int64_t, std::string> files;
+    static struct Remove {
+        ~Remove()
+        {
+            for (const auto& [n, path] : files)
+                std::filesystem::remove(path);
+        }
+    } remove;
+    auto it = files.find(n);
+    if (it != files.end())
+        return it->second;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("bench_speks_" + std::to_string(n) + "_" + std::to_string(getpid()))).string();
+    std::ofstream out(path, std::ios::binary);
+    out << "Speks: " << n << " 1 500 500 1\r\n";
+    for (std::int64_t i = 0; i < n; ++i)
+        out << "S" << i << " :\r\n 1.5\r\n";
+    return files.emplace(n, path).first->second;
+}
+
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
+// The spectra of a "Speks:" file shown in a list as the fitter-settings dialog shows them
+// (painted), then removed: the time users wait for each, in one go as the program does it.
+void BM_SpeksShownAndRemoved(benchmark::State& state)
+{
+    SetColorDataFolder(LED_COLOUR_DATA_DIR);
+    SpectraSet set;
+    if (!set.LoadFromFile(SpeksFile(state.range(0))) || set.GetCount() != state.range(0)) {
+        state.SkipWithError("the file did not load");
+        return;
+    }
+    CSpecWindowList list;
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list.resize(420, 150);
+    list.show();
+    QApplication::processEvents();
+    using Clock = std::chrono::steady_clock;
+    double shown = 0, removed = 0, heap = 0;
+    int made = 0;
+    for (auto _ : state) {
+        const double before = HeapMegabytes();
+        const Clock::time_point start = Clock::now();
+        list.RemoveAll();
+        list.SetSpectra(set);
+        list.repaint();
+        QApplication::processEvents();
+        const Clock::time_point between = Clock::now();
+        heap = HeapMegabytes() - before;
+        made = static_cast<int>(list.viewport()->findChildren<CSpecWindow*>().size());
+        list.RemoveAll();
+        QApplication::processEvents();
+        const Clock::time_point end = Clock::now();
+        shown = std::chrono::duration<double>(between - start).count();
+        removed = std::chrono::duration<double>(end - between).count();
+        state.SetIterationTime(shown + removed);
+    }
+    state.counters["shown_s"] = shown;
+    state.counters["removed_s"] = removed;
+    state.counters["windows_made"] = made;
+    state.counters["heap_MB"] = heap;
+    std::printf("%lld spectra: shown %.3f s, removed %.3f s, %d windows made, %.1f MB (target: 1 s in all)\n",
+                static_cast<long long>(state.range(0)), shown, removed, made, heap);
+}
+BENCHMARK(BM_SpeksShownAndRemoved)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->UseManualTime();
 
 } // namespace
 

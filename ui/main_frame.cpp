@@ -32,6 +32,7 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <exception>
@@ -153,8 +154,17 @@ protected:
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
         QWidget* pane = m_frame.GetEditorPane();
-        return widget && pane && (widget == pane || pane->isAncestorOf(widget));
+        if (pane && (widget == pane || pane->isAncestorOf(widget)))
+            return true;
+        // The modal dialog the run started in: only its "Abbrechen" takes input (the shortcut
+        // check must pass, or the dialog's focus would keep "Abbrechen"'s shortcut away).
+        const QWidget* dialog = m_frame.m_modalRunDialog.data();
+        const QWidget* abort = m_frame.m_modalAbortButton.data();
+        return dialog && event->type() != QEvent::ShortcutOverride && widget->window() == dialog &&
+               widget != abort && !(abort && abort->isAncestorOf(widget));
     }
 
 private:
@@ -769,6 +779,36 @@ void CMainFrame::SetBusy(bool busy)
 {
     m_busy = busy;
     UpdateActions();
+    OfferAbortInModalDialog(busy);
+}
+
+void CMainFrame::OfferAbortInModalDialog(bool busy)
+{
+    QAction* abort = m_actions[cmd::Abort];
+    if (m_modalRunDialog)
+        m_modalRunDialog->removeAction(abort);
+    delete m_modalAbortButton.data();
+    m_modalRunDialog = nullptr;
+    if (!busy)
+        return;
+    // A modal dialog keeps clicks and keys from the frame: the run it started (a load of its
+    // "Durchsuchen") would not hear "Abbrechen". The command comes to the dialog instead: its
+    // shortcut works there and a button of it sits in the dialog's lower left corner.
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog == this || dialog->isAncestorOf(this))
+        return;
+    m_modalRunDialog = dialog;
+    dialog->addAction(abort);
+    auto* button = new QToolButton(dialog);
+    button->setObjectName(QStringLiteral("Abbrechen"));
+    button->setDefaultAction(abort);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->adjustSize();
+    const int margin = dialog->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    button->move(margin, std::max(0, dialog->height() - button->height() - margin));
+    button->raise();
+    button->show();
+    m_modalAbortButton = button;
 }
 
 void CMainFrame::UpdateActions()

@@ -291,6 +291,13 @@ private:
     // Shows the status line's own text again in place of the tip.
     void EndStatusTip();
 
+    // A run started inside a modal dialog (which blocks the frame's input): "Abbrechen" and its
+    // shortcut are offered in that dialog while the run lasts, and the dialog's other input
+    // waits like the editor pane's.
+    void OfferAbortInModalDialog(bool busy);
+    QPointer<QWidget> m_modalRunDialog;
+    QPointer<QWidget> m_modalAbortButton;
+
     bool m_layoutBuilt = false;
     bool m_laidOutOnce = false;
     bool m_alphabeticSort = true;

@@ -5,6 +5,7 @@
 #include "script/script_file.h"
 #include "script/syntax_edit.h"
 
+#include "core/load_stream.h"
 #include "core/log_colours.h"
 #include "core/module_interface.h"
 #include "core/run_bracket.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 IMPLEMENT_DYNCREATE(CCompilerForm, CModuleEditor)
 
@@ -168,12 +170,40 @@ void CCompilerForm::OnLoad()
     script::ScriptRead read = script::ScriptRead::kUnreadable;
     {
         const RunBracket run(host);
-        read = script::ReadScriptFile(path.toStdString(), text, host, &reason);
+        // Beside the text the form will hold the module's copy of it and what the editor shows:
+        // counted while the file is read, so a script the form could not hold is refused before
+        // anything is copied.
+        CSyntaxEdit::HeldBytes shown;
+        const auto keeping = [&shown](std::string_view piece) {
+            return static_cast<double>(piece.size()) + shown(piece);
+        };
+        // The editor is filled within the load, with its bar and abort; stopped meanwhile, it
+        // shows the source it showed before again (still the module's).
+        const auto taking = [&](calc::LoadStream& load, const std::string& script) {
+            if (!alive)
+                return false;
+            if (m_edit->Fill(script, [&](double share) {
+                    load.ShowShare(share);
+                    return load.Poll();
+                }))
+                return true;
+            if (alive)
+                m_edit->Fill(*module->getParameters().getStringParameter("SourceCode"), [&](double) {
+                    load.Pump();
+                    return true;
+                });
+            return false;
+        };
+        read = script::ReadScriptFile(path.toStdString(), text, host, &reason, keeping, taking);
     }
-    if (!alive || read == script::ScriptRead::kAborted)
+    if (!alive)
         return;
+    if (read == script::ScriptRead::kAborted) {
+        m_edit->Recolour();
+        return;
+    }
     if (read != script::ScriptRead::kRead) {
-        // A file that cannot be read says why.
+        // A file that cannot be read, or a script too large to hold, says why.
         QString message = FileMessage(path, "gelesen");
         if (!reason.empty())
             message += QLatin1Char(' ') + QString::fromStdString(reason);
@@ -181,8 +211,10 @@ void CCompilerForm::OnLoad()
         return;
     }
     module->getParameters().setStringParameter("SourceCode", text);
+    text = std::string();
+    // The editor shows the text already; the exchange would only set it once more.
     m_edit->Reset();
-    UpdateData(false);
+    m_edit->Recolour();
 }
 
 void CCompilerForm::OnSave()

@@ -2,6 +2,7 @@
 
 #include "core/load_stream.h"
 #include "platform/file_contents.h"
+#include "platform/vformat.h"
 
 #include <xandril/xandril.h>
 
@@ -82,14 +83,19 @@ bool LoadScriptFile(const std::string& path, std::string& text)
     return ReadScriptFile(path, text, nullptr) == ScriptRead::kRead;
 }
 
-ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host, std::string* reason)
+ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host, std::string* reason,
+                          const ScriptKeeping& keeping, const ScriptTaking& taking)
 {
     calc::LoadStream load(host, path, "Skript", true);
     const auto ended = [&] {
         if (load.Aborted())
             return ScriptRead::kAborted;
-        if (load.Refused())
+        if (load.Refused()) {
+            if (reason)
+                *reason = platform::Format("Grund: Das Skript braucht mehr als %.0f MB Speicher.",
+                                           load.Budget() / (1024.0 * 1024.0));
             return ScriptRead::kOverBudget;
+        }
         if (reason)
             *reason = load.FailureReason();
         return ScriptRead::kUnreadable;
@@ -117,6 +123,9 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
             load.Give(static_cast<double>(old));
         }
         read += converted;
+        // What the caller will hold for it, before it is copied anywhere.
+        if (keeping && !load.Take(keeping(converted)))
+            return false;
         return load.Poll();
     };
     // The file in pieces that end where they split no line end and no character; the bytes at
@@ -155,6 +164,8 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
     if (load.Stopped() != calc::LoadStream::Stop::None || load.ReadFailed() || !append(tail))
         return ended();
     load.Done();
+    if (taking && !taking(load, read))
+        return ended();
     text = std::move(read);
     return ScriptRead::kRead;
 }

@@ -8,8 +8,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
+#include <cstring>
 
 namespace script {
 
@@ -70,8 +75,90 @@ void CSyntaxEdit::Reset()
     m_undoText.clear();
 }
 
+namespace {
+
+// The document's UTF-16 text and the text kept at the last colouring (4 bytes per byte at
+// most), and the colours of a line: a coloured span takes two bytes of text at least and about
+// 28 bytes of format (measured).
+constexpr double kHeldPerByte = 4.0 + 16.0;
+// A block of the document with its line's state (measured: about 550 to 730 bytes).
+constexpr double kHeldPerLine = 768.0;
+// A line longer than this is laid out at a large cost per character when it is shown
+// (measured: about 40 to 56 bytes per character, with the glyphs of the whole line).
+constexpr std::size_t kLongLine = std::size_t(64) << 10;
+constexpr double kHeldPerLongLineByte = 64.0;
+
+// A fill adds this many lines (or bytes, for long lines) at a time.
+constexpr std::size_t kFillLines = 256;
+constexpr std::size_t kFillBytes = std::size_t(16) << 10;
+
+} // namespace
+
+double CSyntaxEdit::HeldBytes::operator()(std::string_view piece)
+{
+    double held = kHeldPerByte * static_cast<double>(piece.size());
+    std::size_t longBytes = 0;
+    for (std::size_t at = 0; at < piece.size();) {
+        const void* found = std::memchr(piece.data() + at, '\n', piece.size() - at);
+        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
+        const std::size_t before = m_line;
+        m_line += end - at;
+        if (m_line > kLongLine)
+            longBytes += m_line - std::max(before, kLongLine);
+        if (found) {
+            held += kHeldPerLine;
+            m_line = 0;
+            at = end + 1;
+        } else {
+            at = end;
+        }
+    }
+    return held + kHeldPerLongLineByte * static_cast<double>(longBytes);
+}
+
+bool CSyntaxEdit::Fill(std::string_view text, const std::function<bool(double share)>& poll)
+{
+    const QPointer<CSyntaxEdit> self(this);
+    // The whole text is replaced: no undo step, and no taking of the whole text per piece.
+    m_previousText.clear();
+    m_currentText.clear();
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    m_filling = true;
+    const auto restore = qScopeGuard([&] {
+        if (!self)
+            return;
+        m_filling = false;
+        doc->setUndoRedoEnabled(undo);
+        setTextCursor(QTextCursor(doc));
+    });
+    doc->clear();
+    QTextCursor end(doc);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        // Up to kFillLines lines and past kFillBytes bytes only to the line's end: a piece ends
+        // after a line feed (or with the text), so it splits no character.
+        std::size_t cut = done;
+        for (std::size_t lines = 0; cut < text.size() && lines < kFillLines; ++lines) {
+            const std::size_t feed = text.find('\n', cut);
+            cut = feed == std::string_view::npos ? text.size() : feed + 1;
+            if (cut - done >= kFillBytes)
+                break;
+        }
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString::fromUtf8(text.data() + done, static_cast<qsizetype>(cut - done)));
+        done = cut;
+        if (!poll(static_cast<double>(done) / static_cast<double>(text.size())) || !self)
+            return false;
+    }
+    return true;
+}
+
 void CSyntaxEdit::Recolour()
 {
+    if (m_filling)
+        return;
     m_currentText = toPlainText();
     UpdateCaret();
     ShowStatus();

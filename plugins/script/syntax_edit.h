@@ -9,8 +9,11 @@
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CCompilerForm;
 
@@ -48,6 +51,23 @@ public:
     // Takes the text as it stands now and shows the status line; the colours follow every
     // change by themselves.
     void Recolour();
+
+    // What the editor holds at most for a text of UTF-8 pieces given in order, in bytes: per
+    // byte the document's UTF-16 text, the text kept at the last colouring and the colours, per
+    // line a block of the document, and for the bytes of a long line the layout that shows it.
+    class HeldBytes {
+    public:
+        double operator()(std::string_view piece);
+
+    private:
+        std::size_t m_line = 0; // bytes of the line the last piece ended in
+    };
+    // Replaces the text by text (UTF-8), some lines at a time, calling poll with the share of
+    // text done after each (it lets events through); each line is coloured as it comes. False
+    // once poll answers false (the text stands as far as it came) or the editor was destroyed
+    // meanwhile (nothing is touched then). The caret ends at the start; the text is not taken
+    // (Recolour) and there is no undo step for it.
+    bool Fill(std::string_view text, const std::function<bool(double share)>& poll);
 
     QString GetCaretText() const { return script::CaretText(m_caretLine, m_caretColumn); }
     int GetCaretLine() const { return m_caretLine; }
@@ -89,5 +109,6 @@ private:
     int m_caretLine = 1;
     int m_caretColumn = 0;
     bool m_exchanging = false;
+    bool m_filling = false;
     script::ScriptHighlighter* m_highlighter;
 };

@@ -30,12 +30,14 @@ std::string CReconstructionSpecWindowList::DriveText(const std::vector<double>& 
 
 void CReconstructionSpecWindowList::SetTargetSpectra(const SpectraSet& targets)
 {
+    m_driveTexts.clear();
     SetSpectra(targets);
     ResetReconstructions();
 }
 
 void CReconstructionSpecWindowList::CreateReconstructionWindows(int count)
 {
+    m_driveTexts.clear();
     CreateWindows(count);
     ResetReconstructions();
 }
@@ -43,8 +45,9 @@ void CReconstructionSpecWindowList::CreateReconstructionWindows(int count)
 void CReconstructionSpecWindowList::ResetReconstructions()
 {
     // The windows let go of the old reconstructions before the set frees them.
-    for (int i = 0; i < WindowCount() && i < m_reconstructions.GetCount(); ++i)
-        WindowAt(i)->RemoveSpectrum(m_reconstructions.GetSpectrum(i));
+    for (const auto& [i, w] : MadeWindows())
+        if (i < m_reconstructions.GetCount())
+            w->RemoveSpectrum(m_reconstructions.GetSpectrum(i));
     m_reconstructions.Clear();
     const int n = GridPointCount();
     char name[64];
@@ -53,8 +56,23 @@ void CReconstructionSpecWindowList::ResetReconstructions()
         MatZero(zero);
         std::snprintf(name, sizeof name, "LED_%03d_Reconstruction", i);
         m_reconstructions.AddSpectrum(name, zero);
-        WindowAt(i)->AddSpectrum(m_reconstructions.GetSpectrum(i), RGB(0, 255, 0));
     }
+    for (const auto& [i, w] : MadeWindows())
+        w->AddSpectrum(m_reconstructions.GetSpectrum(i), RGB(0, 255, 0));
+}
+
+void CReconstructionSpecWindowList::WindowMade(int i, CSpecWindow& window)
+{
+    if (i < m_reconstructions.GetCount())
+        window.AddSpectrum(m_reconstructions.GetSpectrum(i), RGB(0, 255, 0));
+    if (static_cast<std::size_t>(i) < m_driveTexts.size() && !m_driveTexts[static_cast<std::size_t>(i)].empty())
+        ShowDriveText(i, window);
+}
+
+void CReconstructionSpecWindowList::ShowDriveText(int i, CSpecWindow& window) const
+{
+    const std::string& title = window.GetTitle();
+    window.SetTitle(title.substr(0, title.find('\n')) + "\n" + m_driveTexts[static_cast<std::size_t>(i)]);
 }
 
 void CReconstructionSpecWindowList::ShowReconstructions(const LEDArray& leds, const LEDFitter& fitter)
@@ -72,14 +90,20 @@ void CReconstructionSpecWindowList::ShowReconstruction(int i, const LEDArray& le
         return;
     if (LSMatrix spectrum = m_reconstructions.GetSpectrum(i))
         leds.ComputeSpectrum(spectrum, drives, nullptr);
-    CSpecWindow* w = WindowAt(i);
-    const std::string& title = w->GetTitle();
-    w->SetTitle(title.substr(0, title.find('\n')) + "\n" + DriveText(drives));
-    w->repaint();
+    if (m_driveTexts.size() != static_cast<std::size_t>(WindowCount()))
+        m_driveTexts.assign(static_cast<std::size_t>(WindowCount()), std::string());
+    m_driveTexts[static_cast<std::size_t>(i)] = DriveText(drives);
+    // A window out of view shows it when it is made.
+    const auto made = MadeWindows().find(i);
+    if (made == MadeWindows().end())
+        return;
+    ShowDriveText(i, *made->second);
+    made->second->repaint();
 }
 
 void CReconstructionSpecWindowList::Clear()
 {
     RemoveAll();
     m_reconstructions.Clear();
+    m_driveTexts.clear();
 }

@@ -38,6 +38,16 @@ public:
     // "%0.3f " per drive value.
     static std::string DriveText(const std::vector<double>& drives);
 
+protected:
+    // A window made when it comes into view shows its reconstruction and its drive values.
+    void WindowMade(int i, CSpecWindow& window) override;
+
 private:
+    // Window i's title: its first line, then the drive values shown for it.
+    void ShowDriveText(int i, CSpecWindow& window) const;
+
     SpectraSet m_reconstructions;
+    // The drive values shown per window (empty: none yet), for the windows made later; as
+    // many as windows once any were shown.
+    std::vector<std::string> m_driveTexts;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace spec_layout {
 
@@ -93,38 +94,89 @@ CrossHairLabels CrossHair(int mx, int my, const QRect& rect, double yMax, double
     return labels;
 }
 
-std::vector<QRect> WindowGrid(int count, const QRect& client, int scrollPosition)
+namespace {
+
+// The grid's first cell and the size of every cell.
+struct GridCells {
+    int x0 = 0, y0 = 0, cw = 0, ch = 0;
+};
+
+GridCells Cells(int count, const QRect& client, int scrollPosition)
 {
-    std::vector<QRect> rects;
-    if (count <= 0)
-        return rects;
     const int L = client.left(), T = client.top(), R = client.left() + client.width(),
               B = client.top() + client.height();
-    const int x0 = L + 2;
-    const int y0 = T - scrollPosition + 2;
-    int g = B - y0;
+    GridCells c;
+    c.x0 = L + 2;
+    c.y0 = T - scrollPosition + 2;
+    int g = B - c.y0;
     int w = R - L - 4;
     if (count != 1) {
         g /= 2;
         if (count > 2)
             w /= count <= 4 ? 2 : count <= 6 ? 3 : 4;
     }
-    const int cw = w - 1, ch = g - 1;
-    int left = x0, top = y0;
-    for (int i = 0; i < count; ++i) {
-        if (i >= 2 && i % 2 == 0) {
-            left += cw + 1;
-            top = y0;
-        }
-        rects.emplace_back(QPoint(left, top), QPoint(left + cw - 1, top + ch - 1));
-        top += ch + 1;
-    }
+    c.cw = w - 1;
+    c.ch = g - 1;
+    return c;
+}
+
+// Window i: two per column, the columns left to right.
+QRect Cell(const GridCells& c, int i)
+{
+    const int column = i / 2, row = i % 2;
+    return QRect(c.x0 + column * (c.cw + 1), c.y0 + row * (c.ch + 1), c.cw, c.ch);
+}
+
+} // namespace
+
+std::vector<QRect> WindowGrid(int count, const QRect& client, int scrollPosition)
+{
+    std::vector<QRect> rects;
+    if (count <= 0)
+        return rects;
+    const GridCells c = Cells(count, client, scrollPosition);
+    rects.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rects.push_back(Cell(c, i));
     return rects;
+}
+
+QRect WindowCell(int i, int count, const QRect& client, int scrollPosition)
+{
+    return Cell(Cells(count, client, scrollPosition), i);
+}
+
+std::vector<int> ShownWindows(int count, const QRect& client, QPoint shift, const QRect& view)
+{
+    std::vector<int> shown;
+    const GridCells c = Cells(count, client, 0);
+    if (count <= 0 || c.cw <= 0 || c.ch <= 0 || view.isEmpty())
+        return shown;
+    // The columns whose x range meets the view's: column k spans left + k * pitch .. + cw - 1.
+    const long long pitch = c.cw + 1;
+    const long long left = static_cast<long long>(c.x0) + shift.x();
+    const long long columns = (static_cast<long long>(count) + 1) / 2;
+    // The first column that ends right of the view's left edge, the first that starts right of
+    // its right edge.
+    const auto firstAtOrAfter = [pitch](long long x) { // smallest k with k * pitch >= x
+        return x <= 0 ? -((-x) / pitch) : (x + pitch - 1) / pitch;
+    };
+    const long long first = std::max(0LL, firstAtOrAfter(view.left() - c.cw + 1 - left));
+    const long long end = std::min(columns, firstAtOrAfter(view.right() + 1 - left));
+    for (long long k = first; k < end; ++k)
+        for (int row = 0; row < 2; ++row) {
+            const long long i = 2 * k + row;
+            if (i < count && Cell(c, static_cast<int>(i)).translated(shift).intersects(view))
+                shown.push_back(static_cast<int>(i));
+        }
+    return shown;
 }
 
 int ListScrollMaximum(int windows, int page)
 {
-    return windows * (page + 1) + 3;
+    // A million windows on a wide page pass int: the range stops at its largest value.
+    const long long maximum = static_cast<long long>(windows) * (static_cast<long long>(page) + 1) + 3;
+    return static_cast<int>(std::min<long long>(maximum, std::numeric_limits<int>::max()));
 }
 
 int ListLastPosition(int windows, int page)

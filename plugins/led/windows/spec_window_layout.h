@@ -42,12 +42,18 @@ CrossHairLabels CrossHair(int mx, int my, const QRect& rect, double yMax, double
 // The rectangles of count windows in the client rectangle, the list scrolled by
 // scrollPosition: two per column, top to bottom, the columns left to right.
 std::vector<QRect> WindowGrid(int count, const QRect& client, int scrollPosition);
+// The rectangle of window i of that grid alone (WindowGrid(...)[i]), without the others.
+QRect WindowCell(int i, int count, const QRect& client, int scrollPosition);
+// The windows of the grid of count windows in client (unscrolled) that lie within view once
+// every window is moved by shift, in index order. A list shows only these, so what it costs
+// does not grow with count.
+std::vector<int> ShownWindows(int count, const QRect& client, QPoint shift, const QRect& view);
 
 // Scroll codes of the list's bars: those of the tables.
 using ScrollCode = param_table::ScrollCode;
 using enum param_table::ScrollCode;
-// The list's scroll range: maximum n * (page + 1) + 3; the last position maximum - page,
-// at least 0.
+// The list's scroll range: maximum n * (page + 1) + 3 (at most the largest int); the last
+// position maximum - page, at least 0.
 int ListScrollMaximum(int windows, int page);
 int ListLastPosition(int windows, int page);
 // The new position for a code (a line is a whole page, a page 0.8 of it), clamped to

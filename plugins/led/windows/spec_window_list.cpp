@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <utility>
+
 using namespace spec_layout;
 
 CSpecWindowList::CSpecWindowList(QWidget* parent) : QAbstractScrollArea(parent)
@@ -23,17 +26,38 @@ CSpecWindowList::~CSpecWindowList()
     RemoveAll();
 }
 
-CSpecWindow* CSpecWindowList::WindowAt(int i) const
+CSpecWindow* CSpecWindowList::WindowAt(int i)
 {
-    return i >= 0 && i < WindowCount() ? m_windows[static_cast<std::size_t>(i)] : nullptr;
+    if (i < 0 || i >= m_count)
+        return nullptr;
+    const auto it = m_windows.find(i);
+    return it != m_windows.end() ? it->second : Make(i);
+}
+
+void CSpecWindowList::WindowMade(int, CSpecWindow&) {}
+
+QRect CSpecWindowList::PlacedCell(int i) const
+{
+    const QPoint shift = m_scrollDirection == Qt::Vertical ? QPoint(0, -m_scrollPosition) : QPoint(-m_scrollPosition, 0);
+    return WindowCell(i, m_count, m_client, 0).translated(shift);
+}
+
+CSpecWindow* CSpecWindowList::Make(int i)
+{
+    auto* w = new CSpecWindow(viewport());
+    w->SetSpectralFill(m_spectralFill);
+    w->setGeometry(PlacedCell(i));
+    m_windows.emplace(i, w);
+    WindowMade(i, *w);
+    w->show();
+    return w;
 }
 
 void CSpecWindowList::RemoveAll()
 {
-    for (CSpecWindow* w : m_windows)
+    for (const auto& [i, w] : std::exchange(m_windows, {}))
         delete w;
-    m_windows.clear();
-    m_cells.clear();
+    m_count = 0;
     m_scrollPosition = 0;
     OnVScroll(kTop);
 }
@@ -41,15 +65,8 @@ void CSpecWindowList::RemoveAll()
 void CSpecWindowList::CreateWindows(int count)
 {
     RemoveAll();
-    const QRect client(0, 0, viewport()->width(), viewport()->height());
-    m_cells = WindowGrid(count, client, m_scrollPosition);
-    for (const QRect& cell : m_cells) {
-        auto* w = new CSpecWindow(viewport());
-        w->SetSpectralFill(m_spectralFill);
-        w->setGeometry(cell);
-        w->show();
-        m_windows.push_back(w);
-    }
+    m_client = QRect(0, 0, viewport()->width(), viewport()->height());
+    m_count = std::max(0, count);
     OnVScroll(kTop);
 }
 
@@ -58,9 +75,10 @@ void CSpecWindowList::SetSpectra(const SpectraSet& set)
     RemoveAll();
     const int n = set.GetCount();
     CreateWindows(n);
-    for (int i = 0; i < std::min(n, 8); ++i) {
-        m_windows[static_cast<std::size_t>(i)]->SetTitle(set.GetName(i));
-        m_windows[static_cast<std::size_t>(i)]->AddSpectrum(set.GetSpectrum(i), RGB(0, 0, 0));
+    for (int i = 0; i < std::min(n, kKeptWindows); ++i) {
+        CSpecWindow* w = WindowAt(i);
+        w->SetTitle(set.GetName(i));
+        w->AddSpectrum(set.GetSpectrum(i), RGB(0, 0, 0));
     }
     OnVScroll(kTop);
     viewport()->update();
@@ -108,8 +126,26 @@ void CSpecWindowList::scrollContentsBy(int dx, int)
 void CSpecWindowList::PlaceWindows()
 {
     const QPoint shift = m_scrollDirection == Qt::Vertical ? QPoint(0, -m_scrollPosition) : QPoint(-m_scrollPosition, 0);
-    for (std::size_t i = 0; i < m_windows.size(); ++i)
-        m_windows[i]->setGeometry(m_cells[i].translated(shift));
+    const QRect view(0, 0, viewport()->width(), viewport()->height());
+    const std::vector<int> shown = ShownWindows(m_count, m_client, shift, view);
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (it->first >= kKeptWindows && !std::binary_search(shown.begin(), shown.end(), it->first)) {
+            delete it->second;
+            it = m_windows.erase(it);
+        } else {
+            it->second->setGeometry(PlacedCell(it->first));
+            ++it;
+        }
+    }
+    for (int i : shown)
+        if (!m_windows.contains(i))
+            Make(i);
+}
+
+void CSpecWindowList::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    PlaceWindows();
 }
 
 void CSpecWindowList::paintEvent(QPaintEvent*)

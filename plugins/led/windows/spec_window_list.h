@@ -5,11 +5,18 @@
 // before the set changes.
 //
 // Both scroll bars share one position; the windows move with it along the bar's direction.
+//
+// The list has WindowCount windows, but a window is made only when it comes into view (or is
+// asked for by WindowAt): a set of a million spectra costs the windows the view shows. The
+// first eight windows, which hold the set's curves, stay once made; a later window that
+// leaves the view is destroyed and made again when it comes back (WindowMade gives it what
+// a subclass shows in it).
 
 #include "windows/spec_window_layout.h"
 
 #include <QAbstractScrollArea>
 
+#include <map>
 #include <vector>
 
 class CSpecWindow;
@@ -24,7 +31,7 @@ public:
 
     // Destroys every window; position 0.
     void RemoveAll();
-    // count empty windows in the grid.
+    // count empty windows in the grid (made as they come into view).
     void CreateWindows(int count);
     // One window per spectrum; the first eight get their name and spectrum in black.
     void SetSpectra(const SpectraSet& set);
@@ -32,8 +39,12 @@ public:
     bool GetSpectralFill() const { return m_spectralFill; }
     void SetSpectralFill(bool fill) { m_spectralFill = fill; }
 
-    int WindowCount() const { return static_cast<int>(m_windows.size()); }
-    CSpecWindow* WindowAt(int i) const;
+    int WindowCount() const { return m_count; }
+    // Window i (made now if it was not), null outside 0 .. WindowCount() - 1. A window out of
+    // view may be destroyed when the list scrolls: the pointer is not kept.
+    CSpecWindow* WindowAt(int i);
+    // The windows made so far (tests: what the list costs).
+    int MadeWindowCount() const { return static_cast<int>(m_windows.size()); }
     int GetScrollPosition() const { return m_scrollPosition; }
 
     // The scroll handlers; position for the thumb codes.
@@ -42,14 +53,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
-    void Scroll(Qt::Orientation orientation, spec_layout::ScrollCode code, int position);
-    void PlaceWindows();
+    // Window i was just made (empty, at its place): a subclass gives it what it shows there.
+    virtual void WindowMade(int i, CSpecWindow& window);
+    // The windows made so far, by index.
+    const std::map<int, CSpecWindow*>& MadeWindows() const { return m_windows; }
 
-    std::vector<CSpecWindow*> m_windows;
-    std::vector<QRect> m_cells; // where CreateWindows put each window, unscrolled
+private:
+    // The first windows, which SetSpectra fills, stay once made.
+    static constexpr int kKeptWindows = 8;
+
+    void Scroll(Qt::Orientation orientation, spec_layout::ScrollCode code, int position);
+    // Places the made windows at the scroll position, makes those the view shows and
+    // destroys the later ones it no longer shows.
+    void PlaceWindows();
+    QRect PlacedCell(int i) const;
+    CSpecWindow* Make(int i);
+
+    std::map<int, CSpecWindow*> m_windows; // the windows made, by index
+    int m_count = 0;
+    QRect m_client; // the client area CreateWindows laid the grid out in
     int m_scrollPosition = 0;
     Qt::Orientation m_scrollDirection = Qt::Vertical;
     bool m_spectralFill = false;

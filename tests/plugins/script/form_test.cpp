@@ -17,12 +17,15 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QStyle>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -488,6 +491,198 @@ TEST(ScriptFile, ATextThatOutgrowsItsFileIsCountedAsItGrows)
         std::string text;
         EXPECT_EQ(script::ReadScriptFile(file, text, &host), expected);
         EXPECT_EQ(text.size(), expected == script::ScriptRead::kRead ? 2 * bytes.size() : 0u);
+    }
+}
+
+// A script of lines lines of 19 bytes and a line feed, or (lines 0) one line of bytes bytes.
+std::string ScriptLines(int lines, std::size_t bytes = 0)
+{
+    if (lines == 0)
+        return std::string(bytes, 'x');
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "x = %05d; // gr\xc3\xbcn\n", i % 100000);
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(FormTest, AScriptTheFormCannotHoldIsRefusedBeforeItIsShown)
+{
+    // What the form holds for a script is the module's copy and the editor's document with its
+    // coloured lines (about a kilobyte each) and the layout of a long line: far more than the
+    // file. The read counts it and refuses the script before anything is copied.
+    test_support::TempDir dir;
+    FakeFileChooser chooser;
+    FakePrompter prompter;
+    form.GetEdit()->setPlainText("behalten");
+    struct Row {
+        const char* name;
+        std::string bytes;
+        double budgetMegabytes;
+        bool loaded;
+    };
+    const Row rows[] = {
+        {"20,000 short lines (400 kB) beyond 16 MB", ScriptLines(20'000), 16, false},
+        {"one line of 400 kB beyond 16 MB", ScriptLines(0, 400'000), 16, false},
+        {"20,000 short lines within 64 MB", ScriptLines(20'000), 64, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir.file("skript.mcc");
+        WriteBytes(file, row.bytes);
+        const calc::LoadBudgetScope budget(row.budgetMegabytes * 1024 * 1024);
+        s.host.log.clear();
+        prompter.shown.clear();
+        chooser.answer = QString::fromStdString(file);
+        Control<QPushButton>(CCompilerForm::IDC_LOAD)->click();
+        if (row.loaded) {
+            EXPECT_EQ(Source(), row.bytes);
+            EXPECT_EQ(form.GetEdit()->toPlainText().toStdString(), row.bytes);
+            EXPECT_EQ(form.GetEdit()->document()->blockCount(), 20'001);
+            EXPECT_TRUE(prompter.shown.empty());
+            EXPECT_TRUE(s.host.log.empty());
+            continue;
+        }
+        EXPECT_EQ(Source(), "behalten");
+        EXPECT_EQ(form.GetEdit()->toPlainText(), "behalten");
+        ASSERT_EQ(s.host.log.size(), 1u);
+        const std::string mb = std::to_string(static_cast<int>(row.budgetMegabytes));
+        EXPECT_EQ(s.host.log[0].text,
+                  "Fehler: Skript in Datei '" + file + "' braucht mehr als " + mb + " MB Speicher - nichts geladen.");
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, "Die Datei '" + chooser.answer + "' kann nicht gelesen werden. Grund: Das Skript braucht mehr als " +
+                                              QString::fromStdString(mb) + " MB Speicher.");
+    }
+}
+
+// A host that presses "Abbrechen" once the file is read (the bar at its end), while the
+// editor is filled.
+class AbortWhileShown : public RecordingHost {
+public:
+    bool UserWantsAbort() override
+    {
+        RecordingHost::UserWantsAbort();
+        const bool read = std::find(progressHistory.begin(), progressHistory.end(), 100.0) != progressHistory.end();
+        if (read && !pressed)
+            pressedAtPolls = abortPolls;
+        pressed = pressed || read;
+        return pressed;
+    }
+    bool pressed = false;
+    int pressedAtPolls = 0;
+};
+
+TEST(CompilerForm, AnAbortWhileTheEditorFillsShowsTheOldSourceAgain)
+{
+    test_support::TempDir dir;
+    FakeFileChooser chooser;
+    FakePrompter prompter;
+    AbortWhileShown host;
+    Mervolt script;
+    script.SetModuleInterface(&host);
+    script.getParameters().setStringParameter("SourceCode", "alt = 1;\n");
+    CCompilerForm form;
+    form.SetModule(&script);
+    form.InitModuleEditor();
+    form.UpdateData(false);
+    const std::string file = dir.file("gross.mcc");
+    WriteBytes(file, ScriptLines(40'000));
+    chooser.answer = QString::fromStdString(file);
+    form.findChild<QPushButton*>(QString::number(CCompilerForm::IDC_LOAD))->click();
+    ASSERT_TRUE(host.pressed);
+    // The press came while the editor filled: its bar after the read's end.
+    const auto read = std::find(host.progressHistory.begin(), host.progressHistory.end(), 100.0);
+    ASSERT_NE(read, host.progressHistory.end());
+    EXPECT_TRUE(std::any_of(read, host.progressHistory.end(), [](double p) { return p < 100.0; }));
+    EXPECT_EQ(*script.getParameters().getStringParameter("SourceCode"), "alt = 1;\n");
+    EXPECT_EQ(form.GetEdit()->toPlainText(), "alt = 1;\n");
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.back().text, "Hinweis: Laden der Datei '" + file + "' durch den Benutzer abgebrochen - nichts geladen.");
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "EndCalculation"), 1);
+}
+
+TEST(SyntaxEditFill, ShowsTheTextAsSettingItWholeWouldInPiecesWithEventsBetween)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"many short lines", ScriptLines(3'000)},
+        {"no line feed at the end, UTF-8 of every length", "a = \"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\";\n/* offen\nnoch offen */ b = 2"},
+        {"a long line, blank lines", std::string(100'000, 'y') + "\n\n\nz"},
+        {"empty", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CSyntaxEdit filled;
+        CSyntaxEdit whole;
+        filled.setPlainText("vorher");
+        whole.setPlainText(QString::fromStdString(row.text));
+        int polls = 0;
+        double last = 0;
+        EXPECT_TRUE(filled.Fill(row.text, [&](double share) {
+            ++polls;
+            EXPECT_GE(share, last);
+            last = share;
+            return true;
+        }));
+        EXPECT_EQ(filled.toPlainText(), whole.toPlainText());
+        EXPECT_EQ(filled.document()->blockCount(), whole.document()->blockCount());
+        EXPECT_FALSE(filled.document()->isUndoAvailable());
+        EXPECT_EQ(filled.textCursor().position(), 0);
+        // The colours are those of the whole text (an open comment carried into later lines).
+        for (QTextBlock a = filled.document()->begin(), b = whole.document()->begin(); a.isValid() && b.isValid();
+             a = a.next(), b = b.next()) {
+            ASSERT_EQ(a.userState(), b.userState()) << a.blockNumber();
+            ASSERT_EQ(a.layout()->formats().size(), b.layout()->formats().size()) << a.blockNumber();
+        }
+        if (row.text.size() > 50'000)
+            EXPECT_GE(polls, 2);
+        if (!row.text.empty())
+            EXPECT_DOUBLE_EQ(last, 1.0);
+    }
+    // A poll that says stop leaves the text as far as it came.
+    CSyntaxEdit stopped;
+    const std::string text = ScriptLines(3'000);
+    int polls = 0;
+    EXPECT_FALSE(stopped.Fill(text, [&](double) { return ++polls < 2; }));
+    EXPECT_EQ(polls, 2);
+    EXPECT_GT(stopped.document()->blockCount(), 1);
+    EXPECT_LT(stopped.document()->blockCount(), 3'000);
+    EXPECT_TRUE(text.starts_with(stopped.toPlainText().toStdString()));
+}
+
+TEST(ScriptFile, KeepingIsCountedAsTheTextIsRead)
+{
+    // What the caller keeps beside the text is counted with it: a file far within the budget is
+    // refused for what keeping adds, and keeping sees the whole text once, in order.
+    test_support::TempDir dir;
+    const std::string file = dir.file("zaehlen.mcc");
+    const std::string bytes = MixedScriptBytes(3 * calc::LoadStream::kBlockBytes);
+    WriteBytes(file, bytes);
+    const calc::LoadBudgetScope budget(64.0 * 1024 * 1024);
+    for (const double perByte : {1.0, 40.0}) {
+        SCOPED_TRACE(perByte);
+        RecordingHost host;
+        std::string seen;
+        std::string text;
+        const auto read = script::ReadScriptFile(file, text, &host, nullptr, [&](std::string_view piece) {
+            seen += piece;
+            return perByte * static_cast<double>(piece.size());
+        });
+        if (perByte < 2) {
+            ASSERT_EQ(read, script::ScriptRead::kRead);
+            EXPECT_EQ(seen, text);
+        } else {
+            EXPECT_EQ(read, script::ScriptRead::kOverBudget);
+            EXPECT_TRUE(text.empty());
+            const std::string whole = script::ScriptFromFile(bytes);
+            EXPECT_TRUE(whole.starts_with(seen));
+            EXPECT_LT(seen.size(), whole.size());
+        }
     }
 }
 

@@ -352,6 +352,34 @@ TEST_F(Reconstructions, TargetsWithZeroCurvesThenDriveValuesInTheTitle)
     EXPECT_EQ(list.GetReconstructions().GetCount(), 0);
 }
 
+TEST_F(Reconstructions, AWindowMadeLaterShowsItsReconstructionAndDriveValues)
+{
+    // Thirty windows: window 20 lies far right of the view and is made only when scrolled to.
+    list.CreateReconstructionWindows(30);
+    ASSERT_EQ(list.GetReconstructions().GetCount(), 30);
+    const auto made = [&] { return list.viewport()->findChildren<CSpecWindow*>().size(); };
+    const qsizetype before = made();
+    ASSERT_LT(before, 30);
+    list.ShowReconstruction(20, leds, {0.5});
+    EXPECT_EQ(made(), before);
+    const int view = list.viewport()->width();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // To window 20's column and back: it comes with its curve and title each time.
+        list.OnHScroll(spec_layout::kThumbTrack, 10 * (view / 4));
+        CSpecWindow* w = list.WindowAt(20);
+        ASSERT_TRUE(w->isVisible());
+        EXPECT_EQ(w->GetTitle(), "\n0.500 ");
+        EXPECT_EQ(w->SpectrumCount(), 1);
+        list.OnHScroll(spec_layout::kTop);
+    }
+    // A reset gives the made and the later windows the new zero curves.
+    list.ResetReconstructions();
+    list.OnHScroll(spec_layout::kThumbTrack, 10 * (view / 4));
+    EXPECT_EQ(list.WindowAt(20)->SpectrumCount(), 1);
+    EXPECT_EQ(list.WindowAt(1)->SpectrumCount(), 1);
+}
+
 TEST(ManagingList, LoadsOnlyIntoAnAttachedSet)
 {
     FakeFileChooser chooser;

@@ -133,12 +133,56 @@ TEST(SpecLayout, WindowGridForOneTwoThreeAndNineWindows)
     EXPECT_TRUE(WindowGrid(0, client, 0).empty());
 }
 
+TEST(SpecLayout, ShownWindowsAreThoseOfTheGridThatMeetTheView)
+{
+    // The oracle: every cell of the whole grid, moved and checked against the view.
+    const QRect client(0, 0, 400, 200);
+    const struct {
+        const char* name;
+        int count;
+        QPoint shift;
+        QRect view;
+    } cases[] = {
+        {"start: the fifth column reaches 2 px into the view", 1000, {0, 0}, client},
+        {"scrolled sideways, a column ending on the view's first pixel", 1000, {-990, 0}, client},
+        {"scrolled down: only the lower row", 1000, {0, -150}, client},
+        {"scrolled past both rows", 1000, {0, -400}, client},
+        {"the last column of an odd count holds one window", 1001, {-49400, 0}, client},
+        {"scrolled past the last column", 1001, {-60000, 0}, client},
+        {"a wider view than the grid was made for", 1000, {-5000, 0}, QRect(0, 0, 900, 200)},
+        {"one window", 1, {0, 0}, client},
+        {"three windows", 3, {-150, 0}, client},
+        {"no windows", 0, {0, 0}, client},
+        {"an empty view", 1000, {0, 0}, QRect()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> expected;
+        const std::vector<QRect> grid = WindowGrid(c.count, client, 0);
+        for (int i = 0; i < c.count; ++i)
+            if (grid[static_cast<std::size_t>(i)].translated(c.shift).intersects(c.view))
+                expected.push_back(i);
+        EXPECT_EQ(ShownWindows(c.count, client, c.shift, c.view), expected);
+        for (int i = 0; i < c.count; i += 97)
+            ASSERT_EQ(WindowCell(i, c.count, client, 0), grid[static_cast<std::size_t>(i)]) << i;
+    }
+    // A client too small for any cell shows none.
+    EXPECT_TRUE(ShownWindows(1000, QRect(0, 0, 5, 5), {0, 0}, client).empty());
+}
+
 TEST(SpecLayout, ListScrollMovesByPagesWithinTheRange)
 {
     // Three windows, page 100: maximum 3 * 101 + 3 = 306, last position 206.
     EXPECT_EQ(ListScrollMaximum(3, 100), 306);
     EXPECT_EQ(ListLastPosition(3, 100), 206);
     EXPECT_EQ(ListLastPosition(0, 100), 0);
+    // A million windows on a page of 2,500 pixels: the range ends at int's largest value, and
+    // the bottom and a page down from it stay there (UBSan watches the sums).
+    constexpr int kMost = std::numeric_limits<int>::max();
+    EXPECT_EQ(ListScrollMaximum(1'000'000, 2'500), kMost);
+    EXPECT_EQ(ListLastPosition(1'000'000, 2'500), kMost - 2'500);
+    EXPECT_EQ(ListScroll(kBottom, 0, 2'500, 1'000'000, 0), kMost - 2'500);
+    EXPECT_EQ(ListScroll(kLineDown, kMost - 2'500, 2'500, 1'000'000, 0), kMost - 2'500);
     const struct {
         ScrollCode code;
         int current, thumb, position;

@@ -196,6 +196,40 @@ TEST_F(SpecList, OneWindowPerSpectrumInTheGrid)
     EXPECT_GT(white, 100);
 }
 
+TEST_F(SpecList, ManySpectraCostTheWindowsInView)
+{
+    // A set of 50,000 spectra: the grid has a window per spectrum, but only those the view
+    // shows are made, scrolled ones replace them, and removing them all removes what is made.
+    const int n = 50'000;
+    list.CreateWindows(n);
+    ASSERT_EQ(list.WindowCount(), n);
+    const auto made = [&] { return list.viewport()->findChildren<CSpecWindow*>().size(); };
+    const int view = list.viewport()->width();
+    const auto shownAt = [&](int position) {
+        const QRect client(0, 0, view, list.viewport()->height());
+        return spec_layout::ShownWindows(n, client, QPoint(-position, 0), client);
+    };
+    EXPECT_EQ(made(), static_cast<qsizetype>(shownAt(0).size()));
+    EXPECT_LE(made(), 10);
+    // Far to the right: the windows there are made at their places, those left behind go
+    // (the first eight, which hold the set's curves, stay).
+    const int far = 20'000 * (view / 4);
+    list.OnHScroll(spec_layout::kThumbTrack, far);
+    const std::vector<int> shown = shownAt(far);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(made(), static_cast<qsizetype>(shown.size() + 8));
+    const QRect cell = spec_layout::WindowCell(shown.front(), n, QRect(0, 0, view, list.viewport()->height()), 0);
+    EXPECT_EQ(list.WindowAt(shown.front())->geometry(), cell.translated(-far, 0));
+    // The last window exists when asked for; a rebuild and a removal leave nothing behind.
+    ASSERT_NE(list.WindowAt(n - 1), nullptr);
+    EXPECT_EQ(list.WindowAt(n), nullptr);
+    list.SetSpectra(set);
+    EXPECT_EQ(made(), 3);
+    list.RemoveAll();
+    EXPECT_EQ(made(), 0);
+    EXPECT_EQ(list.WindowCount(), 0);
+}
+
 TEST_F(SpecList, ScrollingMovesTheWindows)
 {
     list.SetSpectra(set);

@@ -130,8 +130,9 @@ void CLedSelectionForm::OnEditSettings()
     auto* module = dynamic_cast<LEDSelectionModule*>(GetModule());
     if (!module || module->IsRunning())
         return;
+    // The dialog shows none of the form's fields: the counts and selections typed and not
+    // yet taken stay as they are.
     led::EditFitterSettings(this, *module);
-    UpdateData(false);
 }
 
 void CLedSelectionForm::OnNewCombination(LEDSelector*, LEDFitter* fitter, LEDArray* array)

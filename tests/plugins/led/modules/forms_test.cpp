@@ -7,6 +7,8 @@
 #include "modules/led_create_specs_form.h"
 #include "modules/led_data_edit_form.h"
 #include "modules/led_data_edit_module.h"
+#include "modules/led_selection_form.h"
+#include "modules/led_selection_module.h"
 #include "modules/led_specs_create_module.h"
 #include "modules/multi_led_create_form.h"
 #include "modules/multi_led_create_module.h"
@@ -286,6 +288,52 @@ TEST_F(FormsTest, FittingFormEditsTheSettingsInTheirDialog)
     EXPECT_EQ(*p.getIntParameter("MaxIterations"), 50) << "read back however it was closed";
     EXPECT_EQ(*p.getDoubleParameter("MinValue"), -1e308);
     EXPECT_FALSE(module.InRun());
+}
+
+// "Parameter bearbeiten" in the fitting and the selection form shows the fitter settings in
+// their dialog and stores them; it reloads no field of the form: what is typed there and not
+// yet taken keeps its text (and its parameter keeps its value until a run takes the fields).
+TEST_F(FormsTest, EditingTheFitterSettingsKeepsWhatIsTypedInTheForm)
+{
+    LEDContinuousFittingModule fitting;
+    LEDSelectionModule selection;
+    const struct {
+        const char* what;
+        LEDFitterParamsModule* module;
+        std::vector<std::pair<int, const char*>> typed;
+    } cases[] = {
+        {"fitting",
+         &fitting,
+         {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6662, "Gruppe"}, {6680, "GaussianLEDModel"}, {6710, "T"}, {6711, "O"}}},
+        {"selection", &selection, {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6659, "Best"}, {6650, "4"}, {6649, "7"}, {6648, "9"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attach(*c.module);
+        const ns_param::Paramora before = c.module->getParameters();
+        std::unique_ptr<QWidget> widget(c.module->GetEditorClass()->CreateObject(nullptr));
+        auto* form = dynamic_cast<CModuleEditor*>(widget.get());
+        ASSERT_NE(form, nullptr);
+        form->SetModule(c.module);
+        form->InitModuleEditor();
+        form->UpdateData(false);
+        for (const auto& [id, text] : c.typed)
+            Field<QLineEdit>(form, id)->setText(text);
+        prompter.onModal = [](QDialog& dialog) {
+            Field<QLineEdit>(&dialog, 6621)->setText("33");
+            Field<QPushButton>(&dialog, 1)->click();
+            return dialog.result();
+        };
+        Field<QPushButton>(form, 6709)->click();
+        EXPECT_EQ(*c.module->getParameters().getIntParameter("MaxIterations"), 33) << "the dialog's settings are stored";
+        for (const auto& [id, text] : c.typed)
+            EXPECT_EQ(Field<QLineEdit>(form, id)->text(), text) << id;
+        for (const char* name : {"LEDsDesc", "ClipboardTargetGroup", "LEDCount"})
+            if (const auto* parameter = before.getParameter(name))
+                EXPECT_EQ(c.module->getParameters().getParameter(name)->getValueText('.'), parameter->getValueText('.'))
+                    << name << " is taken by the next run, not by the dialog";
+        EXPECT_TRUE(prompter.shown.empty());
+    }
 }
 
 } // namespace

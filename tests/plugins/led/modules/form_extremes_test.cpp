@@ -89,6 +89,12 @@ const std::vector<Typed> kDialogHighest = {
     {kDlgConvergence, "1"}, {kDlgSteps, "100"}, {kDlgFunction, "4"}, {kDlgParam, kMax}};
 
 const char kNumberBetween[] = "Bitte geben Sie eine Zahl zwischen ";
+const char kFrom0[] = "Bitte geben Sie eine Zahl zwischen 0 und";
+const char kFrom0To1e99[] = "Bitte geben Sie eine Zahl zwischen 0 und 1e+99 ein.";
+const char kCountFrom1[] = "Bitte geben Sie eine ganze Zahl zwischen 1 und 2147483647 ein.";
+
+// Each count of the selection at 1.
+const std::vector<Typed> kSmallSelection = {{kSelLeds, "1"}, {kSelProposals, "1"}, {kSelIterations, "1"}};
 
 std::vector<Case> Cases()
 {
@@ -96,17 +102,19 @@ std::vector<Case> Cases()
         // Parameter generation: wavelengths and width from 0; within int range in nm with
         // the names' metadata; a count below 1 has the run's own line; a greyed end (one
         // record) is not read and not checked.
-        {"generation at 0", Form::MultiED, {{kGenStart, "0"}, {kGenEnd, "0"}, {kGenCount, "2"}, {kGenFwhm, "0"}}, {}, nullptr},
+        {"generation at 0", Form::MultiED,
+         {{kGenStart, "0"}, {kGenEnd, "0"}, {kGenCount, "2"}, {kGenFwhm, "0"}}, {}, nullptr},
         {"generation at the largest doubles", Form::MultiLED,
          {{kGenStart, kMax}, {kGenEnd, kMax}, {kGenCount, "2"}, {kGenFwhm, kMax}}, {}, nullptr},
         {"generation, names with metadata at their largest", Form::MultiED,
-         {{kGenMeta, "1"}, {kGenStart, "1.9e9"}, {kGenEnd, "1.9e9"}, {kGenCount, "2"}, {kGenFwhm, "1.9e9"}}, {}, nullptr},
+         {{kGenMeta, "1"}, {kGenStart, "1.9e9"}, {kGenEnd, "1.9e9"}, {kGenCount, "2"}, {kGenFwhm, "1.9e9"}},
+         {}, nullptr},
         {"generation, one record with a greyed negative end", Form::MultiLED,
          {{kGenCount, "1"}, {kGenEnd, "-5"}}, {}, nullptr},
         {"generation, no record", Form::MultiED, {{kGenCount, "0"}}, {}, nullptr},
-        {"generation, negative start", Form::MultiED, {{kGenStart, "-1"}}, {}, "Bitte geben Sie eine Zahl zwischen 0 und"},
-        {"generation, negative end", Form::MultiLED, {{kGenEnd, "-0.5"}}, {}, "Bitte geben Sie eine Zahl zwischen 0 und"},
-        {"generation, negative width", Form::MultiLED, {{kGenFwhm, "-30"}}, {}, "Bitte geben Sie eine Zahl zwischen 0 und"},
+        {"generation, negative start", Form::MultiED, {{kGenStart, "-1"}}, {}, kFrom0},
+        {"generation, negative end", Form::MultiLED, {{kGenEnd, "-0.5"}}, {}, kFrom0},
+        {"generation, negative width", Form::MultiLED, {{kGenFwhm, "-30"}}, {}, kFrom0},
         {"generation, metadata beyond int range", Form::MultiED, {{kGenMeta, "1"}, {kGenEnd, "2e9"}}, {},
          "Bitte geben Sie eine Zahl zwischen 0 und 1900000000 ein."},
 
@@ -116,14 +124,14 @@ std::vector<Case> Cases()
          {{kSpStart, "0"}, {kSpEnd, "0"}, {kSpStep, "0.01"}, {kSpTemperature, "0"}}, {}, nullptr},
         {"spectra at their largest", Form::ESpecs,
          {{kSpStart, "1e99"}, {kSpEnd, "1e99"}, {kSpStep, kMax}, {kSpTemperature, "1e99"}}, {}, nullptr},
-        {"spectra, negative start", Form::Specs, {{kSpStart, "-2"}}, {}, "Bitte geben Sie eine Zahl zwischen 0 und 1e+99 ein."},
-        {"spectra, start beyond 1e99", Form::ESpecs, {{kSpStart, "2e99"}}, {}, "Bitte geben Sie eine Zahl zwischen 0 und 1e+99 ein."},
+        {"spectra, negative start", Form::Specs, {{kSpStart, "-2"}}, {}, kFrom0To1e99},
+        {"spectra, start beyond 1e99", Form::ESpecs, {{kSpStart, "2e99"}}, {}, kFrom0To1e99},
         {"spectra, end before the start", Form::Specs, {{kSpStart, "500"}, {kSpEnd, "499"}}, {},
          "Bitte geben Sie eine Zahl zwischen 500 und 1e+99 ein."},
         {"spectra, more than 10^7 points", Form::ESpecs, {{kSpStart, "0"}, {kSpEnd, "2e5"}, {kSpStep, "0.02"}}, {},
          "Bitte geben Sie eine Zahl zwischen 0.02000000"},
         {"spectra, negative temperature", Form::Specs, {{kSpTemperature, "-1"}}, {},
-         "Bitte geben Sie eine Zahl zwischen 0 und 1e+99 ein."},
+         kFrom0To1e99},
 
         // Random spectra: any count (none or fewer gives empty sets), any start, an end from
         // the start, a step from 0.01 and no finer than 10^7 points, draw bounds whose span
@@ -151,34 +159,33 @@ std::vector<Case> Cases()
          {{kRsMinTemperature, "1e308"}, {kRsMaxTemperature, "-1e308"}}, {}, kNumberBetween},
 
         // Selection: every count from 1 (the largest runs until the user aborts).
-        {"selection at 1", Form::Selection, {{kSelLeds, "1"}, {kSelProposals, "1"}, {kSelIterations, "1"}}, {}, nullptr},
+        {"selection at 1", Form::Selection, kSmallSelection, {}, nullptr},
         {"selection, generations without end", Form::Selection,
          {{kSelLeds, "1"}, {kSelProposals, "2"}, {kSelIterations, "2147483647"}}, {}, nullptr, true},
         {"selection, more LEDs than candidates", Form::Selection, {{kSelLeds, "2147483647"}}, {}, nullptr},
-        {"selection, no LED", Form::Selection, {{kSelLeds, "0"}}, {}, "Bitte geben Sie eine ganze Zahl zwischen 1 und 2147483647 ein."},
+        {"selection, no LED", Form::Selection, {{kSelLeds, "0"}}, {}, kCountFrom1},
         {"selection, no proposal", Form::Selection, {{kSelProposals, "-1"}}, {},
-         "Bitte geben Sie eine ganze Zahl zwischen 1 und 2147483647 ein."},
+         kCountFrom1},
         {"selection, no generation", Form::Selection, {{kSelIterations, "0"}}, {},
-         "Bitte geben Sie eine ganze Zahl zwischen 1 und 2147483647 ein."},
+         kCountFrom1},
 
         // The fitter settings, through both forms that edit them.
         {"fitting, settings at their lowest", Form::Fitting, {}, kDialogLowest, nullptr},
         {"fitting, settings at their highest", Form::Fitting, {}, kDialogHighest, nullptr, true},
-        {"selection, settings at their lowest", Form::Selection, {{kSelLeds, "1"}, {kSelProposals, "1"}, {kSelIterations, "1"}},
-         kDialogLowest, nullptr},
-        {"selection, settings at their highest", Form::Selection, {{kSelLeds, "1"}, {kSelProposals, "1"}, {kSelIterations, "1"}},
-         kDialogHighest, nullptr, true},
+        {"selection, settings at their lowest", Form::Selection, kSmallSelection, kDialogLowest, nullptr},
+        {"selection, settings at their highest", Form::Selection, kSmallSelection, kDialogHighest, nullptr, true},
         {"fitting, no iteration", Form::Fitting, {}, {{kDlgIterations, "0"}},
-         "Bitte geben Sie eine ganze Zahl zwischen 1 und 2147483647 ein."},
+         kCountFrom1},
         {"selection, damping offset below 1e-12", Form::Selection, {}, {{kDlgKDown, "1e-13"}},
          "Bitte geben Sie eine Zahl zwischen 1e-12 und 1e+100 ein."},
 
         // Light source: any count (none or fewer records no sample), any LED (clamped), a
         // pause from 0 ms.
         {"light source, no sample", Form::LightSource, {{kLsCount, "0"}, {kLsInterval, "50"}}, {}, nullptr},
-        {"light source at the lowest", Form::LightSource, {{kLsCount, "-2147483648"}, {kLsIndex, "-2147483648"}, {kLsInterval, "0"}},
-         {}, nullptr},
-        {"light source, two samples without a pause", Form::LightSource, {{kLsCount, "2"}, {kLsInterval, "0"}}, {}, nullptr},
+        {"light source at the lowest", Form::LightSource,
+         {{kLsCount, "-2147483648"}, {kLsIndex, "-2147483648"}, {kLsInterval, "0"}}, {}, nullptr},
+        {"light source, two samples without a pause", Form::LightSource, {{kLsCount, "2"}, {kLsInterval, "0"}}, {},
+         nullptr},
         {"light source at the highest", Form::LightSource,
          {{kLsCount, "2147483647"}, {kLsIndex, "2147483647"}, {kLsInterval, "2147483647"}}, {}, nullptr, true},
         {"light source, negative pause", Form::LightSource, {{kLsInterval, "-1"}}, {},
@@ -259,7 +266,8 @@ protected:
             break;
         case Form::Fitting:
             module = std::make_unique<LEDContinuousFittingModule>();
-            inputs = {{"LEDsDesc", "LEDs"}, {"SpecDesc", "Ziel"}, {"ClipboardTargetGroup", "Fit"}, {"LEDModelName", ""}};
+            inputs = {{"LEDsDesc", "LEDs"}, {"SpecDesc", "Ziel"}, {"ClipboardTargetGroup", "Fit"},
+                      {"LEDModelName", ""}};
             break;
         case Form::LightSource: {
             auto device = std::make_unique<LumirefCommModule>();

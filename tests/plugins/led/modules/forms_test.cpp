@@ -304,8 +304,11 @@ TEST_F(FormsTest, EditingTheFitterSettingsKeepsWhatIsTypedInTheForm)
     } cases[] = {
         {"fitting",
          &fitting,
-         {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6662, "Gruppe"}, {6680, "GaussianLEDModel"}, {6710, "T"}, {6711, "O"}}},
-        {"selection", &selection, {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6659, "Best"}, {6650, "4"}, {6649, "7"}, {6648, "9"}}},
+         {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6662, "Gruppe"}, {6680, "GaussianLEDModel"}, {6710, "T"},
+          {6711, "O"}}},
+        {"selection",
+         &selection,
+         {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6659, "Best"}, {6650, "4"}, {6649, "7"}, {6648, "9"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,13 +328,16 @@ TEST_F(FormsTest, EditingTheFitterSettingsKeepsWhatIsTypedInTheForm)
             return dialog.result();
         };
         Field<QPushButton>(form, 6709)->click();
-        EXPECT_EQ(*c.module->getParameters().getIntParameter("MaxIterations"), 33) << "the dialog's settings are stored";
+        EXPECT_EQ(*c.module->getParameters().getIntParameter("MaxIterations"), 33)
+            << "the dialog's settings are stored";
         for (const auto& [id, text] : c.typed)
             EXPECT_EQ(Field<QLineEdit>(form, id)->text(), text) << id;
-        for (const char* name : {"LEDsDesc", "ClipboardTargetGroup", "LEDCount"})
-            if (const auto* parameter = before.getParameter(name))
+        for (const char* name : {"LEDsDesc", "ClipboardTargetGroup", "LEDCount"}) {
+            if (const auto* parameter = before.getParameter(name)) {
                 EXPECT_EQ(c.module->getParameters().getParameter(name)->getValueText('.'), parameter->getValueText('.'))
                     << name << " is taken by the next run, not by the dialog";
+            }
+        }
         EXPECT_TRUE(prompter.shown.empty());
     }
 }

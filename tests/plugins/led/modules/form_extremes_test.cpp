@@ -353,9 +353,11 @@ TEST_F(FormExtremesTest, WhatAFormTakesItsRunTakes)
         EXPECT_EQ(RangeLines(log), std::vector<std::string>()) << ::testing::PrintToString(log);
         EXPECT_EQ(Count(host.calls, "StartCalculation"), runs + 1) << "the button runs";
         if (c.refusal) {
-            ASSERT_EQ(prompter.shown.size(), 1u) << "refused by the form";
-            EXPECT_TRUE(prompter.shown[0].text.startsWith(QString::fromUtf8(c.refusal)))
-                << prompter.shown[0].text.toStdString();
+            EXPECT_EQ(prompter.shown.size(), 1u) << "refused by the form";
+            if (!prompter.shown.empty()) {
+                EXPECT_TRUE(prompter.shown[0].text.startsWith(QString::fromUtf8(c.refusal)))
+                    << prompter.shown[0].text.toStdString();
+            }
         } else {
             EXPECT_EQ(prompter.Texts(), std::vector<QString>()) << "taken by the form";
         }

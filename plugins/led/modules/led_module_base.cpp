@@ -123,6 +123,10 @@ std::string LEDModuleBase::Prefix(const std::string& group)
 
 LEDModuleBase::Span LEDModuleBase::FiniteSpan(double lo)
 {
+    // From a value that is no finite number no span is finite (a form shows such a stored
+    // value; a run has refused it before).
+    if (!std::isfinite(lo))
+        return {lo, lo};
     // lo +- DBL_MAX rounded may still overflow against lo: step inward until it does not.
     double lowest = std::max(lo - DBL_MAX, -DBL_MAX);
     double highest = std::min(lo + DBL_MAX, DBL_MAX);

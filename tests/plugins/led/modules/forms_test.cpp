@@ -7,6 +7,8 @@
 #include "modules/led_create_specs_form.h"
 #include "modules/led_data_edit_form.h"
 #include "modules/led_data_edit_module.h"
+#include "modules/led_random_specs_form.h"
+#include "modules/led_random_specs_module.h"
 #include "modules/led_selection_form.h"
 #include "modules/led_selection_module.h"
 #include "modules/led_specs_create_module.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,6 +342,35 @@ TEST_F(FormsTest, EditingTheFitterSettingsKeepsWhatIsTypedInTheForm)
             }
         }
         EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
+// The grid and span rules the forms check their fields by start from the values the fields
+// show: stored values that are no finite numbers (from a script or a project) are shown as
+// they are, without a hang and without a message, and refused only when taken.
+TEST_F(FormsTest, FormsWithSpanRulesShowStoredValuesThatAreNoNumbers)
+{
+    LEDRandomSpecsModule random;
+    LEDSpecsCreateModule specs;
+    for (Module* module : {static_cast<Module*>(&random), static_cast<Module*>(&specs)}) {
+        for (const double stored : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            SCOPED_TRACE(module->getClassName() + " " + std::to_string(stored));
+            Attach(*module);
+            ns_param::Paramora& p = module->getParameters();
+            for (const char* name : {"XStart", "XEnd", "MinLightnessFact", "MinTemperature"})
+                if (p.getParameter(name))
+                    p.setDoubleParameter(name, stored);
+            std::unique_ptr<QWidget> widget(module->GetEditorClass()->CreateObject(nullptr));
+            auto* form = dynamic_cast<CModuleEditor*>(widget.get());
+            ASSERT_NE(form, nullptr);
+            form->SetModule(module);
+            form->InitModuleEditor();
+            prompter.shown.clear();
+            form->UpdateData(false);
+            EXPECT_TRUE(prompter.shown.empty());
+            EXPECT_FALSE(form->UpdateData(true)) << "the start is no number";
+            EXPECT_EQ(prompter.shown.size(), 1u);
+        }
     }
 }
 

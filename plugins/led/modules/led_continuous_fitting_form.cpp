@@ -1,8 +1,9 @@
 #include "modules/led_continuous_fitting_form.h"
 
 #include "modules/led_continuous_fitting_module.h"
+#include "modules/led_fitter_settings_edit.h"
 
-#include "windows/led_fitter_params_edit_dlg.h"
+#include "engine/led_fitter.h"
 
 #include "core/selection_edit.h"
 
@@ -120,14 +121,7 @@ void CLEDContinuousFittingForm::OnEditSettings()
     auto* module = dynamic_cast<LEDContinuousFittingModule*>(GetModule());
     if (!module || module->IsRunning())
         return;
-    LEDFitterSettings settings;
-    module->GetFitterSettings(settings);
-    CLedFitterParamsEditDlg dialog(this);
-    dialog.SetHost(module->GetModuleInterface());
-    dialog.SetSettings(settings);
-    dialog.DoModal();
-    // The dialog's members are read back however it was closed.
-    dialog.GetSettings(settings);
-    module->SetFitterSettings(settings);
-    UpdateData(false);
+    // The dialog shows none of the form's fields: what is typed into them and not yet taken
+    // stays as it is.
+    led::EditFitterSettings(this, *module);
 }

@@ -111,17 +111,21 @@ void CLEDCreateSpecsForm::InitModuleEditor()
 
 void CLEDCreateSpecsForm::ExchangeFields(CDataExchange* pDX)
 {
+    using M = SpecsCreateModuleBase;
     ns_param::Paramora& p = GetModule()->getParameters();
-    calc::ExchangeDouble(pDX, m_start, p, "XStart");
-    calc::ExchangeDouble(pDX, m_end, p, "XEnd");
+    // Each field is checked against what the run takes, given the fields before it: a
+    // wavelength or temperature below 0 or beyond the registered range, an end before the
+    // start, a step that would give more points than a grid holds.
+    calc::ExchangeDouble(pDX, m_start, p, "XStart", 0, M::kMaxWavelength);
+    const double start = *p.getDoubleParameter("XStart");
+    calc::ExchangeDouble(pDX, m_end, p, "XEnd", start, M::GridEndMax(start, M::kMaxWavelength));
+    const double end = *p.getDoubleParameter("XEnd");
     double step = *p.getDoubleParameter("XStep");
     DDX_Text(pDX, m_step, step);
-    if (pDX->m_bSaveAndValidate)
-        DDV_MinMaxDouble(pDX, step, 0.01, DBL_MAX);
+    DDV_MinMaxDouble(pDX, step, M::GridStepMin(start, end, M::kMinStep), DBL_MAX);
     p.setDoubleParameter("XStep", step);
-    p.setIntParameter("IntPrec",
-                      calc::GridDecimals({*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"), step}));
-    calc::ExchangeDouble(pDX, m_temperature, p, "ModelTemperature");
+    p.setIntParameter("IntPrec", calc::GridDecimals({start, end, step}));
+    calc::ExchangeDouble(pDX, m_temperature, p, "ModelTemperature", 0, M::kMaxTemperature);
     calc::ExchangeString(pDX, m_leds, p, "LEDsDesc");
     calc::ExchangeString(pDX, m_group, p, "SpecGroup");
 }

@@ -9,7 +9,9 @@ LEDFitterParamsModule::LEDFitterParamsModule(const std::string& name)
     : LEDModuleBase(name)
 {
     ns_param::Paramora& p = getParameters();
-    p.addIntParameter("MaxIterations", "", 1000, 2, INT_MAX, 1000);
+    // The ranges take everything the settings dialog takes: one iteration, and damping
+    // offsets down to its 1e-12 (the optimiser only raises and lowers its damping by them).
+    p.addIntParameter("MaxIterations", "", 1000, 1, INT_MAX, 1000);
     p.addDoubleParameter("MinGradient", "", 1e-6, 0, DBL_MAX, 1e-6);
     p.addDoubleParameter("MinValue", "", -1e308, -DBL_MAX, DBL_MAX, -1e308);
     p.addDoubleParameter("MinStep", "", 1e-9, 0, DBL_MAX, 1e-9);
@@ -18,8 +20,8 @@ LEDFitterParamsModule::LEDFitterParamsModule(const std::string& name)
     p.addIntParameter("ConvergenceSteps", "", 3, 1, INT_MAX, 3);
     p.addDoubleParameter("StepUpsizeFactor", "", 1.3333, 1.0001, DBL_MAX, 1.3333);
     p.addDoubleParameter("StepDownsizeFactor", "", 0.75, 0.0001, 0.9999, 0.75);
-    p.addDoubleParameter("KUpsizeOffset", "", 8, 1, DBL_MAX, 8);
-    p.addDoubleParameter("KDownsizeOffset", "", 1, 1, DBL_MAX, 1);
+    p.addDoubleParameter("KUpsizeOffset", "", 8, 1e-12, DBL_MAX, 8);
+    p.addDoubleParameter("KDownsizeOffset", "", 1, 1e-12, DBL_MAX, 1);
     p.addDoubleParameter("FunctionParam", "", 0, -DBL_MAX, DBL_MAX, 0);
     p.addIntParameter("OptimizationFunction", "", 0, 0, 5, 0);
     p.addBoolParameter("AddTargetDrivenOptimization", "", false, false);

@@ -14,6 +14,7 @@
 #include "core/spectrum.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <memory>
@@ -118,6 +119,32 @@ LEDModuleBase::Run::~Run()
 std::string LEDModuleBase::Prefix(const std::string& group)
 {
     return group.empty() ? group : group + ":";
+}
+
+LEDModuleBase::Span LEDModuleBase::FiniteSpan(double lo)
+{
+    // From a value that is no finite number no span is finite (a form shows such a stored
+    // value; a run has refused it before).
+    if (!std::isfinite(lo))
+        return {lo, lo};
+    // lo +- DBL_MAX rounded may still overflow against lo: step inward until it does not.
+    double lowest = std::max(lo - DBL_MAX, -DBL_MAX);
+    double highest = std::min(lo + DBL_MAX, DBL_MAX);
+    while (!std::isfinite(lo - lowest))
+        lowest = std::nextafter(lowest, lo);
+    while (!std::isfinite(highest - lo))
+        highest = std::nextafter(highest, lo);
+    return {lowest, highest};
+}
+
+double LEDModuleBase::GridEndMax(double start, double maxEnd)
+{
+    return std::min(maxEnd, FiniteSpan(start).highest);
+}
+
+double LEDModuleBase::GridStepMin(double start, double end, double minStep)
+{
+    return std::max(minStep, (end - start) / (calc::kMaxGridPoints - 1));
 }
 
 bool LEDModuleBase::ReadGridSpectra(GridSpectra& grid, const std::string& selection)

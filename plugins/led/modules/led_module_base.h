@@ -81,6 +81,20 @@ public:
     // group + ":" unless group is empty.
     static std::string Prefix(const std::string& group);
 
+    // The bounds a value may keep from lo so that their difference is a finite number:
+    // [lowest, highest], within the doubles. Runs that take a span (a grid, the bounds of a
+    // random draw) refuse a second value outside them, and their forms refuse it alike.
+    struct Span {
+        double lowest;
+        double highest;
+    };
+    static Span FiniteSpan(double lo);
+    // The grid rule (nm) of the runs that make spectra on a grid of their own, shared by
+    // their forms: an end from the start up to GridEndMax, and a step of at least
+    // GridStepMin, so that the grid has at most calc::kMaxGridPoints points.
+    static double GridEndMax(double start, double maxEnd);
+    static double GridStepMin(double start, double end, double minStep);
+
 protected:
     // A run from construction to destruction. With onlyIfNone, a run already open is left
     // as it is (and not ended here).

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <cfloat>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CLEDRandomSpecsForm, CModuleEditor)
 
@@ -104,13 +105,22 @@ void CLEDRandomSpecsForm::ExchangeFields(CDataExchange* pDX)
     calc::ExchangeString(pDX, m_lightness, p, "LightnessDesc");
     calc::ExchangeString(pDX, m_group, p, "SpecGroup");
     DDX_Text(pDX, m_count, *p.getIntParameter("SpecCount"));
+    // An end before the start, a step that gives more points than a grid holds, and an upper
+    // draw bound whose span to the lower one is no finite number are what the run refuses:
+    // each is checked against the fields before it.
     calc::ExchangeDouble(pDX, m_start, p, "XStart");
-    calc::ExchangeDouble(pDX, m_end, p, "XEnd");
-    calc::ExchangeDouble(pDX, m_step, p, "XStep", 0.01, DBL_MAX);
-    calc::ExchangeDouble(pDX, m_minFactor, p, "MinLightnessFact");
-    calc::ExchangeDouble(pDX, m_maxFactor, p, "MaxLightnessFact");
-    calc::ExchangeDouble(pDX, m_minTemperature, p, "MinTemperature");
-    calc::ExchangeDouble(pDX, m_maxTemperature, p, "MaxTemperature");
+    const double start = *p.getDoubleParameter("XStart");
+    calc::ExchangeDouble(pDX, m_end, p, "XEnd", start, LEDModuleBase::GridEndMax(start, DBL_MAX));
+    const double end = *p.getDoubleParameter("XEnd");
+    calc::ExchangeDouble(pDX, m_step, p, "XStep", LEDModuleBase::GridStepMin(start, end, 0.01), DBL_MAX);
+    const std::pair<QLineEdit*, const char*> bounds[][2] = {
+        {{m_minFactor, "MinLightnessFact"}, {m_maxFactor, "MaxLightnessFact"}},
+        {{m_minTemperature, "MinTemperature"}, {m_maxTemperature, "MaxTemperature"}}};
+    for (const auto& [lower, upper] : bounds) {
+        calc::ExchangeDouble(pDX, lower.first, p, lower.second);
+        const LEDModuleBase::Span span = LEDModuleBase::FiniteSpan(*p.getDoubleParameter(lower.second));
+        calc::ExchangeDouble(pDX, upper.first, p, upper.second, span.lowest, span.highest);
+    }
     calc::ExchangeCheck(pDX, m_noise, p, "NoiseLEDParams");
 }
 

@@ -22,10 +22,14 @@ namespace {
 constexpr double kBytesPerSpectrum = 512.0;
 constexpr double kBytesPerPoint = 24.0;
 
-// The span in which hi keeps hi - lo finite.
-void LogSpanOutOfRange(LEDModuleBase& module, const char* name, double lo)
+// Whether hi keeps hi - lo a finite number; otherwise the range line of hi's parameter.
+bool SpanFinite(LEDModuleBase& module, const char* name, double lo, double hi)
 {
-    module.LogOutOfRange(name, std::max(lo - DBL_MAX, -DBL_MAX), std::min(lo + DBL_MAX, DBL_MAX));
+    const LEDModuleBase::Span span = LEDModuleBase::FiniteSpan(lo);
+    if (hi >= span.lowest && hi <= span.highest)
+        return true;
+    module.LogOutOfRange(name, span.lowest, span.highest);
+    return false;
 }
 
 } // namespace
@@ -79,15 +83,18 @@ bool LEDRandomSpecsModule::TakeGrid(ns_param::Paramora& p)
 {
     // The grid is checked before it changes: an end before the start or more points than a
     // grid may hold leave it as it was (the run has refused numbers outside their ranges).
+    // The form checks its fields by the same rule.
     const double xStart = *p.getDoubleParameter("XStart");
     const double xEnd = *p.getDoubleParameter("XEnd");
     const double xStep = *p.getDoubleParameter("XStep");
-    if (xEnd < xStart) {
-        LogOutOfRange("XEnd", xStart, DBL_MAX);
+    const double endMax = GridEndMax(xStart, DBL_MAX);
+    if (xEnd < xStart || xEnd > endMax) {
+        LogOutOfRange("XEnd", xStart, endMax);
         return false;
     }
-    if (!((xEnd - xStart) / xStep + 1 <= calc::kMaxGridPoints)) {
-        LogOutOfRange("XStep", (xEnd - xStart) / (calc::kMaxGridPoints - 1), DBL_MAX);
+    const double stepMin = GridStepMin(xStart, xEnd, 0.01);
+    if (xStep < stepMin) {
+        LogOutOfRange("XStep", stepMin, DBL_MAX);
         return false;
     }
     XStart = xStart / 1000.0;
@@ -129,15 +136,7 @@ bool LEDRandomSpecsModule::ReadRun(RunScope& run, random_specs::Settings& s, LED
     if (!CountFitsMemory("SpecCount", s.count, 0, bytesPerSpectrum * static_cast<double>(entries.size())))
         return false;
     // The factors and temperatures are drawn from these spans.
-    if (!std::isfinite(s.fmax - s.fmin)) {
-        LogSpanOutOfRange(*this, "MaxLightnessFact", s.fmin);
-        return false;
-    }
-    if (!std::isfinite(s.tmax - s.tmin)) {
-        LogSpanOutOfRange(*this, "MaxTemperature", s.tmin);
-        return false;
-    }
-    return true;
+    return SpanFinite(*this, "MaxLightnessFact", s.fmin, s.fmax) && SpanFinite(*this, "MaxTemperature", s.tmin, s.tmax);
 }
 
 std::vector<random_specs::DriveEntry> LEDRandomSpecsModule::ReadEntries(ClipboardTree& clipboard,

@@ -16,7 +16,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <climits>
 #include <exception>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CLedSelectionForm, CModuleEditor)
 
@@ -96,9 +98,16 @@ void CLedSelectionForm::ExchangeFields(CDataExchange* pDX)
         return;
     ns_param::Paramora& p = module->getParameters();
     calc::ExchangeString(pDX, m_targets, p, "TargetSpecs");
-    DDX_Text(pDX, m_iterations, *p.getIntParameter("SelectorIterationCount"));
-    DDX_Text(pDX, m_proposals, *p.getIntParameter("ProposalCount"));
-    DDX_Text(pDX, m_ledCount, *p.getIntParameter("LEDCount"));
+    // A run needs at least one of each (none would divide its progress by 0, leave its
+    // population empty or let every list of candidates pass); a refused count is not stored.
+    const std::pair<QLineEdit*, const char*> counts[] = {
+        {m_iterations, "SelectorIterationCount"}, {m_proposals, "ProposalCount"}, {m_ledCount, "LEDCount"}};
+    for (const auto& [edit, name] : counts) {
+        int count = *p.getIntParameter(name);
+        DDX_Text(pDX, edit, count);
+        DDV_MinMaxInt(pDX, count, 1, INT_MAX);
+        p.setIntParameter(name, count);
+    }
     calc::ExchangeString(pDX, m_leds, p, "LEDsDesc");
     calc::ExchangeString(pDX, m_group, p, "ClipboardTargetGroup");
 }
@@ -130,8 +139,9 @@ void CLedSelectionForm::OnEditSettings()
     auto* module = dynamic_cast<LEDSelectionModule*>(GetModule());
     if (!module || module->IsRunning())
         return;
+    // The dialog shows none of the form's fields: the counts and selections typed and not
+    // yet taken stay as they are.
     led::EditFitterSettings(this, *module);
-    UpdateData(false);
 }
 
 void CLedSelectionForm::OnNewCombination(LEDSelector*, LEDFitter* fitter, LEDArray* array)

@@ -69,13 +69,6 @@ bool LEDSelectionModule::do_selection()
     ns_param::Paramora& p = opened.p;
     // The last run's arrays are gone before this run may fill the memory again.
     ReleaseLastRun();
-    // Counts below 1 would let every database pass or divide the progress by zero.
-    for (const char* name : {"SelectorIterationCount", "LEDCount", "ProposalCount"}) {
-        if (*p.getIntParameter(name) < 1) {
-            LogOutOfRange(name, 1, INT_MAX);
-            return false;
-        }
-    }
     Run run(*this);
 
     const std::string& targetDesc = *p.getStringParameter("TargetSpecs");
@@ -102,6 +95,15 @@ bool LEDSelectionModule::do_selection()
     if (db.EntryCount() < ledCount) {
         LogError("Fehler bei der LED-Selektion: zu wenig Eingabe-LEDs (nur %d LEDs gegeben)", db.EntryCount());
         return false;
+    }
+    // After the targets' and the candidates' own lines: counts below 1 would let every
+    // database pass, leave the population empty or divide the progress by zero (the form
+    // refuses them).
+    for (const char* name : {"SelectorIterationCount", "LEDCount", "ProposalCount"}) {
+        if (*p.getIntParameter(name) < 1) {
+            LogOutOfRange(name, 1, INT_MAX);
+            return false;
+        }
     }
     if (!ParametersInRange())
         return false;

@@ -42,11 +42,11 @@ SpecsCreateModuleBase::SpecsCreateModuleBase(const std::string& name)
     : LEDModuleBase(name)
 {
     ns_param::Paramora& p = getParameters();
-    p.addDoubleParameter("XStart", "", 380, 0, 1e99, 400);
-    p.addDoubleParameter("XEnd", "", 780, 0, 1e99, 700);
-    p.addDoubleParameter("XStep", "", 2, 0.01, DBL_MAX, 2);
+    p.addDoubleParameter("XStart", "", 380, 0, kMaxWavelength, 400);
+    p.addDoubleParameter("XEnd", "", 780, 0, kMaxWavelength, 700);
+    p.addDoubleParameter("XStep", "", 2, kMinStep, DBL_MAX, 2);
     p.addIntParameter("IntPrec", "", 0, 0, 8, 0);
-    p.addDoubleParameter("ModelTemperature", "", 298.15, 0, 1e99, 298.15);
+    p.addDoubleParameter("ModelTemperature", "", 298.15, 0, kMaxTemperature, 298.15);
     p.addStringParameter("LEDsDesc", "", "", "");
     p.addStringParameter("SpecGroup", "", "", "");
 }
@@ -108,17 +108,21 @@ bool SpecsCreateModuleBase::ReadSettings(ns_param::Paramora& p, specs_create::Se
                                                                          *p.getDoubleParameter("XEnd"),
                                                                          *p.getDoubleParameter("XStep")});
     s.group = *p.getStringParameter("SpecGroup");
-    // The grid must give at least one and at most kMaxGridPoints points.
-    const double count = (s.end - s.start) / s.step + 1e-6;
-    if (s.end < s.start) {
-        LogOutOfRange("XEnd", *p.getDoubleParameter("XStart"), 1e99);
+    // The grid must give at least one and at most kMaxGridPoints points (the form's rule).
+    const double start = *p.getDoubleParameter("XStart");
+    const double end = *p.getDoubleParameter("XEnd");
+    const double step = *p.getDoubleParameter("XStep");
+    const double endMax = GridEndMax(start, kMaxWavelength);
+    if (end < start || end > endMax) {
+        LogOutOfRange("XEnd", start, endMax);
         return false;
     }
-    if (!std::isfinite(count) || count + 1 > calc::kMaxGridPoints) {
-        LogOutOfRange("XStep", (s.end - s.start) * 1000.0 / (calc::kMaxGridPoints - 1), DBL_MAX);
+    const double stepMin = GridStepMin(start, end, kMinStep);
+    if (step < stepMin) {
+        LogOutOfRange("XStep", stepMin, DBL_MAX);
         return false;
     }
-    s.points = static_cast<int>(count) + 1;
+    s.points = static_cast<int>((s.end - s.start) / s.step + 1e-6) + 1;
     return true;
 }
 

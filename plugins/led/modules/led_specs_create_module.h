@@ -14,6 +14,12 @@ public:
 
     const CRuntimeClass* GetEditorClass() override;
 
+    // The registered limits the form checks its fields against: wavelengths and temperature
+    // from 0 (a negative wavelength or temperature is no grid or model state) up to these.
+    static constexpr double kMaxWavelength = 1e99;
+    static constexpr double kMaxTemperature = 1e99;
+    static constexpr double kMinStep = 0.01;
+
 protected:
     explicit SpecsCreateModuleBase(const std::string& name);
 

@@ -129,12 +129,19 @@ void CMultiLEDCreateForm::ExchangeFields(CDataExchange* pDX)
     if (m_model->count() > 0)
         DDX_CBIndex(pDX, m_model, *p.getEnumParameter("LEDModel"));
     calc::ExchangeString(pDX, m_group, p, "ClipboardTargetGroup");
-    calc::ExchangeDouble(pDX, m_start, p, "XStart");
-    calc::ExchangeDouble(pDX, m_end, p, "XEnd");
+    // Wavelengths and width as the run takes them: not below 0 (a negative wavelength or
+    // width makes records of no LED), and within int range in nm where the names carry them.
+    // The end is not read for a single record (its field is greyed then).
+    const double max = m_metaData->isChecked() ? MultiCreateModuleBase::kMaxNameNm : DBL_MAX;
+    calc::ExchangeDouble(pDX, m_start, p, "XStart", 0, max);
+    if (m_end->isEnabled())
+        calc::ExchangeDouble(pDX, m_end, p, "XEnd", 0, max);
+    else
+        calc::ExchangeDouble(pDX, m_end, p, "XEnd");
     int count = *p.getIntParameter("LEDCount");
     DDX_Text(pDX, m_count, count);
     p.setIntParameter("LEDCount", count);
-    calc::ExchangeDouble(pDX, m_fwhm, p, "FWHM");
+    calc::ExchangeDouble(pDX, m_fwhm, p, "FWHM", 0, max);
     calc::ExchangeCheck(pDX, m_metaData, p, "AddMetaData2Name");
     calc::ExchangeCheck(pDX, m_noised, p, "NoisedParameters");
     for (int k = 0; k < 6; ++k)

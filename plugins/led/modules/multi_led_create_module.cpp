@@ -19,9 +19,6 @@ constexpr const char* kModelNames[] = {"GaussianLEDModel", "LorentzianLEDModel",
                                         "RectLEDModel"};
 constexpr const char* kExtNames[6] = {"ExtModelParam1", "ExtModelParam2", "ExtModelParam3",
                                       "ExtModelParam4", "ExtModelParam5", "ExtModelParam6"};
-// (int)(c·1000) of the metadata names needs nanometre values within int range; the noise
-// adds at most 40 nm to a centre and 10 % to a width.
-constexpr double kMaxNameNm = 1.9e9;
 // What one LED takes while a run holds it: the record of four keys in the run's database and
 // its clipboard object with four string parameters in the tree (a generous estimate).
 constexpr double kBytesPerRecord = 4096.0;

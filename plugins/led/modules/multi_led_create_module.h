@@ -25,6 +25,11 @@ public:
     // The "LEDModel" entries of the twin (MultiLEDCreateModule when led).
     static std::vector<std::string> ModelEntries(bool led);
 
+    // The largest start, end and width in nm with "AddMetaData2Name": (int)(c·1000) of the
+    // names needs nanometre values within int range (the noise adds at most 40 nm to a centre
+    // and 10 % to a width). The form checks its fields against it as the run does.
+    static constexpr double kMaxNameNm = 1.9e9;
+
 protected:
     MultiCreateModuleBase(const std::string& name, bool led);
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -141,7 +142,28 @@ CLedFitterParamsEditDlg::~CLedFitterParamsEditDlg()
 
 void CLedFitterParamsEditDlg::DoDataExchange(CDataExchange* pDX)
 {
+    // A refused entry leaves every member as it was: the dialog is read back however it
+    // closes, also after a refused "OK", and must not hand on the refused value.
+    const auto members = [this] {
+        return std::tie(ConvergenceSteps, MinStep, KDownsizeOffset, KUpsizeOffset, MaxStep, MinConvergence,
+                        MinGradient, MinValue, StepDownsizeFactor, StepUpsizeFactor, MaxIterations,
+                        OptimizationFunction, AddTargetDrivenOptimization, FunctionParam);
+    };
+    const auto before = std::apply([](const auto&... m) { return std::make_tuple(m...); }, members());
+    try {
+        ExchangeFields(pDX);
+    } catch (const platform::DataExchangeStop&) {
+        members() = before;
+        throw;
+    }
+}
+
+void CLedFitterParamsEditDlg::ExchangeFields(CDataExchange* pDX)
+{
     DDX_Text(pDX, m_maxIterations, MaxIterations);
+    // No iteration would divide the fitting's progress by 0 (and a negative count make it
+    // negative).
+    DDV_MinMaxInt(pDX, MaxIterations, 1, std::numeric_limits<int>::max());
     DDX_Text(pDX, m_minGradient, MinGradient);
     DDV_MinMaxDouble(pDX, MinGradient, 1e-307, 1e308);
     DDX_Text(pDX, m_minValue, MinValue);

@@ -77,6 +77,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
+    void ExchangeFields(CDataExchange* pDX);
     void Browse(SpectraSet& set, CSpecWindowList* list);
     void ShowSets();
 

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <climits>
+
 IMPLEMENT_DYNCREATE(CLumirefCommForm, CModuleEditor)
 
 // The module's editor is named here, beside the form, so that the module's own code needs
@@ -139,7 +141,12 @@ void CLumirefCommForm::ExchangeFields(CDataExchange* pDX)
     DDX_Text(pDX, m_specCount, *p.getIntParameter("SpecCount"));
     calc::ExchangeCheck(pDX, m_series, p, "LightnessSeries");
     DDX_Text(pDX, m_ledIndex, *p.getIntParameter("LEDIndex"));
-    DDX_Text(pDX, m_interval, *p.getIntParameter("MeasureInterval"));
+    // A negative pause is refused here (a pause that long would never end); a refused value
+    // is not stored.
+    int interval = *p.getIntParameter("MeasureInterval");
+    DDX_Text(pDX, m_interval, interval);
+    DDV_MinMaxInt(pDX, interval, 0, INT_MAX);
+    p.setIntParameter("MeasureInterval", interval);
 }
 
 void CLumirefCommForm::RunAndFollow(bool (Module::*operation)())

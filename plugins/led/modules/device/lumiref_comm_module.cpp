@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -50,8 +51,10 @@ LumirefCommModule::LumirefCommModule()
     p.addStringParameter("TargetGroup", "", "", "");
     p.addStringParameter("LightnessesTargetGroup", "", "", "");
     p.addStringParameter("MeasuresTargetGroup", "", "", "");
-    p.addIntParameter("SpecCount", "", 1, 1, 2147483647, 1);
-    p.addIntParameter("MeasureInterval", "", 1000, 100, 2147483647, 1000);
+    // Any count: none or fewer records no sample. Any pause that is not negative: the pause
+    // lets the window's events through whatever its length; a negative one the form refuses.
+    p.addIntParameter("SpecCount", "", 1, INT_MIN, INT_MAX, 1);
+    p.addIntParameter("MeasureInterval", "", 1000, 0, INT_MAX, 1000);
     p.addBoolParameter("LightnessSeries", "", false, false);
     p.addIntParameter("LEDIndex", "", 1, 1, 6, 1);
 }
@@ -285,7 +288,8 @@ calc::OwnRange LumirefCommModule::OwnRangeOf(const std::string& name)
 
 bool LumirefCommModule::create_values()
 {
-    // The connection has its own line before the range rule.
+    // The connection, the interpolator and the device's rows have their own lines before the
+    // range rule.
     RunGuard guard(*this, Numbers::Unread);
     if (!guard)
         return false;
@@ -293,8 +297,6 @@ bool LumirefCommModule::create_values()
         LogError("%s", kNoConnection);
         return false;
     }
-    if (!ParametersInRange())
-        return false;
     ModuleInterface* host = GetModuleInterface();
     if (!host)
         return false;
@@ -312,6 +314,9 @@ bool LumirefCommModule::create_values()
         LogError("Fehler: Parameter '%s' nicht gefunden!", missing.c_str());
         return false;
     }
+    // The count and the pause are read once the interpolator and the rows have had their lines.
+    if (!ParametersInRange())
+        return false;
     if (!AwaitFirstValues(tableSize))
         return false;
     return RecordSamples(*host, settings, rows, interpolator, tableSize);
@@ -326,7 +331,8 @@ lumiref::RecordSettings LumirefCommModule::ReadRecordSettings()
     s.measuresGroup = *p.getStringParameter("MeasuresTargetGroup");
     s.lightnessGroup = *p.getStringParameter("LightnessesTargetGroup");
     s.sweep = *p.getBoolParameter("LightnessSeries");
-    s.led = std::clamp(*p.getIntParameter("LEDIndex") - 1, 0, lumiref::kLeds - 1);
+    // Clamped before the 1 is taken off: the lowest int has nothing below it.
+    s.led = std::clamp(*p.getIntParameter("LEDIndex"), 1, lumiref::kLeds) - 1;
     s.count = *p.getIntParameter("SpecCount");
     return s;
 }

@@ -7,6 +7,10 @@
 #include "modules/led_create_specs_form.h"
 #include "modules/led_data_edit_form.h"
 #include "modules/led_data_edit_module.h"
+#include "modules/led_random_specs_form.h"
+#include "modules/led_random_specs_module.h"
+#include "modules/led_selection_form.h"
+#include "modules/led_selection_module.h"
 #include "modules/led_specs_create_module.h"
 #include "modules/multi_led_create_form.h"
 #include "modules/multi_led_create_module.h"
@@ -27,6 +31,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +291,87 @@ TEST_F(FormsTest, FittingFormEditsTheSettingsInTheirDialog)
     EXPECT_EQ(*p.getIntParameter("MaxIterations"), 50) << "read back however it was closed";
     EXPECT_EQ(*p.getDoubleParameter("MinValue"), -1e308);
     EXPECT_FALSE(module.InRun());
+}
+
+// "Parameter bearbeiten" in the fitting and the selection form shows the fitter settings in
+// their dialog and stores them; it reloads no field of the form: what is typed there and not
+// yet taken keeps its text (and its parameter keeps its value until a run takes the fields).
+TEST_F(FormsTest, EditingTheFitterSettingsKeepsWhatIsTypedInTheForm)
+{
+    LEDContinuousFittingModule fitting;
+    LEDSelectionModule selection;
+    const struct {
+        const char* what;
+        LEDFitterParamsModule* module;
+        std::vector<std::pair<int, const char*>> typed;
+    } cases[] = {
+        {"fitting",
+         &fitting,
+         {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6662, "Gruppe"}, {6680, "GaussianLEDModel"}, {6710, "T"},
+          {6711, "O"}}},
+        {"selection",
+         &selection,
+         {{6653, "LEDs:neu"}, {6645, "Ziel:neu"}, {6659, "Best"}, {6650, "4"}, {6649, "7"}, {6648, "9"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attach(*c.module);
+        const ns_param::Paramora before = c.module->getParameters();
+        std::unique_ptr<QWidget> widget(c.module->GetEditorClass()->CreateObject(nullptr));
+        auto* form = dynamic_cast<CModuleEditor*>(widget.get());
+        ASSERT_NE(form, nullptr);
+        form->SetModule(c.module);
+        form->InitModuleEditor();
+        form->UpdateData(false);
+        for (const auto& [id, text] : c.typed)
+            Field<QLineEdit>(form, id)->setText(text);
+        prompter.onModal = [](QDialog& dialog) {
+            Field<QLineEdit>(&dialog, 6621)->setText("33");
+            Field<QPushButton>(&dialog, 1)->click();
+            return dialog.result();
+        };
+        Field<QPushButton>(form, 6709)->click();
+        EXPECT_EQ(*c.module->getParameters().getIntParameter("MaxIterations"), 33)
+            << "the dialog's settings are stored";
+        for (const auto& [id, text] : c.typed)
+            EXPECT_EQ(Field<QLineEdit>(form, id)->text(), text) << id;
+        for (const char* name : {"LEDsDesc", "ClipboardTargetGroup", "LEDCount"}) {
+            if (const auto* parameter = before.getParameter(name)) {
+                EXPECT_EQ(c.module->getParameters().getParameter(name)->getValueText('.'), parameter->getValueText('.'))
+                    << name << " is taken by the next run, not by the dialog";
+            }
+        }
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
+// The grid and span rules the forms check their fields by start from the values the fields
+// show: stored values that are no finite numbers (from a script or a project) are shown as
+// they are, without a hang and without a message, and refused only when taken.
+TEST_F(FormsTest, FormsWithSpanRulesShowStoredValuesThatAreNoNumbers)
+{
+    LEDRandomSpecsModule random;
+    LEDSpecsCreateModule specs;
+    for (Module* module : {static_cast<Module*>(&random), static_cast<Module*>(&specs)}) {
+        for (const double stored : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            SCOPED_TRACE(module->getClassName() + " " + std::to_string(stored));
+            Attach(*module);
+            ns_param::Paramora& p = module->getParameters();
+            for (const char* name : {"XStart", "XEnd", "MinLightnessFact", "MinTemperature"})
+                if (p.getParameter(name))
+                    p.setDoubleParameter(name, stored);
+            std::unique_ptr<QWidget> widget(module->GetEditorClass()->CreateObject(nullptr));
+            auto* form = dynamic_cast<CModuleEditor*>(widget.get());
+            ASSERT_NE(form, nullptr);
+            form->SetModule(module);
+            form->InitModuleEditor();
+            prompter.shown.clear();
+            form->UpdateData(false);
+            EXPECT_TRUE(prompter.shown.empty());
+            EXPECT_FALSE(form->UpdateData(true)) << "the start is no number";
+            EXPECT_EQ(prompter.shown.size(), 1u);
+        }
+    }
 }
 
 } // namespace

@@ -366,8 +366,9 @@ TEST_F(RandomSpecsTest, HostileCountsAndSpansFileNoValueThatIsNotFinite)
         {"temperature span", 3, 0.5, 1.2, -DBL_MAX, DBL_MAX,
          "Fehler: Parameter 'MaxTemperature' liegt außerhalb des zulässigen Bereichs (-1.79769e+308 bis 0)!"},
         {"drives overflow", 3, DBL_MAX, DBL_MAX, 273.15, 393.15, kNotFinite},
-        {"factor span from below", 3, -DBL_MAX, 1, 273.15, 393.15, kNotFinite},
-        {"temperatures far below", 3, 0.5, 1.2, -DBL_MAX, 393.15, kNotFinite},
+        {"factor span from below", 3, -DBL_MAX, 0, 273.15, 393.15, kNotFinite},
+        {"temperatures far below", 3, 0.5, 1.2, -DBL_MAX, 0, kNotFinite},
+        {"factor span just beyond", 3, -DBL_MAX, 1, 273.15, 393.15, lightness},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

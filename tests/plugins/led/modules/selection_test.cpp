@@ -335,6 +335,20 @@ TEST_F(SelectionTest, RefusalsLeaveTheClipboardAlone)
          "Fehler: Parameter 'SelectorIterationCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
         {"negative proposals", [this] { p.setIntParameter("ProposalCount", -3); },
          "Fehler: Parameter 'ProposalCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
+        // The targets' and the candidates' own lines come before the counts are checked.
+        {"targets on different ranges, no generation",
+         [this] {
+             AddCurve("Ziel:S3", 400, 2, 100, [](double) { return 1.0; });
+             p.setIntParameter("SelectorIterationCount", 0);
+         },
+         "Fehler bei der LED-Selektion: Zielspektren sind nicht äquidistant oder haben ungleichen "
+         "Definitionsbereich. Bitte führen Sie eine Normalisierung aus!"},
+        {"too few records, no proposal",
+         [this] {
+             p.setIntParameter("LEDCount", 6);
+             p.setIntParameter("ProposalCount", 0);
+         },
+         "Fehler bei der LED-Selektion: zu wenig Eingabe-LEDs (nur 5 LEDs gegeben)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -151,10 +151,16 @@ TEST_F(RecordingTest, ChecksBeforeTheFirstSample)
              t.Set("TargetGroup", "Rec");
          },
          "Fehler: Interpolator muss genau 7 Spektren umfassen!"},
-        {"no samples", [](RecordingTest& t) { t.Set("SpecCount", 0); },
-         "Fehler: Parameter 'SpecCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
-        {"too short an interval", [](RecordingTest& t) { t.Set("MeasureInterval", 99); },
-         "Fehler: Parameter 'MeasureInterval' liegt außerhalb des zulässigen Bereichs (100 bis 2.14748e+09)!"},
+        {"a negative interval", [](RecordingTest& t) { t.Set("MeasureInterval", -1); },
+         "Fehler: Parameter 'MeasureInterval' liegt außerhalb des zulässigen Bereichs (0 bis 2.14748e+09)!"},
+        // The interpolator's own line comes before the numbers are checked.
+        {"six interpolator spectra and a negative interval",
+         [](RecordingTest& t) {
+             t.AddInterpolator(6);
+             t.Set("TargetGroup", "Rec");
+             t.Set("MeasureInterval", -1);
+         },
+         "Fehler: Interpolator muss genau 7 Spektren umfassen!"},
     };
     ASSERT_TRUE(module.connect());
     for (const auto& c : cases) {

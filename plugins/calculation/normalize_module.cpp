@@ -234,11 +234,14 @@ bool NormalizeModule::setrefspec()
     }
     Spectrum& reference = *found.front();
     const int n = reference.GetPointCount();
-    if (n >= 2 && reference.IsEquiDistant(nullptr, nullptr, nullptr)) {
+    // A reference of one point is equidistant, as for every other user of a grid.
+    if (reference.IsEquiDistant(nullptr, nullptr, nullptr)) {
         p.setDoubleParameter("XStart", reference[0].x);
         p.setDoubleParameter("XEnd", reference[n - 1].x);
-        // Points 1 and 2 give the step; a reference of two points has only x1 - x0.
-        p.setDoubleParameter("XStep", n >= 3 ? reference[2].x - reference[1].x : reference[1].x - reference[0].x);
+        // Points 1 and 2 give the step; a reference of two points has only x1 - x0, one point
+        // none (the step stays).
+        if (n >= 2)
+            p.setDoubleParameter("XStep", n >= 3 ? reference[2].x - reference[1].x : reference[1].x - reference[0].x);
     } else {
         calc::LogHint(host, kNotEquidistant);
         p.setDoubleParameter("XStart", std::trunc(reference[0].x + 0.5));

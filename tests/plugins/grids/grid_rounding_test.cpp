@@ -115,6 +115,15 @@ const DecimalGrid kLongGrids[] = {
     {"400 by 0.5, six digits suffice", 4000, 5, 21, 1},
 };
 
+// The points as their shortest texts, for a failure's message.
+std::string Shown(const std::vector<double>& xs)
+{
+    std::string text;
+    for (double x : xs)
+        text += Text(x) + " ";
+    return text;
+}
+
 bool EquiDistant(const Spectrum* s)
 {
     return s && Spectrum(*s).IsEquiDistant(nullptr, nullptr, nullptr);
@@ -271,7 +280,7 @@ TEST_F(GridRounding, PointsAreTheDecimalValuesOfTheGrid)
                                 {{"XStart", g.Start()}, {"XEnd", g.End()}, {"XStep", g.Step()}}, intPrec,
                                 {member.command}, false))
                     << ::testing::PrintToString(host.LogTexts());
-                EXPECT_EQ(Xs(member.result), g.Points());
+                EXPECT_EQ(Xs(member.result), g.Points()) << Shown(Xs(member.result));
                 EXPECT_TRUE(EquiDistant(host.spectra.GetInserter(member.result)));
             }
         }
@@ -338,7 +347,7 @@ TEST_F(GridRounding, NormalisingOntoAReferenceGivesItsOwnWavelengths)
             ASSERT_TRUE(Run(*module, {{"SpecDesc", "In:A"}, {"RefSpecDesc", "Ref:r"}, {"TargetGroup", "Out"}},
                             {"UseTargetGroup"}, {}, 0, {"setrefspec", "normalize"}, viaScript))
                 << ::testing::PrintToString(host.LogTexts());
-            EXPECT_EQ(Xs("Out:A"), g.Points());
+            EXPECT_EQ(Xs("Out:A"), g.Points()) << Shown(Xs("Out:A"));
             host.log.clear();
             EXPECT_TRUE(arithmetic.calculate()) << ::testing::PrintToString(host.LogTexts());
         }
@@ -397,7 +406,7 @@ TEST_F(GridRounding, TheFormsRunTheGridTheyShow)
                     Field<QLineEdit>(form.get(), f.step)->setText(QString::fromStdString(Text(g.Step())));
                 }
                 Field<QPushButton>(form.get(), f.run)->click();
-                EXPECT_EQ(Xs(f.result), g.Points()) << ::testing::PrintToString(host.LogTexts());
+                EXPECT_EQ(Xs(f.result), g.Points()) << Shown(Xs(f.result)) << ::testing::PrintToString(host.LogTexts());
             }
         }
         host.modules.DeleteInserters(kModulePath);
@@ -417,7 +426,7 @@ TEST_F(GridRounding, TheFormsRunTheGridTheyShow)
         AddPoints("Ref:r", g.Points());
         Field<CNormalizeFormSelectionEdit>(form.get(), CNormalizeForm::IDC_REFSPEC)->OnDropSpecs("Ref:r");
         Field<QPushButton>(form.get(), CNormalizeForm::IDC_START)->click();
-        EXPECT_EQ(Xs("Out:A"), g.Points()) << ::testing::PrintToString(host.LogTexts());
+        EXPECT_EQ(Xs("Out:A"), g.Points()) << Shown(Xs("Out:A")) << ::testing::PrintToString(host.LogTexts());
     }
 }
 

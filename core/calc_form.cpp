@@ -1,7 +1,6 @@
 #include "core/calc_form.h"
 
 #include "core/module_interface.h"
-#include "core/number_text.h"
 #include "core/run_bracket.h"
 
 #include <paramora/parameter_types.h>
@@ -25,19 +24,6 @@
 #include <utility>
 
 namespace calc {
-
-int GridDecimals(std::initializer_list<double> values)
-{
-    int digits = 0;
-    for (double v : values)
-        digits = std::max(digits, Nachkommastellen(v));
-    return std::clamp(digits, 0, 8);
-}
-
-int RoundingDecimals(int intPrec, std::initializer_list<double> grid)
-{
-    return std::max(intPrec, GridDecimals(grid));
-}
 
 void LogError(ModuleInterface* host, const std::string& text)
 {

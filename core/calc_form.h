@@ -2,6 +2,7 @@
 // What the plug-ins' calculation modules and editor forms share: the log colours, a guard
 // against running an operation inside itself, the bracket of an operation with the host's
 // StartCalculation and EndCalculation, the field exchanges and the form base.
+#include "core/grid_rounding.h"
 #include "core/module.h"
 #include "core/log_colours.h"
 #include "core/module_editor.h"
@@ -24,15 +25,6 @@ namespace calc {
 inline constexpr char kBlanks[] = " \t\r\n";
 // Grids of the modules hold at most this many points.
 inline constexpr double kMaxGridPoints = 1e7;
-
-// The decimals of a grid's wavelengths: the most digits after the separator in the texts of
-// the values (Nachkommastellen), 0 to 8. The forms store it as "IntPrec".
-int GridDecimals(std::initializer_list<double> values);
-// The decimals a run rounds its computed wavelengths to: the stored "IntPrec", but never fewer
-// than the grid's own (GridDecimals of start, end, step and any shift the run applies), so that
-// a script that sets a finer grid and leaves "IntPrec" neither merges neighbouring wavelengths
-// nor moves one.
-int RoundingDecimals(int intPrec, std::initializer_list<double> grid);
 
 void LogError(ModuleInterface* host, const std::string& text);
 void LogHint(ModuleInterface* host, const std::string& text);

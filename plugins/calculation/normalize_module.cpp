@@ -4,7 +4,6 @@
 #include "core/number_text.h"
 #include "core/path_names.h"
 #include "core/plain_text.h"
-#include "core/rounding.h"
 #include "platform/random.h"
 
 #include <embrel/normalize_spek.h>
@@ -235,11 +234,14 @@ bool NormalizeModule::setrefspec()
     }
     Spectrum& reference = *found.front();
     const int n = reference.GetPointCount();
-    if (n >= 2 && reference.IsEquiDistant(nullptr, nullptr, nullptr)) {
+    // A reference of one point is equidistant, as for every other user of a grid.
+    if (reference.IsEquiDistant(nullptr, nullptr, nullptr)) {
         p.setDoubleParameter("XStart", reference[0].x);
         p.setDoubleParameter("XEnd", reference[n - 1].x);
-        // Points 1 and 2 give the step; a reference of two points has only x1 - x0.
-        p.setDoubleParameter("XStep", n >= 3 ? reference[2].x - reference[1].x : reference[1].x - reference[0].x);
+        // Points 1 and 2 give the step; a reference of two points has only x1 - x0, one point
+        // none (the step stays).
+        if (n >= 2)
+            p.setDoubleParameter("XStep", n >= 3 ? reference[2].x - reference[1].x : reference[1].x - reference[0].x);
     } else {
         calc::LogHint(host, kNotEquidistant);
         p.setDoubleParameter("XStart", std::trunc(reference[0].x + 0.5));
@@ -272,8 +274,7 @@ bool NormalizeModule::ReadRun(RunScope& run, Settings& set, std::vector<Spectrum
     set.searchExcludes = *p.getBoolParameter("SuchModus");
     set.grid = {*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XStep"), *p.getDoubleParameter("XEnd")};
     set.xShift = *p.getDoubleParameter("XShift");
-    set.intPrec = calc::RoundingDecimals(*p.getIntParameter("IntPrec"),
-                                         {set.grid.start, set.grid.end, set.grid.step, set.xShift});
+    set.onGrid = calc::GridRounding::Of(*p.getIntParameter("IntPrec"), set.grid.start, set.grid.step, set.grid.end);
     set.searchText = trim(*p.getStringParameter("SuchStr"), calc::kBlanks);
     const auto& [xStart, xStep, xEnd] = set.grid;
     if (!(xStart < xEnd && xStep != 0)) {
@@ -289,7 +290,7 @@ bool NormalizeModule::ReadRun(RunScope& run, Settings& set, std::vector<Spectrum
     const bool valid = (!set.useTargetGroup || ns_tree::IsValidPath(groupProbe)) && std::isfinite(set.offset) &&
                        std::isfinite(set.scale) && std::isfinite(set.xShift) && xStart < xEnd && xStep > 0 &&
                        UsableGrid(set.grid) && (set.xShift == 0 || UsableGrid(set.FineGrid())) &&
-                       set.randomCount >= 0 && set.randomCount <= kMaxDraws && set.intPrec >= 0 && set.intPrec <= 8;
+                       set.randomCount >= 0 && set.randomCount <= kMaxDraws;
     // The Sel numbers decide and are written into the enumerations.
     set.extrapolator = valid ? calc::SyncEnumFromSel(p, "Extrapolator") : -1;
     set.interpolator = valid ? calc::SyncEnumFromSel(p, "Interpolator") : -1;
@@ -339,14 +340,13 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
         if (maximum > 0)
             divisor = maximum;
     }
-    const double roundFactor = std::pow(10.0, set.intPrec);
     std::vector<SPoint> points;
     points.reserve(values.Values().size());
     for (std::size_t k = 0; k < values.Values().size(); ++k) {
         double value = values.Values()[k] / divisor;
         if (set.noNegValues && value < 0)
             value = 0;
-        points.push_back(calc::ClampedPoint(runden(set.grid.GetX(k) * roundFactor) / roundFactor, value));
+        points.push_back(calc::ClampedPoint(set.onGrid(set.grid.GetX(k)), value));
     }
     return points;
 }

@@ -64,7 +64,7 @@ public:
         double offset = 0, scale = 1, xShift = 0;
         CSpekContainer::SpekInfo grid{0, 1, 0}; // XStart, XStep, XEnd
         int randomCount = 0;
-        int intPrec = 0; // the decimals the wavelengths are rounded to (calc::RoundingDecimals)
+        calc::GridRounding onGrid; // how the wavelengths are rounded (calc::GridRounding::Of)
         int extrapolator = -1, interpolator = -1; // the indices the Sel numbers chose
         bool searchExcludes = false, useTargetGroup = false, autoMaxNorm = false, noNegValues = false;
         bool autoName = false, autoNameXShift = false, sortSpecs = false;

@@ -1,7 +1,6 @@
 #include "calculation/planckian_source_module.h"
 
 #include "core/module_interface.h"
-#include "core/rounding.h"
 
 #include <embrel/spek_container.h>
 
@@ -86,15 +85,14 @@ bool PlanckianSourceModule::calculate()
     ns_param::Paramora& p = run.p;
     const double temperature = *p.getDoubleParameter("Temperature");
     const double step = *p.getDoubleParameter("XStep");
-    const int intPrec = calc::RoundingDecimals(
-        *p.getIntParameter("IntPrec"), {*p.getDoubleParameter("XStart"), *p.getDoubleParameter("XEnd"), step});
+    const calc::GridRounding onGrid = calc::GridRounding::Of(
+        *p.getIntParameter("IntPrec"), *p.getDoubleParameter("XStart"), step, *p.getDoubleParameter("XEnd"));
     const bool maximumNormalize = *p.getBoolParameter("MaximumNormalize");
     const bool wlNormalize = *p.getBoolParameter("WLNormalize");
     const int normLambda = *p.getIntParameter("NormLambda");
     const double normValue = *p.getDoubleParameter("NormValue");
-    const double factor = std::pow(10.0, intPrec);
-    double start = runden(*p.getDoubleParameter("XStart") * factor) / factor;
-    double end = runden(*p.getDoubleParameter("XEnd") * factor) / factor;
+    double start = onGrid(*p.getDoubleParameter("XStart"));
+    double end = onGrid(*p.getDoubleParameter("XEnd"));
 
     // Every number the run reads is finite and inside its registered range: the run scope
     // refused the run otherwise.
@@ -128,7 +126,7 @@ bool PlanckianSourceModule::calculate()
     for (std::size_t k = 0; k < count; ++k) {
         const double wavelength = grid.GetX(k);
         const double value = Exitance(wavelength, temperature);
-        spectrum->AddPoint(calc::ClampedPoint(runden(wavelength * factor) / factor, value));
+        spectrum->AddPoint(calc::ClampedPoint(onGrid(wavelength), value));
         if (value > maximum)
             maximum = value;
         if ((k + 1) % 10 == 0) {
@@ -145,7 +143,7 @@ bool PlanckianSourceModule::calculate()
     auto rewrite = [&](auto value) {
         for (int i = 0; i < n; ++i) {
             const SPoint point = (*spectrum)[i];
-            spectrum->SetPoint(i, runden(point.x * factor) / factor, value(point.y));
+            spectrum->SetPoint(i, onGrid(point.x), value(point.y));
         }
     };
     if (maximumNormalize && maximum != 0)

@@ -177,13 +177,18 @@ double NormFactor(const Spectrum& spectrum, const Settings& s, bool* zero)
             if (v > 0.0001 * m && !(v < s.normVal / 100 * m))
                 divisor += v;
     }
-    // An all-zero spectrum (or one without positive values) cannot be scaled.
-    if (!(divisor > 0) || !std::isfinite(divisor)) {
+    // An all-zero spectrum (or one without positive values) cannot be scaled, nor one whose
+    // values the factor would take beyond the doubles (a subnormal maximum has an infinite one).
+    const double factor = 1.0 / divisor;
+    const bool scalable = divisor > 0 && std::isfinite(divisor) && std::isfinite(factor) &&
+                          std::all_of(y.begin(), y.end(),
+                                      [factor](double v) { return !std::isfinite(v) || std::isfinite(v * factor); });
+    if (!scalable) {
         if (zero)
             *zero = true;
         return 1.0;
     }
-    return 1.0 / divisor;
+    return factor;
 }
 
 namespace {
@@ -362,9 +367,14 @@ bool Prepare(const Settings& s, Run& run, ModuleInterface* host)
     for (const Spectrum* row : rows) {
         bool zero = false;
         factors.push_back(NormFactor(*row, s, &zero));
-        if (zero)
+        if (zero) {
+            bool positive = false;
+            for (int i = 0; i < row->GetPointCount() && !positive; ++i)
+                positive = (*row)[i].y > 0;
             calc::LogHint(host, "Hinweis: Das Spektrum " + row->GetName()
-                                    + " hat kein Maximum über 0 und wird nicht normiert.");
+                                    + (positive ? " hat ein zu kleines Maximum und wird nicht normiert."
+                                                : " hat kein Maximum über 0 und wird nicht normiert."));
+        }
     }
     if (!FillTable(s, run, rows, factors, host))
         return false;

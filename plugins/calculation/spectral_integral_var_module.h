@@ -103,8 +103,9 @@ public:
     static std::string ClassKey(const std::string& name, bool searchAfter, int searchAfterType);
 
     // The normalisation factor of one spectrum (1 with NormSpecs clear; 1 / maximum or 1 /
-    // integral above NormVal percent of it). An all-zero spectrum keeps factor 1; zero tells
-    // the caller so (for its hint).
+    // integral above NormVal percent of it). An all-zero spectrum keeps factor 1, and so does
+    // one whose values the factor would take beyond the doubles (a subnormal maximum); zero
+    // tells the caller so (for its hint).
     double NormFactor(const Spectrum& spectrum, bool* zero = nullptr);
 
 private:

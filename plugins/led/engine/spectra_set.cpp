@@ -353,8 +353,18 @@ void SpectraSet::Normalize()
                 largest = s[r];
     if (largest == 0.0 || !std::isfinite(largest))
         return;
+    // Below about 5.6e-309 the reciprocal is infinite: such a set is divided instead.
+    const double factor = 1.0 / largest;
+    const auto scaled = [&](double v) { return std::isfinite(factor) ? v * factor : v / largest; };
+    // A finite value the scaling would take beyond the doubles (a large negative value beside a
+    // tiny largest one) leaves the whole set as it is.
     for (const auto& s : m_spectra)
-        MatScale(s, s, 1.0 / largest);
+        for (int r = 0; r < s.rows(); ++r)
+            if (std::isfinite(s[r]) && !std::isfinite(scaled(s[r])))
+                return;
+    for (const auto& s : m_spectra)
+        for (int r = 0; r < s.rows(); ++r)
+            s[r] = scaled(s[r]);
 }
 
 bool SpectraSet::SaveToFile(const std::string& fileName) const

@@ -55,7 +55,8 @@ public:
     LSMatrix FindSpectrum(const std::string& name) const;
 
     // Divides every spectrum by the largest value of the whole set, a negative one too;
-    // nothing happens when that value is 0 or not finite (no division by zero, no NaN).
+    // nothing happens when that value is 0 or not finite (no division by zero, no NaN), nor
+    // when a finite value would leave the doubles (no infinity).
     void Normalize();
 
     // Writes the "Speks:" file (CR LF) through a temporary file renamed over fileName.

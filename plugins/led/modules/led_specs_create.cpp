@@ -5,7 +5,7 @@
 #include "engine/led_model.h"
 #include "engine/ls_matrix.h"
 
-#include "core/rounding.h"
+#include "core/grid_rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +19,10 @@ int SpectrumCount(const LEDModel& model)
 
 std::vector<double> Wavelengths(const Settings& s)
 {
-    const double f = std::pow(10.0, s.precision);
+    const calc::GridRounding onGrid(s.precision);
     std::vector<double> xs(static_cast<std::size_t>(s.points));
     for (int j = 0; j < s.points; ++j) {
-        const double x = static_cast<double>(runden(static_cast<long double>((j * s.step + s.start) * 1000.0 * f)) / f);
+        const double x = onGrid(static_cast<double>((j * static_cast<long double>(s.step) + s.start) * 1000.0L));
         xs[static_cast<std::size_t>(j)] = x < 0.0 ? 0.0 : x;
     }
     return xs;

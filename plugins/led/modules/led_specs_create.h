@@ -20,7 +20,7 @@ struct Settings {
     double step = 0.002;         // "XStep" / 1000
     int points = 0;              // the points of a spectrum: the grid's, at least one
     double temperature = 298.15; // "ModelTemperature"
-    int precision = 0;           // the decimals of the wavelengths in nm (calc::RoundingDecimals)
+    int precision = 0;           // the decimals of the wavelengths in nm, -1 unrounded (calc::GridRounding)
     std::string group = {};      // "SpecGroup"
 };
 
@@ -34,8 +34,8 @@ struct Made {
 // The spectra a model gives: one per channel, one for a model without channels.
 int SpectrumCount(const LEDModel& model);
 
-// The wavelengths in nm of the points, rounded to precision decimals with ties upward,
-// none below 0.
+// The wavelengths in nm of the points, rounded to precision decimals with ties upward (not
+// rounded for -1), none below 0.
 std::vector<double> Wavelengths(const Settings& settings);
 
 // One spectrum per channel of every record of db whose model is known, in order. False,

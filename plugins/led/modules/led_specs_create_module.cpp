@@ -7,7 +7,6 @@
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
 #include "core/path_names.h"
-#include "core/rounding.h"
 #include "core/spectrum.h"
 
 #include <algorithm>
@@ -104,9 +103,9 @@ bool SpecsCreateModuleBase::ReadSettings(ns_param::Paramora& p, specs_create::Se
     s.start = *p.getDoubleParameter("XStart") / 1000.0;
     s.end = *p.getDoubleParameter("XEnd") / 1000.0;
     s.step = *p.getDoubleParameter("XStep") / 1000.0;
-    s.precision = calc::RoundingDecimals(*p.getIntParameter("IntPrec"), {*p.getDoubleParameter("XStart"),
-                                                                         *p.getDoubleParameter("XEnd"),
-                                                                         *p.getDoubleParameter("XStep")});
+    s.precision = calc::GridRounding::Of(*p.getIntParameter("IntPrec"), *p.getDoubleParameter("XStart"),
+                                         *p.getDoubleParameter("XStep"), *p.getDoubleParameter("XEnd"))
+                      .Decimals();
     s.group = *p.getStringParameter("SpecGroup");
     // The grid must give at least one and at most kMaxGridPoints points (the form's rule).
     const double start = *p.getDoubleParameter("XStart");

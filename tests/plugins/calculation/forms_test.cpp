@@ -151,7 +151,11 @@ TEST_F(NormalizeFormTest, ExchangeDerivesPrecisionAndSelNumbers)
     const struct {
         const char *start, *step, *shift;
         int intPrec;
-    } rows[] = {{"380", "0.25", "0", 2}, {"380.5", "1", "0", 1}, {"380", "1", "0.125", 3}, {"380", "5", "0", 0}};
+    } rows[] = {
+        {"380", "0.25", "0", 2}, {"380.5", "1", "0", 1},       {"380", "1", "0.125", 3},
+        {"380", "5", "0", 0},    {"1100.123", "0.5", "0", 3}, {"380", "1", "1234.5678", 4},
+        {"380", "0.333333333333333333", "0", 8}, // no short text: as many as "IntPrec" holds
+    };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.start) + " " + r.step + " " + r.shift);
         Edit(CNormalizeForm::IDC_XSTART)->setText(r.start);

@@ -98,8 +98,8 @@ TEST_F(Normalize, SetRefSpecTakesTheGrid)
         {"two points take x1 - x0", {400, 405}, true, 400, 405, 5, {}},
         {"not equidistant: whole limits", {400.4, 401, 403.6}, true, 400, 404, 7,
          {"Hinweis: Bezugsspektrum ist nicht äquidistant. Es werden nur ganzzahlige Grenzen übernommen."}},
-        {"one point", {401.5}, true, 402, 402, 7,
-         {"Hinweis: Bezugsspektrum ist nicht äquidistant. Es werden nur ganzzahlige Grenzen übernommen."}},
+        // One point is equidistant, as the arithmetic takes it; it has no step.
+        {"one point: its wavelength, the step stays", {401.5}, true, 401.5, 401.5, 7, {}},
         {"no points", {}, false, 1, 2, 7, {"Fehler: Fehlerhaftes Bezugsspektrum!"}},
     };
     for (const Row& r : rows) {

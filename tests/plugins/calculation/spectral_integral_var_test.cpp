@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -194,6 +195,21 @@ TEST(SpectralIntegralVar, ClassKeysAndFactors)
     bool isZero = false;
     EXPECT_EQ(m.NormFactor(*zero, &isZero), 1.0); // no division by 0
     EXPECT_TRUE(isZero);
+    // A factor that would take the values beyond the doubles is not applied either: a
+    // subnormal maximum (its reciprocal is infinite), a tiny one beside a large negative value.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    int made = 0;
+    for (int type : {0, 1}) {
+        m.getParameters().setIntParameter("NormType", type);
+        for (const std::vector<double>& ys : {std::vector<double>{1000 * tiny, 500 * tiny, 0},
+                                              std::vector<double>{1e-300, 1e-301, -1e10}}) {
+            SCOPED_TRACE(::testing::PrintToString(ys) + ", NormType " + std::to_string(type));
+            Spectrum* small = calc_test::AddSpectrum(host, "k" + std::to_string(++made), {1, 2, 3}, ys);
+            isZero = false;
+            EXPECT_EQ(m.NormFactor(*small, &isZero), 1.0);
+            EXPECT_TRUE(isZero);
+        }
+    }
 }
 
 TEST(SpectralIntegralVar, SequentialSearchFilesRatedNames)

@@ -814,27 +814,35 @@ TEST(SpectraSetContent, AddFindNormalize)
 }
 
 // Every value is multiplied by 1 / the largest value of the whole set, whatever its sign; a
-// largest value of 0 (a division by zero) or one that is not finite leaves the set as it is.
+// largest value of 0 (a division by zero) or one that is not finite leaves the set as it is. A
+// subnormal largest value, whose reciprocal is infinite, divides; a value that the scaling
+// would take beyond the doubles leaves the set as it is.
 TEST(SpectraSetContent, NormalizeDividesByTheLargestValueOfTheSet)
 {
     const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
     const struct {
         const char* what;
-        double a, b;             // the first point of two spectra, every other point -8
+        double a, b;             // the first point of two spectra
+        double rest;             // every other point
         double normedA, normedB; // those points afterwards
         double normedRest;
     } cases[] = {
-        {"largest positive, in the second spectrum", 2, 4, 0.5, 1, -2},
-        {"all negative", -2, -4, 1, 2, 4},
-        {"largest -8 elsewhere", -8, -8, 1, 1, 1},
-        {"largest 0", 0, -4, 0, -4, -8},
-        {"largest infinite", inf, 4, inf, 4, -8},
+        {"largest positive, in the second spectrum", 2, 4, -8, 0.5, 1, -2},
+        {"all negative", -2, -4, -8, 1, 2, 4},
+        {"largest -8 elsewhere", -8, -8, -8, 1, 1, 1},
+        {"largest 0", 0, -4, -8, 0, -4, -8},
+        {"largest infinite", inf, 4, -8, inf, 4, -8},
+        {"an infinite value below the largest stays infinite", -inf, 4, -8, -inf, 1, -2},
+        {"largest subnormal", 1000 * tiny, 500 * tiny, 0, 1, 0.5, 0},
+        {"largest subnormal beside -8", 1000 * tiny, 500 * tiny, -8, 1000 * tiny, 500 * tiny, -8},
+        {"largest tiny beside a large negative value", 1e-300, 1e-301, -1e10, 1e-300, 1e-301, -1e10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SpectraSet set;
         LSMatrixHandle v(set.PointCount, 1);
-        MatFill(v, -8.0);
+        MatFill(v, c.rest);
         v[0] = c.a;
         set.AddSpectrum("a", v);
         v[0] = c.b;

@@ -171,7 +171,7 @@ TEST_F(FormsTest, SpecsFormDerivesPrecisionChecksTheStepAndTakesDroppedGrids)
 {
     EXPECT_EQ(calc::GridDecimals({380, 780, 0.25}), 2);
     EXPECT_EQ(calc::GridDecimals({380, 780, 2}), 0);
-    EXPECT_EQ(calc::GridDecimals({400.5, 700, 1.5e-7}), 6);
+    EXPECT_EQ(calc::GridDecimals({400.5, 700, 1.5e-7}), 8);
 
     LEDSpecsCreateModule module;
     Attach(module);

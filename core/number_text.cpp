@@ -187,10 +187,16 @@ FieldValue ReadField(std::string_view field, char mark)
         out.cause = NonFiniteWord(text);
         return out;
     }
-    // from_chars takes "." as the mark and no "+".
-    std::string number(text.substr(text[0] == '+' ? 1 : 0));
-    if (markAt != std::string_view::npos)
-        number[markAt - (text[0] == '+' ? 1 : 0)] = '.';
+    // from_chars takes "." as the mark and no "+": other texts are read from a copy.
+    std::string_view number = text;
+    std::string copy;
+    if (text[0] == '+' || (markAt != std::string_view::npos && mark != '.')) {
+        const std::size_t skip = text[0] == '+' ? 1 : 0;
+        copy.assign(text.substr(skip));
+        if (markAt != std::string_view::npos)
+            copy[markAt - skip] = '.';
+        number = copy;
+    }
     double value = 0.0;
     const auto res = ns_xandril::ReadDecimal(number.data(), number.data() + number.size(), value);
     if (res.ec == std::errc::result_out_of_range) {

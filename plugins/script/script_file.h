@@ -30,7 +30,8 @@ enum class ScriptRead {
 // given) receives why ("Grund: ...").
 ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host,
                           std::string* reason = nullptr);
-// Writes text to path through a temporary file; false (the old file kept) on failure.
-bool SaveScriptFile(const std::string& path, std::string_view text);
+// Writes text to path through a temporary file; false (the old file kept) on failure, and
+// reason (when given) then receives why ("Grund: ...").
+bool SaveScriptFile(const std::string& path, std::string_view text, std::string* reason = nullptr);
 
 } // namespace script

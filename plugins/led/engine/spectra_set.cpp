@@ -198,11 +198,11 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
 // How reading one spectrum's block ended.
 enum class BlockRead {
     kRead,
-    kNoNameLine, // not "<name> :"
-    kDamaged,    // a name line or value too long
+    kNoNameLine,   // not "<name> :"
+    kDamaged,      // a name line or value too long
     kRefusedValue, // a value the number rule refuses (no number, or beyond the doubles)
-    kStopped,    // the load was refused (its values would pass the budget) or aborted
-    kReadError,  // a read of the file failed
+    kStopped,      // the load was refused (its values would pass the budget) or aborted
+    kReadError,    // a read of the file failed
 };
 
 // One spectrum's block: its name line "<name> :" (read through line), logged, then up to

@@ -4,6 +4,7 @@
 #include "app/project_file.h"
 #include "app/recent_file_list.h"
 #include "app/yes_no_dialog.h"
+#include "core/load_stream.h"
 #include "core/log_colours.h"
 #include "core/module_factory.h"
 #include "core/plugin_entry.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -131,10 +133,13 @@ bool CVelmontDoc::CanReadProjectFile(const std::string& pathBytes)
         ::close(fd);
         return true;
     }
+    const int error = errno;
+    // A file that is missing or may not be read says why, as every reader does.
     const QString text = refusal == platform::FileRefusal::NotRegular
                              ? QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: Sie ist keine gewöhnliche "
                                               "Datei, sondern ein Ordner, eine Pipe oder ein Gerät.")
-                             : QStringLiteral("Die Datei '%1' kann nicht geöffnet werden.");
+                             : QStringLiteral("Die Datei '%1' kann nicht geöffnet werden. ") +
+                                   QString::fromStdString(calc::ReadFailureReason(error));
     ShowMessage(QStringLiteral("Fehler"), text.arg(platform::ShownFileName(pathBytes)), platform::PromptIcon::Error);
     return false;
 }

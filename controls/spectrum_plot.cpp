@@ -3,6 +3,7 @@
 #include "controls/plot_axis.h"
 #include "controls/plot_glyphs.h"
 #include "controls/plot_info_panel.h"
+#include "core/load_stream.h"
 #include "core/spectrum.h"
 #include "core/tree.h"
 #include "platform/colorref_qt.h"
@@ -22,6 +23,7 @@
 #include <QResizeEvent>
 #include <QBuffer>
 #include <QWheelEvent>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -634,7 +636,8 @@ void CSpecDisplay::OnSaveButton()
         return;
     if (!SaveToFile(width() - 40, height() - 10, platform::FileNameBytes(path)))
         platform::ShowMessage(this, QStringLiteral("Fehler"),
-                              QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1").arg(path),
+                              QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1\n").arg(path) +
+                                  QString::fromStdString(calc::SaveFailureReason(m_saveError)),
                               platform::PromptIcon::Error);
 }
 
@@ -846,8 +849,15 @@ int CSpecDisplay::SaveToFile(int width, int height, const std::string& path)
     }
     QByteArray png;
     QBuffer buffer(&png);
-    const bool saved = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG") &&
-                       platform::ReplaceFileContents(path, png.toStdString());
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG");
+    bool saved = false;
+    m_saveError = ENOMEM;
+    if (encoded) {
+        platform::FileReplacement file(path);
+        file.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        saved = file.Commit();
+        m_saveError = saved ? 0 : file.Error();
+    }
 
     s.SetBorderColor(border);
     *s.ShowSpekGraph = spekGraph;

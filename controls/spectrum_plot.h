@@ -71,8 +71,10 @@ public:
     // Saves the plot as a PNG of (width + 5) x height pixels, drawn synchronously with the
     // export settings (every spectrum, every point, white border, brightened background
     // picture), written to a temporary file and renamed. Nonzero on success; 0 for an
-    // empty client, a size at most 0 or a file that cannot be written (an old file stays).
+    // empty client, a size at most 0 or a file that cannot be written (an old file stays;
+    // SaveError() then gives the error number of the step that failed).
     int SaveToFile(int width, int height, const std::string& path);
+    int SaveError() const { return m_saveError; }
 
     // Data <-> pixel for a client rectangle; false for a degenerate range or area.
     bool CoordinateToScreen(double x, double y, const QRect& client, QPoint& point) const;
@@ -154,6 +156,7 @@ private:
     // GUI thread only.
     bool m_drawing = false;
     bool m_saving = false;
+    int m_saveError = 0;
     std::uint64_t m_requestId = 0;
     std::jthread m_worker;
     QImage m_picture; // the plot area as last drawn

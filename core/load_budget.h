@@ -11,6 +11,10 @@ inline constexpr char kOverBudgetLine[] =
     "Fehler: %s in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.";
 inline constexpr char kLoadAbortedLine[] =
     "Hinweis: Laden der Datei '%s' durch den Benutzer abgebrochen - nichts geladen.";
+// The same lines of a load that keeps what it read before, which they end with instead (the
+// last argument).
+inline constexpr char kOverBudgetKeptLine[] = "Fehler: %s in Datei '%s' brauchen mehr als %.0f MB Speicher - %s";
+inline constexpr char kLoadAbortedKeptLine[] = "Hinweis: Laden der Datei '%s' durch den Benutzer abgebrochen - %s";
 
 // The memory one load may hold: the run budget (calc::RunMemoryBudget), unless a test set a
 // smaller one with SetLoadBudget.

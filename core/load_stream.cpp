@@ -236,7 +236,7 @@ bool LoadStream::Refuse()
         return false;
     m_stop = Stop::Budget;
     Close();
-    if (m_host)
+    if (m_host && !m_keepsRead)
         m_host->AddLogColorMessage(kErrorColour, m_one ? kOverBudgetLineOne : kOverBudgetLine, m_what, m_path.c_str(),
                                    m_holding.BudgetMegabytes());
     return false;
@@ -248,9 +248,20 @@ bool LoadStream::Abort()
         return false;
     m_stop = Stop::Abort;
     Close();
-    if (m_host)
+    if (m_host && !m_keepsRead)
         m_host->AddLogColorMessage(kHintColour, kLoadAbortedLine, m_path.c_str());
     return false;
+}
+
+void LoadStream::LogStop(const std::string& kept) const
+{
+    if (!m_host)
+        return;
+    if (m_stop == Stop::Budget)
+        m_host->AddLogColorMessage(kErrorColour, kOverBudgetKeptLine, m_what, m_path.c_str(), m_holding.BudgetMegabytes(),
+                                   kept.c_str());
+    else if (m_stop == Stop::Abort)
+        m_host->AddLogColorMessage(kHintColour, kLoadAbortedKeptLine, m_path.c_str(), kept.c_str());
 }
 
 } // namespace calc

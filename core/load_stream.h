@@ -121,6 +121,13 @@ public:
     bool Refuse();
     bool Abort();
 
+    // A reader that keeps what it read before a stop words the stop's line itself with
+    // LogStop; Refuse and Abort then log nothing.
+    void KeepsWhatItRead() { m_keepsRead = true; }
+    // The stop's line (refused or aborted) ending in kept ("die 3 vorher gelesenen Spektren
+    // bleiben erhalten.") instead of "nichts geladen."; nothing while the load runs.
+    void LogStop(const std::string& kept) const;
+
     Stop Stopped() const { return m_stop; }
     bool Aborted() const { return m_stop == Stop::Abort; }
     bool Refused() const { return m_stop == Stop::Budget; }
@@ -161,6 +168,7 @@ private:
     std::chrono::steady_clock::time_point m_lastAsk;
     int m_shown = -1; // the bar's position shown, in tenths of a percent
     Stop m_stop = Stop::None;
+    bool m_keepsRead = false;
 };
 
 // Room for room elements in values, counted against load before the vector grows (the old

@@ -1,5 +1,8 @@
 #include "core/number_text.h"
 
+#include <xandril/xandril.h>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -111,6 +114,112 @@ IntParse ToInt(std::string_view text, int& value)
     }
     value = static_cast<int>(negative ? -magnitude : magnitude);
     return IntParse::Ok;
+}
+
+namespace {
+
+std::string_view TrimField(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool IsDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "inf", "infinity" or "nan" in any case, with an optional sign.
+FieldCause NonFiniteWord(std::string_view word)
+{
+    if (!word.empty() && (word.front() == '+' || word.front() == '-'))
+        word.remove_prefix(1);
+    const auto is = [word](std::string_view lower) {
+        if (word.size() != lower.size())
+            return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+            if (c != lower[i])
+                return false;
+        }
+        return true;
+    };
+    return is("inf") || is("infinity") ? FieldCause::OutOfRange : FieldCause::NoNumber;
+}
+
+} // namespace
+
+FieldValue ReadField(std::string_view field, char mark)
+{
+    const std::string_view text = TrimField(field);
+    FieldValue out;
+    if (text.empty())
+        return out;
+    // The grammar first: sign, digits, one mark, digits (one digit at least), exponent.
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    const std::size_t start = i;
+    while (i < n && IsDecimalDigit(text[i]))
+        ++i;
+    std::size_t markAt = std::string_view::npos;
+    if (i < n && text[i] == mark) {
+        markAt = i;
+        ++i;
+        while (i < n && IsDecimalDigit(text[i]))
+            ++i;
+    }
+    const bool digits = i - start > (markAt == std::string_view::npos ? 0u : 1u);
+    if (digits && i < n && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        const std::size_t expStart = j;
+        while (j < n && IsDecimalDigit(text[j]))
+            ++j;
+        if (j > expStart)
+            i = j;
+    }
+    if (!digits || i != n) {
+        out.cause = NonFiniteWord(text);
+        return out;
+    }
+    // from_chars takes "." as the mark and no "+": other texts are read from a copy.
+    std::string_view number = text;
+    std::string copy;
+    if (text[0] == '+' || (markAt != std::string_view::npos && mark != '.')) {
+        const std::size_t skip = text[0] == '+' ? 1 : 0;
+        copy.assign(text.substr(skip));
+        if (markAt != std::string_view::npos)
+            copy[markAt - skip] = '.';
+        number = copy;
+    }
+    double value = 0.0;
+    const auto res = ns_xandril::ReadDecimal(number.data(), number.data() + number.size(), value);
+    if (res.ec == std::errc::result_out_of_range) {
+        out.cause = FieldCause::OutOfRange;
+        return out;
+    }
+    out.value = value;
+    return out;
+}
+
+const char* CauseText(FieldCause cause)
+{
+    switch (cause) {
+    case FieldCause::NoNumber: return "ist keine Zahl";
+    case FieldCause::OutOfRange: return "liegt außerhalb des Zahlenbereichs";
+    case FieldCause::None: break;
+    }
+    return "";
+}
+
+std::string ShownField(std::string_view field)
+{
+    return std::string(TrimField(field.substr(0, std::min<std::size_t>(field.size(), 40))));
 }
 
 } // namespace number_text

@@ -34,6 +34,28 @@ IntParse ToInt(const char* text, int& value);
 // The same for a text that ends with the view (it need not be zero-terminated).
 IntParse ToInt(std::string_view text, int& value);
 
+// Why a field of a text file is refused as a number.
+enum class FieldCause {
+    None,       // one number
+    NoNumber,   // anything else, "nan" among it
+    OutOfRange, // beyond the doubles, or "inf" / "infinity"
+};
+struct FieldValue {
+    double value = 0.0;
+    FieldCause cause = FieldCause::None;
+};
+// The one number rule of every text reader: a field holds one number as a whole (blanks, tabs,
+// CR and LF around it aside): an optional sign, digits with at most one mark as the decimal
+// mark, an optional exponent. An empty field reads 0, and so does a value too small for the
+// doubles. Anything else is refused with its cause; the reader then refuses its file with a
+// line that names the field (no prefix of a field is ever taken for its value).
+FieldValue ReadField(std::string_view field, char mark);
+// The cause as the refusing lines word it: "ist keine Zahl", "liegt außerhalb des
+// Zahlenbereichs" (empty for None).
+const char* CauseText(FieldCause cause);
+// A field as the refusing lines show it: trimmed, at most 40 characters.
+std::string ShownField(std::string_view field);
+
 } // namespace number_text
 
 // Digits, "." (any number of them) and at most one sign; no comma, exponent or

@@ -5,17 +5,25 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace platform {
 
-QImage ReadPictureFile(const std::string& path)
+QImage ReadPictureFile(const std::string& path, int* error)
 {
+    if (error)
+        *error = 0;
     const int fd = OpenRegularFile(path.c_str());
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return {};
+    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (error)
+            *error = EIO;
         ::close(fd);
         return {};
     }

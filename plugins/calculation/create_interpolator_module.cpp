@@ -2,6 +2,7 @@
 
 #include "calculation/interpolator_common.h"
 
+#include "core/load_stream.h"
 #include "core/module_interface.h"
 #include "core/plain_text.h"
 #include "platform/file_chooser.h"
@@ -699,8 +700,10 @@ bool CreateInterpolatorModule::SaveAsText(const std::string& givenPath, const st
             return false;
     }
     const std::string text = FormatRule(m_matrix, configText);
-    if (!platform::ReplaceFileContents(path, text)) {
-        calc::LogError(host, "Fehler: Speichern fehlgeschlagen! " + path);
+    platform::FileReplacement file(path);
+    file.Write(text);
+    if (!file.Commit()) {
+        calc::LogError(host, "Fehler: Speichern fehlgeschlagen! " + path + " " + calc::SaveFailureReason(file.Error()));
         return false;
     }
     // The path shown: its first 210 characters.

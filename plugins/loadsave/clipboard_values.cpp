@@ -10,11 +10,6 @@
 
 namespace loadsave {
 
-namespace {
-
-
-} // namespace
-
 ClipboardValues::ClipboardValues(calc::LoadStream* load)
     : m_load(load)
 {
@@ -61,18 +56,13 @@ std::optional<double> ClipboardRecords::Value(std::string_view field, char mark)
 {
     if (!m_load.Poll())
         return std::nullopt;
-    std::size_t used = 0;
-    bool overflow = false;
-    const double value = parseDoublePrefix(field, mark, &used, &overflow);
-    const NonFinite word = used == 0 ? nonFiniteWord(field) : NonFinite::None;
-    if (!overflow && word == NonFinite::None)
-        return value;
+    const number_text::FieldValue read = number_text::ReadField(field, mark);
+    if (read.cause == number_text::FieldCause::None)
+        return read.value;
     m_refused = true;
-    if (ModuleInterface* host = m_load.Host()) {
-        const std::string shown(trimBlanks(field.substr(0, std::min<std::size_t>(field.size(), 40))));
-        host->AddLogColorMessage(kErrorColour, word == NonFinite::NaN ? msg::kValueUnreadable : msg::kValueOutOfRange,
-                                 m_lines.Number(), shown.c_str());
-    }
+    if (ModuleInterface* host = m_load.Host())
+        host->AddLogColorMessage(kErrorColour, msg::ValueRefused(read.cause), m_lines.Number(),
+                                 number_text::ShownField(field).c_str());
     return std::nullopt;
 }
 

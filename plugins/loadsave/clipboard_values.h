@@ -43,16 +43,16 @@ private:
 };
 
 // The records of one clipboard load, made while its lines are read: each object is counted
-// with the load's budget at what it holds, with its place in the tree. A value that is no
-// finite number refuses the file with a line naming it and its line; a field that is no number
-// reads 0.
+// with the load's budget at what it holds, with its place in the tree. A field that the number
+// rule refuses (number_text::ReadField: not one number as a whole, or beyond the doubles)
+// refuses the file with a line naming it and its line.
 class ClipboardRecords {
 public:
     ClipboardRecords(calc::LoadStream& load, const LineReader& lines);
 
-    // The value of a field read with mark by the prefix rule (a point of work of the load);
-    // nothing once the load stopped or, after the line naming it, for a value beyond the
-    // doubles, an infinity or a NaN.
+    // The value of a field read with mark by the number rule (a point of work of the load);
+    // nothing once the load stopped or, after the line naming it, for a field the rule
+    // refuses.
     std::optional<double> Value(std::string_view field, char mark);
     // The values of the blank-separated fields of text; false as Value, or when the budget
     // refuses their room.

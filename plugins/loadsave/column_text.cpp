@@ -4,6 +4,7 @@
 #include "text_layer.h"
 
 #include "core/load_stream.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -15,15 +16,11 @@ namespace loadsave {
 
 namespace {
 
-// x = wavelength × factor, kept finite.
-double ScaledWavelength(double wavelength, double factor)
+// x = wavelength × factor; false when that lies beyond the doubles.
+bool ScaledWavelength(double wavelength, double factor, double& x)
 {
-    const double x = wavelength * factor;
-    if (std::isnan(x))
-        return 0.0;
-    if (std::isinf(x))
-        return x > 0 ? DBL_MAX : -DBL_MAX;
-    return x;
+    x = wavelength * factor;
+    return std::isfinite(x);
 }
 
 // Data rows waiting to be added: the x of each row, its values, and how many it has (the
@@ -90,8 +87,8 @@ bool ReadPlainRow(std::string_view line, char sep, char mark, double& x, double*
 {
     const char* p = line.data();
     const char* const end = p + line.size();
-    const auto isGap = [sep](char c) { return sep ? c == ' ' : c == ' ' || c == '\t'; };
-    const auto isSep = [sep](char c) { return sep ? c == sep : c == ' ' || c == '\t'; };
+    const auto isGap = [](char c) { return c == ' '; };
+    const auto isSep = [sep](char c) { return sep ? c == sep : c == ' '; };
     filled = 0;
     // x: the text up to the first separator.
     while (p < end && *p == ' ')
@@ -182,7 +179,7 @@ public:
         , m_load(load)
         , m_settings(settings)
         , m_whitespace(isWhitespaceSeparator(settings.separator))
-        , m_separators(m_whitespace ? std::string_view(" \t") : std::string_view(settings.separator))
+        , m_separators(m_whitespace ? std::string_view(" ") : std::string_view(settings.separator))
     {
     }
 
@@ -222,30 +219,43 @@ private:
         return false;
     }
 
-    // A value is read to its end with the decimal mark of the first data line ("." when ","
-    // separates fields); anything left over fails the load, naming the line, instead of
-    // loading a silently cut number; so does a number beyond the doubles.
+    // A value is read by the one number rule with the decimal mark of the first data line ("."
+    // when "," separates fields): a field that is not one number as a whole fails the load,
+    // naming the line, instead of loading a silently cut number; so does a number beyond the
+    // doubles.
     double ValueOf(std::string_view field)
     {
-        std::size_t used = 0;
-        bool overflow = false;
-        const double value = parseDoublePrefix(field, m_mark, &used, &overflow);
-        const bool whole = trimBlanks(field.substr(used)).empty();
-        if (whole && !overflow)
-            return value;
+        const number_text::FieldValue read = number_text::ReadField(field, m_mark);
+        if (read.cause == number_text::FieldCause::None)
+            return read.value;
+        NoteBadField(field, read.cause);
+        return 0.0;
+    }
+
+    void NoteBadField(std::string_view field, number_text::FieldCause cause)
+    {
         if (m_badField.empty()) {
             m_badField = field;
-            m_badOutOfRange = whole;
+            m_badCause = cause;
         }
-        return 0.0;
+    }
+
+    // The x of a row from its wavelength field; a product beyond the doubles refuses the file,
+    // naming the wavelength.
+    double XOf(double wavelength, std::string_view field)
+    {
+        double x = 0.0;
+        if (!ScaledWavelength(wavelength, m_settings.factor, x))
+            NoteBadField(field, number_text::FieldCause::OutOfRange);
+        return x;
     }
 
     // The fault of the first unreadable value, in the current line.
     bool RefuseBadValue(ColumnFault& fault) const
     {
         fault.line = m_lines.Number();
-        fault.field = std::string(trimBlanks(m_badField.substr(0, std::min<std::size_t>(m_badField.size(), 40))));
-        fault.outOfRange = m_badOutOfRange;
+        fault.field = number_text::ShownField(m_badField);
+        fault.cause = m_badCause;
         return false;
     }
 
@@ -277,8 +287,7 @@ private:
                 return Fail(fault, msg::kDataLineUnreadable);
         }
         if (overflow) {
-            m_badField = m_line.substr(0, m_firstSeparator);
-            m_badOutOfRange = true;
+            NoteBadField(m_line.substr(0, m_firstSeparator), number_text::FieldCause::OutOfRange);
             return RefuseBadValue(fault);
         }
         m_mark = decimalMarkOf(m_line, m_separators);
@@ -335,7 +344,7 @@ private:
                     return false;
                 spectra.reserve(count);
             }
-            const double x = ScaledWavelength(m_wavelength, m_settings.factor);
+            const double x = XOf(m_wavelength, m_line.substr(0, m_firstSeparator));
             bool stopped = false;
             forEachField(values, m_separators, m_whitespace, [&](std::string_view field) {
                 // A line of many columns is read field by field: the abort answers within it.
@@ -433,7 +442,7 @@ private:
                     });
                 }
             }
-            block.EndRow(ScaledWavelength(x, m_settings.factor), k);
+            block.EndRow(XOf(x, line.substr(0, m_separators.Find(line))), k);
             if (!m_badField.empty())
                 return RefuseBadValue(fault);
             missing = missing || k < count;
@@ -460,7 +469,7 @@ private:
     std::vector<std::string> m_names;        // the names of the name line
     std::size_t m_namesCounted = 0;          // the bytes of their texts, counted
     std::string_view m_badField;             // the first value that is no number
-    bool m_badOutOfRange = false;            // ... because it is beyond the doubles
+    number_text::FieldCause m_badCause{};    // ... and why
     std::size_t m_room = 0;                  // the rows each spectrum has room for
     std::uint64_t m_dataStart = 0;           // bytes of the file up to the end of the first data line
 };

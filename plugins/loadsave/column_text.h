@@ -3,6 +3,7 @@
 // the spectra the text gives and the fault that refuses it. The text comes line by line from
 // the load of the file, and what the spectra hold is counted with the load's budget as they
 // grow; the module logs and files what this returns (load_ascii_module.cpp).
+#include "core/number_text.h"
 #include "core/spectrum.h"
 
 #include <memory>
@@ -33,14 +34,14 @@ struct ColumnSpectra {
     bool missing = false;
 };
 
-// Why a text was refused: a fixed error line, or, when line is set, a value that is no number
-// (or, with outOfRange, one beyond the doubles) with the 1-based number of its line and its
-// field (at most 40 characters, trimmed).
+// Why a text was refused: a fixed error line, or, when line is set, a field the number rule
+// refuses (number_text::ReadField) for its cause, with the 1-based number of its line and the
+// field as shown.
 struct ColumnFault {
     const char* error = nullptr;
     int line = 0;
     std::string field;
-    bool outOfRange = false;
+    number_text::FieldCause cause = number_text::FieldCause::None;
     bool readFailed = false; // the file could not be read to its end (error is the line for it)
     bool stopped = false;    // the load was refused or aborted (it has told why)
 };

@@ -1,5 +1,6 @@
 #include "digitiser_canvas.h"
 
+#include "core/load_stream.h"
 #include "platform/picture_file.h"
 
 #include <QPainter>
@@ -24,10 +25,16 @@ void DrawText(QPainter& p, QPoint wanted, const QString& text, const QColor& col
 
 } // namespace
 
-QImage LoadDigitiserPicture(const std::string& path)
+QImage LoadDigitiserPicture(const std::string& path, std::string* reason)
 {
-    const QImage picture = platform::ReadPictureFile(path);
-    return picture.isNull() || picture.width() < 1 || picture.height() < 1 ? QImage() : picture;
+    int error = 0;
+    const QImage picture = platform::ReadPictureFile(path, &error);
+    if (!picture.isNull() && picture.width() >= 1 && picture.height() >= 1)
+        return picture;
+    if (reason)
+        *reason = error != 0 ? calc::ReadFailureReason(error)
+                             : std::string("Grund: Die Datei enthält kein lesbares Bild (BMP, JPEG oder PNG) oder ist zu groß.");
+    return {};
 }
 
 DigitiserCanvas::DigitiserCanvas(const QImage& picture, QSize area, double border)

@@ -13,8 +13,8 @@
 
 // The picture as the digitiser shows it (BMP, JPEG, PNG); null when the file is gone,
 // unreadable, empty, no regular file (a pipe: at once) or larger than the image reader's
-// allocation limit.
-QImage LoadDigitiserPicture(const std::string& path);
+// allocation limit. reason (when given) then receives why, as the sentence "Grund: …".
+QImage LoadDigitiserPicture(const std::string& path, std::string* reason = nullptr);
 
 class DigitiserCanvas {
 public:

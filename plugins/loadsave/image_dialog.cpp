@@ -1,6 +1,7 @@
 #include "image_dialog.h"
 
 #include "messages.h"
+#include "save_xml_module.h"
 
 #include "core/module_interface.h"
 #include "core/plain_text.h"
@@ -224,14 +225,16 @@ void ImageDialog::OnBnClickedSave()
     if (!path.isEmpty()) {
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".xml");
-        ns_xandril::XMLWriteModul writer;
-        writer.enterGroup("Spectrums");
-        writer.enterGroup("Spectrum");
-        m_calibrated->writeToXML(writer);
-        writer.leaveGroup();
-        writer.leaveGroup();
-        if (!writer.writeToFile(QFile::encodeName(path).toStdString()))
-            Show(this, loadsave::msg::kCannotOpen);
+        const std::string failure =
+            loadsave::WriteXmlDocument(QFile::encodeName(path).toStdString(), [this](ns_xandril::XMLWriteModul& writer) {
+                writer.enterGroup("Spectrums");
+                writer.enterGroup("Spectrum");
+                m_calibrated->writeToXML(writer);
+                writer.leaveGroup();
+                writer.leaveGroup();
+            });
+        if (!failure.empty())
+            Show(this, failure.c_str());
     }
     m_ok->setEnabled(true);
 }

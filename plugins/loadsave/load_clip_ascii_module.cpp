@@ -235,7 +235,7 @@ bool LoadClipASCIIModule::LoadSeparated(LineReader& lines, std::string_view line
         LogError(*this, msg::kSeparatorNotUsedClipboard);
         return false;
     }
-    const char mark = decimalMarkOf(line);
+    const char mark = decimalMarkOf(line, separators);
     const bool named = !ReadsAsWholeNumber(line.substr(0, first));
     do {
         std::string_view values = line;
@@ -272,8 +272,12 @@ bool LoadClipASCIIModule::LoadBlankSeparated(LineReader& lines, std::string_view
     bool firstRecord = true;
     do {
         const std::size_t blank = line.find(' ');
-        if (!meta && firstRecord && blank == std::string_view::npos)
+        // A first record without a blank (a file separated by tabs or by another character)
+        // does not use the blank that separates its fields: the separated layout's line says so.
+        if (!meta && firstRecord && blank == std::string_view::npos) {
+            LogError(*this, msg::kSeparatorNotUsedClipboard);
             return false;
+        }
         firstRecord = false;
         std::string_view name = line.substr(0, blank);
         const std::string_view rest = blank == std::string_view::npos ? std::string_view() : line.substr(blank);

@@ -40,7 +40,6 @@ LoadForm::LoadForm()
     m_description = NewDescriptionLabel(page);
     m_separatorLabel = Named(new QLabel(QStringLiteral("Trennzeichen"), page), "SeparatorLabel");
     m_separator = Named(new QLineEdit(page), "Trennzeichen");
-    m_separator->setToolTip(QStringLiteral("Ein oder mehrere Trennzeichen; \"\\t\" steht für den Tabulator, leer für Leerzeichen und Tabulatoren."));
     m_baseNameLabel = Named(new QLabel(QStringLiteral("Objektname"), page), "ObjBaseNameLabel");
     m_baseName = Named(new QLineEdit(page), "ObjBaseName");
     m_namesFromFile =

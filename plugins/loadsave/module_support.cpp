@@ -4,7 +4,11 @@
 
 #include "core/module.h"
 #include "core/module_interface.h"
+#include "core/load_stream.h"
 #include "platform/file_contents.h"
+
+#include <cerrno>
+#include <filesystem>
 
 namespace loadsave {
 
@@ -26,11 +30,39 @@ void LogError(Module& module, const char* text)
         host->AddLogColorMessage(kErrorColour, "%s", text);
 }
 
+bool RegularFileAt(const std::string& path)
+{
+    std::error_code noThrow;
+    return std::filesystem::is_regular_file(path, noThrow);
+}
+
+bool FolderAt(const std::string& path)
+{
+    std::error_code noThrow;
+    return std::filesystem::is_directory(path, noThrow);
+}
+
+std::string SaveFailure(const std::string& path, bool opened, bool oldFileStays, int error)
+{
+    if (!opened)
+        return msg::WithReason(msg::kCannotOpen, calc::SaveFailureReason(error));
+    return calc::SaveFailedLine(path, oldFileStays, error);
+}
+
 bool WriteOrReport(Module& module, const std::string& path, const std::string& content)
 {
-    if (platform::ReplaceFileContents(path, content))
+    const bool hadFile = RegularFileAt(path);
+    // A folder of that name cannot be opened as a file.
+    if (FolderAt(path)) {
+        LogError(module, SaveFailure(path, false, false, EISDIR).c_str());
+        return false;
+    }
+    platform::FileReplacement file(path);
+    const bool opened = file.Ok();
+    file.Write(content);
+    if (file.Commit())
         return true;
-    LogError(module, msg::kCannotOpen);
+    LogError(module, SaveFailure(path, opened, hadFile, file.Error()).c_str());
     return false;
 }
 

@@ -191,9 +191,10 @@ void SampleDialog::OnBnClickedDigitise()
         Show(this, input.message);
         return;
     }
-    const QImage picture = LoadDigitiserPicture(form.file);
+    std::string reason;
+    const QImage picture = LoadDigitiserPicture(form.file, &reason);
     if (picture.isNull()) {
-        Show(this, "Das Bild '" + form.file + "' konnte nicht geladen werden!");
+        Show(this, "Das Bild '" + form.file + "' konnte nicht geladen werden! " + reason);
         return;
     }
     ImageDialog dialog(module->GetModuleInterface(), picture, loadsave::StringParameter(*module, "PreName"),

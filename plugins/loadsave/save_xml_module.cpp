@@ -9,6 +9,8 @@
 
 #include <xandril/xandril.h>
 
+#include <cerrno>
+
 using namespace loadsave;
 
 namespace {
@@ -20,12 +22,15 @@ void XmlDescription(std::string& extensions, std::string& description, bool* sep
     *separatorUsed = false;
 }
 
-// Writes the document; a failure is logged and leaves an old file whole.
-bool WriteDocument(Module& module, ns_xandril::XMLWriteModul& writer, const std::string& fileName)
+// Writes the document build makes to the file (".xml" appended by the rule); a failure is
+// logged with its cause.
+bool WriteDocument(Module& module, const std::string& fileName,
+                   const std::function<void(ns_xandril::XMLWriteModul&)>& build)
 {
-    if (writer.writeToFile(WithXmlExtension(fileName)))
+    const std::string failure = WriteXmlDocument(WithXmlExtension(fileName), build);
+    if (failure.empty())
         return true;
-    LogError(module, msg::kCannotOpen);
+    LogError(module, failure.c_str());
     return false;
 }
 
@@ -36,6 +41,21 @@ namespace loadsave {
 std::string WithXmlExtension(const std::string& path)
 {
     return path.find(".xml") == std::string::npos ? path + ".xml" : path;
+}
+
+std::string WriteXmlDocument(const std::string& path, const std::function<void(ns_xandril::XMLWriteModul&)>& build)
+{
+    const bool hadFile = RegularFileAt(path);
+    // A folder of that name cannot be opened as a file.
+    if (FolderAt(path))
+        return SaveFailure(path, false, false, EISDIR);
+    ns_xandril::XMLWriteModul writer;
+    if (!writer.streamToFile(path))
+        return SaveFailure(path, false, false, writer.lastError());
+    build(writer);
+    if (writer.writeToFile(path))
+        return {};
+    return SaveFailure(path, true, hadFile, writer.lastError());
 }
 
 } // namespace loadsave
@@ -57,15 +77,15 @@ void SaveXMLModule::GetObjectKind(std::string& kind) { kind = "Spektrenobjekte";
 
 bool SaveXMLModule::SaveSpectra(const std::string& fileName, const SpectrumList& spectra)
 {
-    ns_xandril::XMLWriteModul writer;
-    writer.enterGroup("Spectrums");
-    for (const Spectrum* spectrum : spectra) {
-        writer.enterGroup("Spectrum");
-        spectrum->writeToXML(writer);
+    return WriteDocument(*this, fileName, [&](ns_xandril::XMLWriteModul& writer) {
+        writer.enterGroup("Spectrums");
+        for (const Spectrum* spectrum : spectra) {
+            writer.enterGroup("Spectrum");
+            spectrum->writeToXML(writer);
+            writer.leaveGroup();
+        }
         writer.leaveGroup();
-    }
-    writer.leaveGroup();
-    return WriteDocument(*this, writer, fileName);
+    });
 }
 
 SaveXMLModuleClp::SaveXMLModuleClp()
@@ -85,20 +105,24 @@ void SaveXMLModuleClp::GetObjectKind(std::string& kind) { kind = "Clipboardobjek
 
 bool SaveXMLModuleClp::SaveClipboardObjects(const std::string& fileName, const std::list<ClipboardObject*>& objects)
 {
-    ns_xandril::XMLWriteModul writer;
-    writer.enterGroup("Clipboards");
+    // An object without values (a Meta record) cannot be saved in this format: nothing is
+    // written, also for the objects before it.
     for (const ClipboardObject* object : objects) {
-        const auto values = ClipboardValuesOf(object->GetParameters());
-        if (!values)
+        if (!ClipboardValuesOf(object->GetParameters()))
             return false;
-        Spectrum spectrum;
-        spectrum.SetName(ns_tree::NormalizePath(object->GetName()));
-        for (std::size_t k = 0; k < values->size(); ++k)
-            spectrum.AddPoint(SPoint(static_cast<double>(k + 1), (*values)[k]));
-        writer.enterGroup("Clipboard");
-        spectrum.writeToXML(writer);
-        writer.leaveGroup();
     }
-    writer.leaveGroup();
-    return WriteDocument(*this, writer, fileName);
+    return WriteDocument(*this, fileName, [&](ns_xandril::XMLWriteModul& writer) {
+        writer.enterGroup("Clipboards");
+        for (const ClipboardObject* object : objects) {
+            const auto values = ClipboardValuesOf(object->GetParameters());
+            Spectrum spectrum;
+            spectrum.SetName(ns_tree::NormalizePath(object->GetName()));
+            for (std::size_t k = 0; k < values->size(); ++k)
+                spectrum.AddPoint(SPoint(static_cast<double>(k + 1), (*values)[k]));
+            writer.enterGroup("Clipboard");
+            spectrum.writeToXML(writer);
+            writer.leaveGroup();
+        }
+        writer.leaveGroup();
+    });
 }

@@ -4,6 +4,13 @@
 // (x = 1, 2, ...). Both carry the type name Save_SaveXML.
 #include "save_module_base.h"
 
+#include <functional>
+#include <string>
+
+namespace ns_xandril {
+class XMLWriteModul;
+}
+
 class SaveXMLModule : public SaveModuleBase {
 public:
     SaveXMLModule();
@@ -32,5 +39,10 @@ namespace loadsave {
 
 // ".xml" appended to a path that does not contain ".xml" anywhere.
 std::string WithXmlExtension(const std::string& path);
+
+// Writes the XML document build makes to path while it is built, through a temporary file
+// renamed over it: empty when it was written, else the line that says why not (SaveFailure);
+// an old file then stays whole.
+std::string WriteXmlDocument(const std::string& path, const std::function<void(ns_xandril::XMLWriteModul&)>& build);
 
 } // namespace loadsave

@@ -303,28 +303,12 @@ double parseDoublePrefix(std::string_view text, char mark, std::size_t* used, bo
 
 std::optional<double> parseWholeDouble(std::string_view text, char mark)
 {
-    std::size_t end = text.size();
-    while (end > 0 && IsCSpace(text[end - 1]))
-        --end;
-    const Parsed p = ParsePrefix(text.substr(0, end), mark);
-    if (p.used == 0 || p.used != end || p.overflow)
+    if (trimBlanks(text).empty())
         return std::nullopt;
-    return p.value;
-}
-
-NonFinite nonFiniteWord(std::string_view text)
-{
-    std::string_view word = trimBlanks(text);
-    if (!word.empty() && (word.front() == '+' || word.front() == '-'))
-        word.remove_prefix(1);
-    const auto is = [word](std::string_view lower) {
-        return word.size() == lower.size() && std::equal(word.begin(), word.end(), lower.begin(), [](char a, char b) {
-                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-               });
-    };
-    if (is("inf") || is("infinity"))
-        return NonFinite::Infinity;
-    return is("nan") ? NonFinite::NaN : NonFinite::None;
+    const number_text::FieldValue read = number_text::ReadField(text, mark);
+    if (read.cause != number_text::FieldCause::None)
+        return std::nullopt;
+    return read.value;
 }
 
 int parseIntPrefix(std::string_view text)
@@ -386,13 +370,9 @@ std::string cleanSeparator(const std::string& text)
     if (trimmed.empty())
         return {};
     std::string separator;
-    for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        if (trimmed[i] == '\\' && i + 1 < trimmed.size() && trimmed[i + 1] == 't') {
-            separator += '\t';
-            ++i;
-        } else if (trimmed[i] != ' ') {
-            separator += trimmed[i];
-        }
+    for (const char c : trimmed) {
+        if (c != ' ')
+            separator += c;
     }
     return separator.empty() ? std::string(" ") : separator;
 }

@@ -75,8 +75,8 @@ private:
     bool m_isSingle = false;
 };
 
-// Calls f(field) for every field of text. Whitespace mode: the texts between runs of blanks and
-// tabs (blanks and tabs at both ends ignored). Otherwise: the texts between separator characters, empty ones
+// Calls f(field) for every field of text. Whitespace mode: the texts between runs of blanks
+// (blanks at both ends ignored). Otherwise: the texts between separator characters, empty ones
 // included, and the text after the last separator only when it holds more than blanks and
 // tabs. f returns false to stop early.
 template <class F>
@@ -86,11 +86,11 @@ void forEachField(std::string_view text, const SeparatorSet& separators, bool wh
     const std::size_t n = text.size();
     if (whitespace) {
         for (;;) {
-            while (pos < n && (text[pos] == ' ' || text[pos] == '\t'))
+            while (pos < n && text[pos] == ' ')
                 ++pos;
             if (pos == n)
                 return;
-            std::size_t end = text.find_first_of(" \t", pos);
+            std::size_t end = text.find(' ', pos);
             if (end == std::string_view::npos)
                 end = n;
             if (!f(text.substr(pos, end - pos)))
@@ -145,14 +145,9 @@ inline const char* scanPlainDecimal(const char* p, const char* end, char mark, d
 // is always finite: an overflow gives the largest finite value of its sign and sets *overflow
 // (when given), for the readers that refuse it. used (when given) receives the characters taken.
 double parseDoublePrefix(std::string_view text, char mark, std::size_t* used = nullptr, bool* overflow = nullptr);
-// The number when the whole text (white space around it allowed) is one and does not
-// overflow; nothing otherwise.
+// The number when the text is one by the number rule (number_text::ReadField); nothing for an
+// empty text and for one the rule refuses.
 std::optional<double> parseWholeDouble(std::string_view text, char mark);
-// What a text names that no number of the prefix rule is, but strtod reads as a value that is
-// no finite number: "inf", "infinity" or "nan" in any case, with an optional sign, as the whole
-// text (white space around it allowed).
-enum class NonFinite { None, Infinity, NaN };
-NonFinite nonFiniteWord(std::string_view text);
 // atoi's prefix rule (white space, sign, digits), clamped to the int range; 0 for no number.
 int parseIntPrefix(std::string_view text);
 
@@ -177,12 +172,11 @@ std::string_view skipLeadingBlanks(std::string_view text);
 std::string groupFromFileName(const std::string& path);
 
 // The "Trennzeichen" rule of the text loaders: trimmed, then every blank removed; a text that
-// had only blanks becomes a single blank; an empty text stays empty. The two characters "\t"
-// stand for a tab, which a field cannot take by itself.
+// had only blanks becomes a single blank; an empty text stays empty.
 std::string cleanSeparator(const std::string& text);
 // "." and "," cannot separate fields: they are decimal marks.
 bool isRefusedSeparator(const std::string& separator);
-// Whitespace mode: fields separated by runs of blanks and tabs.
+// Whitespace mode: fields separated by runs of blanks.
 bool isWhitespaceSeparator(const std::string& separator);
 
 // "%s%i": a generated object name.

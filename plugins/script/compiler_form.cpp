@@ -226,8 +226,10 @@ void CCompilerForm::OnSave()
                                                                     QString::fromUtf8(kFilter));
     if (path.isEmpty())
         return;
-    if (!script::SaveScriptFile(path.toStdString(), *module->getParameters().getStringParameter("SourceCode")))
-        platform::ShowMessage(this, QStringLiteral("Fehler"), FileMessage(path, "geschrieben"),
+    std::string reason;
+    if (!script::SaveScriptFile(path.toStdString(), *module->getParameters().getStringParameter("SourceCode"), &reason))
+        platform::ShowMessage(this, QStringLiteral("Fehler"),
+                              FileMessage(path, "geschrieben") + QLatin1Char(' ') + QString::fromStdString(reason),
                               platform::PromptIcon::Error);
 }
 

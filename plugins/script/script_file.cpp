@@ -170,9 +170,15 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
     return ScriptRead::kRead;
 }
 
-bool SaveScriptFile(const std::string& path, std::string_view text)
+bool SaveScriptFile(const std::string& path, std::string_view text, std::string* reason)
 {
-    return platform::ReplaceFileContents(path, ScriptToFile(text));
+    platform::FileReplacement file(path);
+    file.Write(ScriptToFile(text));
+    if (file.Commit())
+        return true;
+    if (reason)
+        *reason = calc::SaveFailureReason(file.Error());
+    return false;
 }
 
 } // namespace script

@@ -45,7 +45,8 @@ using ScriptTaking = std::function<bool(calc::LoadStream& load, const std::strin
 ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host,
                           std::string* reason = nullptr, const ScriptKeeping& keeping = {},
                           const ScriptTaking& taking = {});
-// Writes text to path through a temporary file; false (the old file kept) on failure.
-bool SaveScriptFile(const std::string& path, std::string_view text);
+// Writes text to path through a temporary file; false (the old file kept) on failure, and
+// reason (when given) then receives why ("Grund: ...").
+bool SaveScriptFile(const std::string& path, std::string_view text, std::string* reason = nullptr);
 
 } // namespace script

@@ -6,6 +6,7 @@
 #include "core/log_colours.h"
 #include "support/fake_prompter.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,16 +144,31 @@ TEST_F(DocumentViewsTest, ACalculationRunsInAWindowWithoutPanes)
                                                          std::to_string(LogModel::kDefaultColour) + " Zeile 2"}));
 }
 
-// The document's messages go to its window, which shows them modal on itself.
+// The document's messages go to its window, which shows them modal on itself; a file that
+// cannot be opened is named with the reason.
 TEST_F(DocumentViewsTest, AFileThatCannotBeOpenedIsReportedThroughTheWindow)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString missing = dir.filePath(QStringLiteral("fehlt.pxml"));
-    EXPECT_FALSE(doc.OpenDocumentFile(missing));
-    EXPECT_EQ(views.calls,
-              (std::vector<std::string>{"ShowMessage(Die Datei '" + missing.toStdString() +
-                                        "' kann nicht geöffnet werden.)"}));
+    QFile file(dir.filePath(QStringLiteral("datei.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        const char* name;
+        QString path;
+        std::string reason;
+    } rows[] = {
+        {"missing", dir.filePath(QStringLiteral("fehlt.pxml")), "Grund: Die Datei gibt es nicht."},
+        {"a path through a file", dir.filePath(QStringLiteral("datei.txt/projekt.pxml")),
+         "Grund: Ein Teil des Pfades ist kein Ordner."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        views.calls.clear();
+        EXPECT_FALSE(doc.OpenDocumentFile(row.path));
+        EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowMessage(Die Datei '" + row.path.toStdString() +
+                                                         "' kann nicht geöffnet werden. " + row.reason + ")"}));
+    }
 }
 
 // The description belongs to the project: a document without a window (a script, a test of the

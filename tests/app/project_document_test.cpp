@@ -257,7 +257,8 @@ TEST_F(ProjectDocumentTest, NamesThatAreNotUtf8OpenAndSaveUnderTheirOwnBytes)
     EXPECT_FALSE(doc.OpenDocumentFile(folder + "/fehlt\xff.pxml"));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text,
-              QStringLiteral("Die Datei '%1/fehlt\uFFFD.pxml' kann nicht geöffnet werden.").arg(dir.path()));
+              QStringLiteral("Die Datei '%1/fehlt\uFFFD.pxml' kann nicht geöffnet werden. Grund: Die Datei gibt es nicht.")
+                  .arg(dir.path()));
     EXPECT_EQ(prompter.shown[0].parent, static_cast<QWidget*>(&frame));
 }
 

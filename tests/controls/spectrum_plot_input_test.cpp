@@ -299,7 +299,8 @@ TEST_F(PlotInputTest, TenButtonClicks)
     Click(Centre(PlotButton::Save));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Fehler");
-    EXPECT_EQ(prompter.shown[0].text, "Das Bild konnte nicht gespeichert werden:\n" + chooser.answer);
+    EXPECT_EQ(prompter.shown[0].text, "Das Bild konnte nicht gespeichert werden:\n" + chooser.answer +
+                                          "\nGrund: Unter diesem Namen gibt es schon einen Ordner.");
     platform::SetFileChooser(previous);
 }
 

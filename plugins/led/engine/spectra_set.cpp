@@ -138,10 +138,10 @@ bool ReadWholeLine(CCharStream& in, std::string& line)
 }
 
 // The next white-space delimited token into token (its room kept) and as a number into value
-// (strtod's rules in the C locale; a text that is no number reads 0, one below the doubles'
-// range 0, one too large infinity). The white space behind it is skipped. False for a token
+// by the number rule of every text reader (number_text::ReadField, "." as the mark): cause
+// tells why a token is no number. The white space behind it is skipped. False for a token
 // longer than kMaxTokenBytes.
-bool ReadNumber(CCharStream& in, std::string& token, double& value)
+bool ReadNumber(CCharStream& in, std::string& token, double& value, number_text::FieldCause& cause)
 {
     in.SkipWhitespace();
     token.clear();
@@ -151,7 +151,9 @@ bool ReadNumber(CCharStream& in, std::string& token, double& value)
         token += in.Get();
     }
     in.SkipWhitespace();
-    value = number_text::ToDouble(token.c_str());
+    const number_text::FieldValue read = number_text::ReadField(token, '.');
+    value = read.value;
+    cause = read.cause;
     return true;
 }
 
@@ -177,8 +179,9 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
 
     double fields[5];
     std::string token;
+    number_text::FieldCause cause{};
     for (double& f : fields)
-        if (!ReadNumber(in, token, f) || !std::isfinite(f))
+        if (!ReadNumber(in, token, f, cause) || cause != number_text::FieldCause::None)
             return false;
     header.start = fields[2] / 1000.0;
     header.end = fields[3] / 1000.0;
@@ -195,19 +198,19 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
 // How reading one spectrum's block ended.
 enum class BlockRead {
     kRead,
-    kNoNameLine, // not "<name> :"
-    kDamaged,    // a name line or value too long
-    kNotFinite,  // a value that is no finite number (also one beyond the range of a double)
-    kStopped,    // the load was refused (its values would pass the budget) or aborted
-    kReadError,  // a read of the file failed
+    kNoNameLine,   // not "<name> :"
+    kDamaged,      // a name line or value too long
+    kRefusedValue, // a value the number rule refuses (no number, or beyond the doubles)
+    kStopped,      // the load was refused (its values would pass the budget) or aborted
+    kReadError,    // a read of the file failed
 };
 
 // One spectrum's block: its name line "<name> :" (read through line), logged, then up to
 // points values into values (their room kept from block to block, counted against the load
 // as it grows). Values missing at the end of the file read as 0 later; only those present
-// are kept. A value that is no finite number is left in badValue.
+// are kept. A value the number rule refuses is left in badValue with its cause.
 BlockRead ReadBlock(CCharStream& in, calc::LoadStream& load, int points, std::string& line, std::string& name,
-                    std::vector<double>& values, std::string& badValue)
+                    std::vector<double>& values, std::string& badValue, number_text::FieldCause& cause)
 {
     const auto ended = [&](BlockRead otherwise) {
         if (in.ReadFailed())
@@ -229,11 +232,11 @@ BlockRead ReadBlock(CCharStream& in, calc::LoadStream& load, int points, std::st
     std::string token;
     for (int i = 0; i < points && !in.IsEOF() && load.Poll(); ++i) {
         double x = 0.0;
-        if (!ReadNumber(in, token, x))
+        if (!ReadNumber(in, token, x, cause))
             return ended(BlockRead::kDamaged);
-        if (!std::isfinite(x)) {
+        if (cause != number_text::FieldCause::None) {
             badValue = token;
-            return ended(BlockRead::kNotFinite);
+            return ended(BlockRead::kRefusedValue);
         }
         // Room grows as values come, to at most the file's point count.
         if (values.size() == values.capacity() &&
@@ -492,12 +495,14 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
     // A failed read is no end of the file: what was read before it stays, as after any
     // failure, but the load fails.
     const auto readError = [&] { return damaged(load.FailureReason()); };
-    // A refused or aborted load keeps the spectra read before it too; the load's line says
-    // nothing was loaded from then on, this one what stays.
+    // A refused or aborted load keeps the spectra read before it too: its line says what stays.
+    load.KeepsWhatItRead();
     const auto stopped = [&] {
         outcome.aborted = load.Aborted();
-        if (GetCount() > 0)
-            EngineLogColor(kHintColour, "Hinweis: Die %d vorher gelesenen Spektren bleiben erhalten.", GetCount());
+        const int kept = GetCount();
+        load.LogStop(kept == 0   ? std::string("nichts geladen.")
+                     : kept == 1 ? std::string("das vorher gelesene Spektrum bleibt erhalten.")
+                                 : "die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.");
         return false;
     };
     const auto isStopped = [&] { return load.Stopped() != calc::LoadStream::Stop::None; };
@@ -538,17 +543,19 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
     for (double k = 0; k < file.count; ++k) {
         std::string name;
         std::string badValue;
-        switch (ReadBlock(in, load, file.points, line, name, values, badValue)) {
+        number_text::FieldCause cause{};
+        switch (ReadBlock(in, load, file.points, line, name, values, badValue, cause)) {
         case BlockRead::kRead:
             break;
         case BlockRead::kNoNameLine:
             return false;
         case BlockRead::kDamaged:
             return damaged();
-        case BlockRead::kNotFinite:
+        case BlockRead::kRefusedValue:
             if (badValue.size() > kShownValueBytes)
                 badValue = badValue.substr(0, kShownValueBytes) + "...";
-            EngineLog("Fehler: Wert '%s' in Spektrum '%s' ist keine endliche Zahl.", badValue.c_str(), name.c_str());
+            EngineLog("Fehler: Wert '%s' in Spektrum '%s' %s.", badValue.c_str(), name.c_str(),
+                      number_text::CauseText(cause));
             return damaged();
         case BlockRead::kStopped:
             return stopped();

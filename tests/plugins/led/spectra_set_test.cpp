@@ -373,7 +373,7 @@ TEST(SpeksFile, LoadLines)
          {"Lade...Rot %d", "Lade...Grün"}},
         {"bad second name line", "Speks: 2 3 400 404 2\nRot :\n1 2 3\nGruen\n1 2 3\n", false, {"Lade...Rot"}},
         {"1e999 as a value", "Speks: 1 3 400 404 2\nRot 100% :\n1 1e999 3\n", false,
-         {"Lade...Rot 100%", "Fehler: Wert '1e999' in Spektrum 'Rot 100%' ist keine endliche Zahl.",
+         {"Lade...Rot 100%", "Fehler: Wert '1e999' in Spektrum 'Rot 100%' liegt außerhalb des Zahlenbereichs.",
           "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!"}},
         {"count beyond the file: the spectra present", "Speks: 99 3 400 404 2\nRot :\n1 2 3\n", true, {"Lade...Rot"}},
     };
@@ -391,23 +391,28 @@ TEST(SpeksFile, LoadLines)
     }
 }
 
-// A value below the doubles' range reads as 0, a subnormal one as itself; one too large is no
-// finite number, like "inf"
-// or "nan": the load stops at it with a line naming the value and the spectrum, and keeps the
+// Every value is one number as a whole: one below the doubles' range reads as 0, a subnormal
+// one as itself. Anything else stops the load at it with a line naming the value, the
+// spectrum and the cause (one too large and "inf" lie beyond the range of numbers; "nan", a
+// number with text behind it, a comma or a hexadecimal form are no number), and keeps the
 // spectra before it.
-TEST(SpeksFile, OutOfRangeValues)
+TEST(SpeksFile, EveryValueIsOneNumberAsAWhole)
 {
     TempFolder dir;
     const std::string file = dir.file("werte.txt");
+    const std::string range = "liegt außerhalb des Zahlenbereichs";
+    const std::string noNumber = "ist keine Zahl";
     const struct {
         std::string value;
-        bool loads;
+        std::string cause; // empty: loads
         double read;
     } cases[] = {
-        {"1e-400", true, 0.0},  {"-1e-400", true, 0.0}, {"1e-310", true, 1e-310}, {"-4.9e-324", true, -4.9e-324},
-        {"2.5e-300", true, 2.5e-300},
-        {"1e309", false, 0.0},  {"-1e309", false, 0.0}, {"inf", false, 0.0},   {"nan", false, 0.0},
-        {std::string(400, '9'), false, 0.0}, // shown cut to 40 characters
+        {"1e-400", "", 0.0},  {"-1e-400", "", 0.0}, {"1e-310", "", 1e-310}, {"-4.9e-324", "", -4.9e-324},
+        {"2.5e-300", "", 2.5e-300}, {"+.5", "", 0.5}, {"5.", "", 5.0},
+        {"1e309", range, 0.0},  {"-1e309", range, 0.0}, {"inf", range, 0.0}, {"-Infinity", range, 0.0},
+        {std::string(400, '9'), range, 0.0}, // shown cut to 40 characters
+        {"nan", noNumber, 0.0}, {"1.5x", noNumber, 0.0}, {"abc", noNumber, 0.0}, {"0x10", noNumber, 0.0},
+        {"1,5", noNumber, 0.0}, {"1e", noNumber, 0.0},
     };
     GridScope grid(0.4, 0.404, 0.002);
     for (const auto& c : cases) {
@@ -415,9 +420,9 @@ TEST(SpeksFile, OutOfRangeValues)
         WriteFile(file, "Speks: 2 3 400 404 2\nErst :\n1 2 3\nZweit :\n4 " + c.value + " 6\n");
         SpectraSet set;
         LogScope log;
-        EXPECT_EQ(set.LoadFromFile(file), c.loads);
+        EXPECT_EQ(set.LoadFromFile(file), c.cause.empty());
         const Lines lines = log.Take();
-        if (c.loads) {
+        if (c.cause.empty()) {
             ASSERT_EQ(set.GetCount(), 2);
             EXPECT_EQ(set.GetSpectrum(1)[1], c.read);
             continue;
@@ -427,7 +432,7 @@ TEST(SpeksFile, OutOfRangeValues)
         if (shown.size() > 40)
             shown = shown.substr(0, 40) + "...";
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], "Fehler: Wert '" + shown + "' in Spektrum 'Zweit' ist keine endliche Zahl.");
+        EXPECT_EQ(lines[lines.size() - 2], "Fehler: Wert '" + shown + "' in Spektrum 'Zweit' " + c.cause + ".");
         EXPECT_EQ(lines.back(), "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
     }
 }
@@ -517,6 +522,23 @@ int CountLines(const std::vector<RecordingHost::LogLine>& lines, const std::stri
                                           [&](const RecordingHost::LogLine& l) { return l.text.rfind(prefix, 0) == 0; }));
 }
 
+int CountContaining(const std::vector<RecordingHost::LogLine>& lines, const std::string& text)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const RecordingHost::LogLine& l) {
+        return l.text.find(text) != std::string::npos;
+    }));
+}
+
+// How the line of a stopped load ends, written from what it keeps.
+std::string KeptEnding(int kept)
+{
+    if (kept == 0)
+        return "nichts geladen.";
+    if (kept == 1)
+        return "das vorher gelesene Spektrum bleibt erhalten.";
+    return "die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.";
+}
+
 // What a load holds stays within the budget whatever the header says: the spectra taken so
 // far and the values of the one being read are checked before each allocation. A file that
 // would pass the budget is refused with its line; the spectra read before stay, as after any
@@ -545,7 +567,7 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
     };
     TempFolder dir;
     const std::string file = dir.file("viele 100%s.txt");
-    const std::string refusal = "Fehler: Spektren in Datei '" + file + "' brauchen mehr als 1 MB Speicher - nichts geladen.";
+    const std::string refusal = "Fehler: Spektren in Datei '" + file + "' brauchen mehr als 1 MB Speicher - ";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.text);
@@ -566,17 +588,12 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
         EXPECT_EQ(kept, std::max(0, CountLines(lines, "Lade...") - 1));
         for (int i = 0; i < kept; ++i)
             EXPECT_EQ(MatRows(set.GetSpectrum(i)), set.PointCount);
-        const auto at = std::find_if(lines.begin(), lines.end(),
-                                     [&](const RecordingHost::LogLine& l) { return l.text == refusal; });
-        ASSERT_NE(at, lines.end());
-        EXPECT_EQ(at->colour, kErrorColour);
-        if (kept == 0) {
-            EXPECT_EQ(at + 1, lines.end());
+        // One line, the last, says what stays: nothing, or the spectra read before.
+        EXPECT_EQ(lines.back().text, refusal + KeptEnding(kept));
+        EXPECT_EQ(lines.back().colour, kErrorColour);
+        EXPECT_EQ(CountContaining(lines, "nichts geladen"), kept == 0 ? 1 : 0);
+        if (kept == 0)
             continue;
-        }
-        ASSERT_EQ(at + 2, lines.end());
-        EXPECT_EQ((at + 1)->text, "Hinweis: Die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.");
-        EXPECT_EQ((at + 1)->colour, kHintColour);
         // Those kept fit the budget, one more each with room to spare would not (so the
         // refusal came near the budget).
         const double vector = GridPointCount() * sizeof(double);
@@ -591,8 +608,8 @@ TEST(SpeksFile, LoadsStayWithinTheBudget)
     SpectraSet chosen;
     EXPECT_FALSE(chosen.LoadChosenFile(file));
     CurrentHost = nullptr;
-    ASSERT_GE(host.log.size(), 3u);
-    EXPECT_EQ(host.log[host.log.size() - 3].text, refusal);
+    ASSERT_GE(host.log.size(), 2u);
+    EXPECT_EQ(host.log[host.log.size() - 2].text.rfind(refusal + "die ", 0), 0u);
     EXPECT_EQ(host.log.back().text, "Spektren in Datei '" + file + "' konnten nicht geladen werden !!!");
     EXPECT_EQ(host.log.back().colour, kErrorColour);
 }
@@ -648,9 +665,10 @@ TEST(SpeksFile, OnlyAFileThatCannotFitIsRefusedBeforeReading)
         }
         EXPECT_FALSE(loaded);
         char refusal[256];
-        std::snprintf(refusal, sizeof refusal, "Fehler: Spektren in Datei '%s' brauchen mehr als %.0f MB Speicher - nichts geladen.",
+        std::snprintf(refusal, sizeof refusal, "Fehler: Spektren in Datei '%s' brauchen mehr als %.0f MB Speicher - ",
                       file.c_str(), c.budget / (1024.0 * 1024.0));
         EXPECT_EQ(CountLines(lines, refusal), 1);
+        EXPECT_EQ(lines.back().text, refusal + KeptEnding(set.GetCount()));
         if (c.loaded == kAtOnce) {
             EXPECT_EQ(lines.size(), 3u) << "no spectrum was read";
             EXPECT_EQ(set.GetCount(), 0);
@@ -668,7 +686,8 @@ TEST(SpeksFile, ShowsTheBarAndAnswersTheAbort)
     TempFolder dir;
     const std::string file = dir.file("spektren.txt");
     WriteFile(file, OnePointSpectra(3000));
-    const std::string aborted = "Hinweis: Laden der Datei '" + file + "' durch den Benutzer abgebrochen - nichts geladen.";
+    const std::string abortedStart = "Hinweis: Laden der Datei '" + file + "' durch den Benutzer abgebrochen - ";
+    const std::string aborted = abortedStart + "nichts geladen.";
     constexpr int kNoAbort = 1000000;
     const struct {
         const char* name;
@@ -707,10 +726,10 @@ TEST(SpeksFile, ShowsTheBarAndAnswersTheAbort)
         }
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, 3000);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2].text, aborted);
-        EXPECT_EQ(lines.back().text, "Hinweis: Die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.");
+        // One line says what stays, without "nichts geladen".
+        EXPECT_EQ(lines.back().text, abortedStart + KeptEnding(kept));
         EXPECT_EQ(lines.back().colour, kHintColour);
+        EXPECT_EQ(CountContaining(lines, "nichts geladen"), 0);
         EXPECT_EQ(set.GetName(kept - 1), "S" + std::to_string(kept - 1));
     }
 }

@@ -82,6 +82,6 @@ TEST(ColumnText, AFaultGivesItsErrorLineOrTheLineAndFieldOfTheBadValue)
         EXPECT_EQ(fault.error, row.error);
         EXPECT_EQ(fault.line, row.line);
         EXPECT_EQ(fault.field, row.field);
-        EXPECT_EQ(fault.outOfRange, std::string(row.field) == "2e308");
+        EXPECT_EQ(fault.cause == number_text::FieldCause::OutOfRange, std::string(row.field) == "2e308");
     }
 }

@@ -101,6 +101,9 @@ TEST(LoadForm, WhatEachLoaderShows)
         EXPECT_EQ(Field<QLabel>(*form, "ObjBaseNameLabel")->text().toStdString(), row.label);
         EXPECT_TRUE(Field<QLabel>(*form, "Description")->text().startsWith(QString::fromUtf8(row.description)))
             << Field<QLabel>(*form, "Description")->text().toStdString();
+        // The form shows its texts and no others: no field carries a tooltip.
+        for (const QWidget* child : form->findChildren<QWidget*>())
+            EXPECT_TRUE(child->toolTip().isEmpty()) << child->objectName().toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/spectrum.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
+#include "support/file_size_limit.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace loadsave_test;
 
@@ -147,11 +149,35 @@ TEST_F(ImageDialogFlow, SaveWritesANewFileTheXmlLoaderReads)
     ASSERT_TRUE(loader.LoadFile(dir.file("kurve.xml"), "gelesen"));
     EXPECT_EQ(Spectra(readBack), (std::vector<SpectrumView>{{"gelesen:scan:Probe", {{446.7, 0.3}, {580, 0.5}}}}));
 
-    // A folder that does not exist: the message, and no file.
-    chooser.answer = QString::fromStdString(dir.file("fehlt/kurve.xml"));
-    dialog->OnBnClickedSave();
-    EXPECT_EQ(prompter.Texts().back(), QString::fromUtf8("Fehler: Die gewählte Datei konnte nicht geöffnet werden !"));
+    // A failed save says why: the open line and its reason where the file could not be opened,
+    // the line of a save that failed while it was written otherwise (an old file stays whole).
+    const struct {
+        const char* name;
+        std::string path;
+        bool full; // files may not grow beyond 70 bytes
+        std::string message;
+    } rows[] = {
+        {"a folder that does not exist", dir.file("fehlt/kurve.xml"), false,
+         "Fehler: Die gewählte Datei konnte nicht geöffnet werden ! Grund: Den Ordner gibt es nicht."},
+        {"the medium full", dir.file("kurve.xml"), true,
+         "Fehler: Die Datei '" + dir.file("kurve.xml") +
+             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei wird zu "
+             "groß für den Datenträger."},
+    };
+    const std::string written = ReadBytes(dir.file("kurve.xml"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        chooser.answer = QString::fromStdString(row.path);
+        {
+            std::optional<test_support::FileSizeLimit> limit;
+            if (row.full)
+                limit.emplace(70);
+            dialog->OnBnClickedSave();
+        }
+        EXPECT_EQ(prompter.Texts().back(), QString::fromStdString(row.message));
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.file("fehlt")));
+    EXPECT_EQ(ReadBytes(dir.file("kurve.xml")), written);
 }
 
 TEST_F(ImageDialogFlow, ClosingDeletesNothingOfTheTree)

@@ -86,10 +86,9 @@ TEST(LoadAscii, LayoutsAndOptions)
          "380,117.812;0.0341\r\n390,1.5;2\r\n",
          {.separator = ",;"},
          S{{"rot:Spec0", {{380, 117.812}, {390, 1.5}}}, {"rot:Spec1", {{380, 0.0341}, {390, 2}}}}},
-        {"whitespace mode splits at blanks and tabs", "380\t1 \t2\r\n390\t3\t4\r\n", {.separator = ""},
-         S{{"rot:Spec0", {{380, 1}, {390, 3}}}, {"rot:Spec1", {{380, 2}, {390, 4}}}}},
-        {"\\t stands for a tab; an empty field is 0", "380\t1\t\t2\r\n", {.separator = "\\t"},
-         S{{"rot:Spec0", {{380, 1}}}, {"rot:Spec1", {{380, 0}}}, {"rot:Spec2", {{380, 2}}}}},
+        {"whitespace mode splits at blanks only; tabs around a field pass", "380 1\t 2\r\n390\t 3 \t4\r\n",
+         {.separator = ""}, S{{"rot:Spec0", {{380, 1}, {390, 3}}}, {"rot:Spec1", {{380, 2}, {390, 4}}}}},
+        {"an empty field is 0", "380;1;;2\r\n", {}, S{{"rot:Spec0", {{380, 1}}}, {"rot:Spec1", {{380, 0}}}, {"rot:Spec2", {{380, 2}}}}},
         {"a wavelength of 0 marks a name line", "0;1;2\r\n380;3;4\r\n", {},
          S{{"rot:Spec0", {{380, 3}}}, {"rot:Spec1", {{380, 4}}}}},
         {"whitespace mode: runs of blanks", "380  0  1\r\n390 2   3 \r\n", {.separator = "  "},
@@ -172,7 +171,7 @@ TEST(LoadAscii, LaterRowsReadAlikeWhateverTheirFields)
         {"more fields than spectra", "390;1;2;x", {}, {390, 1, 2}},
         {"a negative wavelength is stored as 0", "-390;1;2", {}, {0, 1, 2}},
         {"comma mark from the first row", "390,5;1,25;2", {}, {390.5, 1.25, 2}},
-        {"tab separator", "390\t1 \t 2", {.separator = "\\t"}, {390, 1, 2}},
+        {"tabs beside the fields of whitespace mode", "390\t 1 \t2\t", {.separator = ""}, {390, 1, 2}},
         {"whitespace mode", "390 \t1   2", {.separator = ""}, {390, 1, 2}},
         {"whitespace mode with an exponent", "390 1e0 2E+0", {.separator = ""}, {390, 1, 2}},
         {"separators of two characters", "390;1|2", {.separator = ";|"}, {390, 1, 2}},
@@ -181,9 +180,7 @@ TEST(LoadAscii, LaterRowsReadAlikeWhateverTheirFields)
         SCOPED_TRACE(row.name);
         const bool comma = row.row.find(',') != std::string::npos;
         std::string first = "380" + std::string(comma ? ",0" : "") + ";1;2";
-        if (row.options.separator == "\\t")
-            first = "380\t1\t2";
-        else if (row.options.separator.empty())
+        if (row.options.separator.empty())
             first = "380 1 2";
         else if (row.options.separator == ";|")
             first = "380;1|2";
@@ -258,7 +255,19 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
         {"a later wavelength too large for the doubles", "380;1\r\n1e400;2\r\n", {}, outOfRange(2, "1e400")},
         {"a value too large with text behind it is no number", "380;1\r\n390;1e999x\r\n", {},
          badValue(2, "1e999x")},
-        {"infinity is no number of the text", "380;1\r\n390;inf\r\n", {}, badValue(2, "inf")},
+        // An infinity lies beyond the range of numbers, as in every reader; a NaN is no number.
+        {"an infinity", "380;1\r\n390;inf\r\n", {}, outOfRange(2, "inf")},
+        {"a NaN", "380;1\r\n390;NaN\r\n", {}, badValue(2, "NaN")},
+        // A wavelength times its factor beyond the doubles is refused with its line.
+        {"a first wavelength times the factor beyond the doubles", "1e305;1\r\n", {.factor = 1e6},
+         outOfRange(1, "1e305")},
+        {"a later wavelength times the factor beyond the doubles", "380;1\r\n-1e305;2\r\n", {.factor = 1e6},
+         outOfRange(2, "-1e305")},
+        // Tabs separate nothing: a tab-separated file does not use the blank of whitespace mode,
+        // and the two characters "\t" are two separator characters.
+        {"a tab-separated file in whitespace mode", "380\t1\t2\r\n390\t3\t4\r\n", {.separator = ""}, notUsed},
+        {"\\t is no tab", "380\t1\t2\r\n", {.separator = "\\t"}, notUsed},
+        {"a tab inside a field in whitespace mode", "380 1\r\n390\t3 4\r\n", {.separator = ""}, badValue(2, "390\t3")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -95,7 +95,6 @@ TEST(LoadClipAscii, SeparatedRecords)
          Objects{Record("rot:ClpObj0", "1 2 ", "1 1 "), Record("rot:ClpObj1", "3.5 -0.25 ", "1 1 ")}},
         {"a first field 0.25 is a name: its whole number is 0", "0.25;1\r\n0.5;2\r\n", {},
          Objects{Record("rot:0.25", "1 ", "1 "), Record("rot:0.5", "2 ", "1 ")}},
-        {"3Probe reads as 3: a value row", "3Probe;1\r\n", {}, Objects{Record("rot:ClpObj0", "3 1 ", "1 1 ")}},
         {"an empty name is generated", ";1;2\r\n;3\r\n", {},
          Objects{Record("rot:ClpObj0", "1 2 ", "1 1 "), Record("rot:ClpObj1", "3 ", "1 ")}},
         {"a line with a name alone adds an object without values", "A;1\r\nB\r\n", {},
@@ -104,7 +103,9 @@ TEST(LoadClipAscii, SeparatedRecords)
          Objects{Record("rot:A", "1 ", "1 "), Record("rot:B", "2 ", "1 "), Record("rot:C", "3 ", "1 ")}},
         {"PreName", "A;1\r\n", {.preName = "Import:Serie"}, Objects{Record("Import:Serie:A", "1 ", "1 ")}},
         {"Windows-1252 names", "M\xFCller;1\r\n", {}, Objects{Record("rot:M\xC3\xBCller", "1 ", "1 ")}},
-        {"fields that are no numbers read as 0", "A;x;1.5\r\n", {}, Objects{Record("rot:A", "0 1.5 ", "1 1 ")}},
+        {"an empty field is 0", "A;;1.5\r\n", {}, Objects{Record("rot:A", "0 1.5 ", "1 1 ")}},
+        {"a comma among the separators leaves the point as decimal mark", "A,1.5;2\r\nB,117.812\r\n",
+         {.separator = ",;"}, Objects{Record("rot:A", "1.5 2 ", "1 1 "), Record("rot:B", "117.812 ", "1 ")}},
     };
     ExpectLoads(rows);
 }
@@ -187,7 +188,8 @@ TEST(LoadClipAscii, Failures)
         {"separator ,", "A;1\r\n", {.separator = " , "}, {refused}},
         {"no separator in the first line", "A 1 2\r\n", {}, {notUsed}},
         {"empty file", "", {}, {notUsed}},
-        {"blank layout: first record without a blank", "A\r\nB 1\r\n", {.separator = ""}, {}},
+        {"blank layout: first record without a blank", "A\r\nB 1\r\n", {.separator = ""}, {notUsed}},
+        {"blank layout: a file separated by tabs", "A\t1\t2\r\nB\t3\r\n", {.separator = ""}, {notUsed}},
         {"blank layout: header alone", "Parametervektor(en) aus Gruppe \"G\"\r\n", {.separator = ""}, {}},
     };
     for (const auto& row : rows) {
@@ -238,8 +240,8 @@ TEST(LoadOwnClipboardText, Records)
         {"empty names are generated", header + ":1\r\n  :2\r\n", {},
          Objects{Record("rot:ClpObj0", "1 ", "1 "), Record("rot:ClpObj1", "2 ", "1 ")}},
         {"LF, CR and blank lines", "Kopf\n\nA:1\rB:2", {}, Objects{Record("rot:A", "1 ", "1 "), Record("rot:B", "2 ", "1 ")}},
-        {"PreName; the separator is not used", header + "A:1;2\r\n", {.separator = "|", .preName = "Import"},
-         Objects{Record("Import:A", "1 ", "1 ")}},
+        {"PreName; the separator is not used", header + "A:1 2\r\n", {.separator = ";", .preName = "Import"},
+         Objects{Record("Import:A", "1 2 ", "1 1 ")}},
     };
     ExpectLoads(rows, LoadOwnClip);
 
@@ -252,10 +254,12 @@ TEST(LoadOwnClipboardText, Records)
     }
 }
 
-// A value that is no finite number (beyond the doubles, an infinity, a NaN) is never stored as
-// the largest double or as 0: the file is refused with a line naming the value and its line.
-// A field that is no number at all reads 0.
-TEST(ClipboardLoaders, AValueThatIsNoFiniteNumberRefusesTheFileByName)
+// Every field that holds a value is one number as a whole, or the file is refused with a line
+// naming the field and its line: no prefix of a field ("117.812" under a comma mark, "1.5x",
+// "3Probe") is taken for its value, no word for 0, and a value beyond the doubles is never the
+// largest double. An infinity lies beyond the range of numbers; a NaN is no number. Nothing of
+// a refused file is filed.
+TEST(ClipboardLoaders, AFieldThatIsNotOneNumberRefusesTheFileByName)
 {
     const auto line = [](int number, const std::string& value, bool range) {
         return "[000070] Fehler: Laden fehlgeschlagen! Zeile " + std::to_string(number) + ": Der Wert '" + value +
@@ -272,11 +276,26 @@ TEST(ClipboardLoaders, AValueThatIsNoFiniteNumberRefusesTheFileByName)
         {"separated, an infinity", LoadClipAscii, "A;1\r\nB;-INF\r\n", {}, {line(2, "-INF", true)}},
         {"separated, a NaN", LoadClipAscii, "A;nan;1\r\n", {}, {line(1, "nan", false)}},
         {"separated, a value row", LoadClipAscii, "1;2e400\r\n", {}, {line(1, "2e400", true)}},
+        {"separated, a point after a first line with a comma", LoadClipAscii, "A;1,5\r\nB;117.812\r\n", {},
+         {line(2, "117.812", false)}},
+        {"separated, text behind a number", LoadClipAscii, "A;1.5x\r\n", {}, {line(1, "1.5x", false)}},
+        {"separated, a word", LoadClipAscii, "A;x;1.5\r\n", {}, {line(1, "x", false)}},
+        {"separated, words that begin like an infinity or a NaN", LoadClipAscii, "A;info;nano;1\r\n", {},
+         {line(1, "info", false)}},
+        {"separated, a value row whose first field begins with a digit", LoadClipAscii, "3Probe;1\r\n", {},
+         {line(1, "3Probe", false)}},
         {"blank-separated", LoadClipAscii, "P 1 -1e999\r\n", {.separator = ""}, {line(1, "-1e999", true)}},
         {"blank-separated after a header", LoadClipAscii, "Werte \"G\"\r\nP 1\r\nQ infinity\r\n", {.separator = ""},
          {line(3, "infinity", true)}},
+        {"blank-separated, text behind a number", LoadClipAscii, "P 1.5x 2\r\n", {.separator = ""},
+         {line(1, "1.5x", false)}},
         {"own clipboard text", LoadOwnClip, "Kopf\r\nA:1 2\r\nB:x:3 1e309\r\n", {}, {line(3, "1e309", true)}},
         {"own clipboard text, a NaN", LoadOwnClip, "Kopf\r\nA:NaN\r\n", {}, {line(2, "NaN", false)}},
+        {"own clipboard text, a point after a first record with a comma", LoadOwnClip, "Kopf\r\nA:1,5\r\nB:2.5\r\n",
+         {}, {line(3, "2.5", false)}},
+        {"own clipboard text, text behind a number", LoadOwnClip, "Kopf\r\nA:1.5x 2\r\n", {}, {line(2, "1.5x", false)}},
+        {"own clipboard text, values not separated by blanks", LoadOwnClip, "Kopf\r\nA:1;2\r\n", {.separator = ";"},
+         {line(2, "1;2", false)}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -285,10 +304,6 @@ TEST(ClipboardLoaders, AValueThatIsNoFiniteNumberRefusesTheFileByName)
         EXPECT_TRUE(loaded.objects.empty());
         EXPECT_EQ(loaded.log, row.log);
     }
-    // Words that merely begin like one are no numbers: 0.
-    const Loaded words = LoadClipAscii("A;info;nano;1\r\n");
-    EXPECT_TRUE(words.ok);
-    EXPECT_EQ(words.objects, Objects{Record("rot:A", "0 0 1 ", "1 1 1 ")});
 }
 
 // A file that cannot be read: the loader's line for it stays where its layout has one, and the

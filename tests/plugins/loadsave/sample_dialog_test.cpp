@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace loadsave_test;
@@ -116,14 +117,23 @@ TEST_F(SampleDialogTest, BadEntriesAndPicturesKeepTheDialogClosed)
     form.findChild<QCheckBox*>("YLog")->setChecked(true);
     form.OnBnClickedDigitise(); // YStart 0 on a log axis
     form.findChild<QCheckBox*>("YLog")->setChecked(false);
+    // A picture that cannot be loaded is named with its cause.
     std::ofstream(dir.file("scan.png"), std::ios::trunc) << "kein Bild";
     form.OnBnClickedDigitise();
+    std::filesystem::remove(dir.file("scan.png"));
+    form.OnBnClickedDigitise();
+    std::filesystem::create_directory(dir.file("scan.png"));
+    form.OnBnClickedDigitise();
+    const std::string notLoaded = "Das Bild '" + dir.file("scan.png") + "' konnte nicht geladen werden! Grund: ";
     EXPECT_EQ(prompter.Texts(),
               (std::vector<QString>{
                   QString::fromUtf8("Bitte für Startwellenlänge in nm eine gültige Zahl (Dezimalpunkt, max. 1 "
                                     "Vorzeichen) eingeben!"),
                   QString::fromUtf8("Bitte für untere Wertebereichsgrenze eine Zahl > 0 eingeben!"),
-                  QString::fromStdString("Das Bild '" + dir.file("scan.png") + "' konnte nicht geladen werden!"),
+                  QString::fromStdString(notLoaded +
+                                         "Die Datei enthält kein lesbares Bild (BMP, JPEG oder PNG) oder ist zu groß."),
+                  QString::fromStdString(notLoaded + "Die Datei gibt es nicht."),
+                  QString::fromStdString(notLoaded + "Unter diesem Namen steht ein Ordner."),
               }));
     EXPECT_TRUE(prompter.dialogs.empty());
     EXPECT_FALSE(loadsave::BoolParameter(module, "YLog"));

@@ -4,6 +4,8 @@
 #include "save_tabbed_data_module.h"
 #include "save_xml_module.h"
 
+#include "support/file_size_limit.h"
+
 #include <xandril/xandril.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QLocale>
 
 #include <filesystem>
+#include <optional>
 
 using namespace loadsave_test;
 
@@ -153,7 +156,7 @@ TEST(SaveText, ModulesWriteFilesAndRefuseWhatTheyCannotWrite)
     const std::string differentGrids =
         "[000070] Fehler: In diesem Format können nur Spektren mit einheitlich verteilten Stützstellen gespeichert "
         "werden!";
-    const std::string cannotOpen = "[000070] Fehler: Die gewählte Datei konnte nicht geöffnet werden !";
+    const std::string cannotOpen = "[000070] Fehler: Die gewählte Datei konnte nicht geöffnet werden ! Grund: ";
     WriteBytes(dir.file("regular"), "x");
     std::filesystem::create_directory(dir.file("folder.txt"));
     WriteBytes(dir.file("folder.txt/old"), "alt");
@@ -167,8 +170,10 @@ TEST(SaveText, ModulesWriteFilesAndRefuseWhatTheyCannotWrite)
         {"spectra on different grids", spectraWriter, dir.file("grids.txt"), "Messung:A;Andere:B", {differentGrids}},
         {"no spectra", spectraWriter, dir.file("none.txt"), "Messung:P;Fehlt", {}},
         {"no clipboard objects", clipWriter, dir.file("none.txt"), "Messung:A", {}},
-        {"a path below a regular file", spectraWriter, dir.file("regular/out.txt"), "Messung:A", {cannotOpen}},
-        {"a folder in the way", clipWriter, dir.file("folder.txt"), "Messung:P", {cannotOpen}},
+        {"a path below a regular file", spectraWriter, dir.file("regular/out.txt"), "Messung:A",
+         {cannotOpen + "Ein Teil des Pfades ist kein Ordner."}},
+        {"a folder in the way", clipWriter, dir.file("folder.txt"), "Messung:P",
+         {cannotOpen + "Unter diesem Namen gibt es schon einen Ordner."}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,11 +303,93 @@ TEST(SaveXml, FileNamesAndRefusals)
     std::filesystem::create_directory(dir.file("folder.xml"));
     EXPECT_FALSE(spectraSaver.SaveObjects(dir.file("regular/s.xml"), "S"));
     EXPECT_FALSE(clipSaver.SaveObjects(dir.file("folder.xml"), "Gruppe:Probe"));
-    EXPECT_EQ(Log(host), (std::vector<std::string>(2, "[000070] Fehler: Die gewählte Datei konnte nicht geöffnet "
-                                                      "werden !")));
+    EXPECT_EQ(Log(host), (std::vector<std::string>{
+                             "[000070] Fehler: Die gewählte Datei konnte nicht geöffnet werden ! Grund: Ein Teil des "
+                             "Pfades ist kein Ordner.",
+                             "[000070] Fehler: Die gewählte Datei konnte nicht geöffnet werden ! Grund: Unter diesem "
+                             "Namen gibt es schon einen Ordner."}));
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"folder.xml", "regular"}));
+}
+
+// Every failed save names its cause: the open line with the reason where the file could not be
+// opened, the line of a save that failed while it was written (a full medium) otherwise, which
+// says whether an old file stays. An old file stays whole and no temporary file is left.
+TEST(Saves, AFailedSaveNamesItsCause)
+{
+    test_support::TempDir dir;
+    RecordingHost host;
+    auto& spectraText = AddModule<SaveTabbedDataModule>(host, kSaveSpectraTextPath);
+    auto& clipText = AddModule<SaveTabbedDataModule>(host, kSaveClipTextPath);
+    auto& spectraXml = AddModule<SaveXMLModule>(host, kSaveSpectraXmlPath);
+    auto& clipXml = AddModule<SaveXMLModuleClp>(host, kSaveClipXmlPath);
+    std::vector<std::pair<double, double>> points;
+    std::vector<double> values;
+    for (int i = 0; i < 100; ++i) {
+        points.emplace_back(380 + i, 0.25 * i);
+        values.push_back(0.5 * i);
+    }
+    AddSpectrum(host, "Messung:A", points);
+    AddRecord(host, "Messung:P", values);
+    const std::string old = dir.file("alt.txt");
+    const std::string oldXml = dir.file("alt.xml");
+    WriteBytes(old, "alter Inhalt");
+    WriteBytes(oldXml, "alter Inhalt");
+    std::filesystem::create_directory(dir.file("ordner.txt"));
+    std::filesystem::create_directory(dir.file("ordner.xml"));
+    const std::string open = "[000070] Fehler: Die gewählte Datei konnte nicht geöffnet werden ! Grund: ";
+    const auto failed = [](const std::string& path, bool oldStays) {
+        return "[000070] Fehler: Die Datei '" + path + "' konnte nicht gespeichert werden!" +
+               (oldStays ? " Die bisherige Datei bleibt unverändert." : "") +
+               " Grund: Die Datei wird zu groß für den Datenträger.";
+    };
+    struct Saver {
+        const char* name;
+        SaveModuleBase& module;
+        const char* selection;
+        const char* extension;
+    };
+    const Saver savers[] = {
+        {"spectra text", spectraText, "Messung:A", ".txt"},
+        {"clipboard text", clipText, "Messung:P", ".txt"},
+        {"spectra XML", spectraXml, "Messung:A", ".xml"},
+        {"clipboard XML", clipXml, "Messung:P", ".xml"},
+    };
+    for (const Saver& saver : savers) {
+        const std::string ext = saver.extension;
+        const std::string oldFile = ext == ".txt" ? old : oldXml;
+        const struct {
+            const char* name;
+            std::string path;
+            bool full; // files may not grow beyond 100 bytes
+            std::string line;
+        } rows[] = {
+            {"no such folder", dir.file("fehlt/neu" + ext), false, open + "Den Ordner gibt es nicht."},
+            {"a folder of that name", dir.file("ordner" + ext), false,
+             open + "Unter diesem Namen gibt es schon einen Ordner."},
+            {"the medium full for a new file", dir.file("neu" + ext), true, failed(dir.file("neu" + ext), false)},
+            {"the medium full for an old file", oldFile, true, failed(oldFile, true)},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(saver.name) + ", " + row.name);
+            host.log.clear();
+            {
+                std::optional<test_support::FileSizeLimit> limit;
+                if (row.full)
+                    limit.emplace(100);
+                EXPECT_FALSE(saver.module.SaveObjects(row.path, saver.selection));
+            }
+            EXPECT_EQ(Log(host), std::vector<std::string>{row.line});
+        }
+    }
+    EXPECT_EQ(ReadBytes(old), "alter Inhalt");
+    EXPECT_EQ(ReadBytes(oldXml), "alter Inhalt");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"alt.txt", "alt.xml", "ordner.txt", "ordner.xml"}));
 }

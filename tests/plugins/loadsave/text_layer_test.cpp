@@ -236,8 +236,8 @@ TEST(Separators, CleanedAndRefused)
     EXPECT_EQ(cleanSeparator(" ; "), ";");
     EXPECT_EQ(cleanSeparator("; |"), ";|");
     EXPECT_EQ(cleanSeparator("   "), "");
-    EXPECT_EQ(cleanSeparator(" \\t "), "\t");
-    EXPECT_EQ(cleanSeparator(";\\t"), ";\t");
+    EXPECT_EQ(cleanSeparator(" \\t "), "\\t") << "no escape: a backslash and a t";
+    EXPECT_EQ(cleanSeparator(";\\t"), ";\\t");
     EXPECT_EQ(cleanSeparator("\\"), "\\");
     EXPECT_EQ(cleanSeparator(""), "");
     EXPECT_TRUE(isRefusedSeparator(cleanSeparator(" . ")));

@@ -316,7 +316,9 @@ TEST_F(FormTest, AFailedLoadOrSaveSaysSoAndLosesNothing)
     chooser.answer = QString::fromStdString(folder);
     Control<QPushButton>(CCompilerForm::IDC_SAVE)->click();
     ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[1].text, "Die Datei '" + chooser.answer + "' kann nicht geschrieben werden.");
+    EXPECT_EQ(prompter.shown[1].text, "Die Datei '" + chooser.answer +
+                                          "' kann nicht geschrieben werden. Grund: Unter diesem Namen gibt es schon einen "
+                                          "Ordner.");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 
     // An existing file in a folder that cannot be written keeps its bytes.

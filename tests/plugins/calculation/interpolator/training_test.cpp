@@ -421,7 +421,8 @@ TEST_F(Interp, TextFileHasExactBytes)
     // A failed write keeps the old file and reports the failure.
     const std::string before = Read(path);
     EXPECT_FALSE(train.SaveAsText(dir.file("missing/rule.txt"), ""));
-    EXPECT_EQ(host.log.back().text, "Fehler: Speichern fehlgeschlagen! " + dir.file("missing/rule.txt"));
+    EXPECT_EQ(host.log.back().text,
+              "Fehler: Speichern fehlgeschlagen! " + dir.file("missing/rule.txt") + " Grund: Den Ordner gibt es nicht.");
     EXPECT_EQ(Read(path), before);
 
     // No path: the dialog; a cancel writes nothing.

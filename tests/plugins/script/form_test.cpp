@@ -559,14 +559,16 @@ TEST_F(FormTest, AScriptTheFormCannotHoldIsRefusedBeforeItIsShown)
     }
 }
 
-// A host that presses "Abbrechen" once the file is read (the bar at its end), while the
-// editor is filled.
+// A host that presses "Abbrechen" once the file is read (the bar at its end) and the editor
+// has begun to fill (the bar moved back from there).
 class AbortWhileShown : public RecordingHost {
 public:
     bool UserWantsAbort() override
     {
         RecordingHost::UserWantsAbort();
-        const bool read = std::find(progressHistory.begin(), progressHistory.end(), 100.0) != progressHistory.end();
+        const auto end = std::find(progressHistory.begin(), progressHistory.end(), 100.0);
+        const bool read = end != progressHistory.end()
+                          && std::any_of(end, progressHistory.end(), [](double p) { return p < 100.0; });
         if (read && !pressed)
             pressedAtPolls = abortPolls;
         pressed = pressed || read;
@@ -590,7 +592,7 @@ TEST(CompilerForm, AnAbortWhileTheEditorFillsShowsTheOldSourceAgain)
     form.InitModuleEditor();
     form.UpdateData(false);
     const std::string file = dir.file("gross.mcc");
-    WriteBytes(file, ScriptLines(40'000));
+    WriteBytes(file, ScriptLines(200'000));
     chooser.answer = QString::fromStdString(file);
     form.findChild<QPushButton*>(QString::number(CCompilerForm::IDC_LOAD))->click();
     ASSERT_TRUE(host.pressed);

@@ -118,6 +118,8 @@ const std::vector<Case>& Cases()
         {"evolution, 51 species", "SpectralIntegralVarModule", 15011, Evolution(), {{20015, "50"}, {20019, "51"}},
          Form::Runs},
         {"evolution, no generation", "SpectralIntegralVarModule", 15011, Evolution(), {{20015, "0"}}, Form::Refuses},
+        {"sequential, no generation in the hidden field", "SpectralIntegralVarModule", 15011, kSelection,
+         {{20015, "0"}, {20019, "0"}}, Form::Runs},
         {"evolution, no species", "SpectralIntegralVarModule", 15011, Evolution(), {{20019, "0"}}, Form::Refuses},
         // Algebraic selection: any count.
         {"algebraic selection, count 0", "SVDSelectionModule", 14001, {}, {{14006, "0"}}, Form::Runs},

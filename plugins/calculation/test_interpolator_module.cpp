@@ -472,11 +472,11 @@ bool TestInterpolatorModule::ReadRun(const tinterp::Settings& s, Run& run, Spect
         calc::LogError(host, calc::kParameterError);
         return false;
     }
-    // Each measurement files one reconstruction per target (or response) on the rule's grid
-    // and keeps its noise per channel.
+    // Each measurement makes a reconstruction and a ground truth per target (or a
+    // reconstruction per response) on the rule's grid and keeps its noise per channel.
     const double items = static_cast<double>(run.responseMode ? run.allResponses.size() : run.targets.size());
     const double points = allRules.empty() ? 0.0 : static_cast<double>(allRules.front()->GetPointCount());
-    const double bytesEach = std::max(1.0, items) * (sizeof(Spectrum) + points * sizeof(SPoint)
+    const double bytesEach = std::max(1.0, items) * (2 * (sizeof(Spectrum) + points * sizeof(SPoint))
                                                      + std::max(1, run.allChannels) * sizeof(double));
     if (!CountFitsMemory("MessCount", s.messCount, 1, bytesEach))
         return false;

@@ -244,6 +244,8 @@ void CreateInterpolatorForm::ExchangeFields(CDataExchange* pDX)
     calc::ExchangeDouble(pDX, m_wiener2, p, "RegWiener2");
     int adMode = *p.getIntParameter("ADMode");
     DDX_Text(pDX, m_adMode, adMode);
+    // The training quantises to 0 (none) to 32 bits; a negative depth has no levels.
+    DDV_MinMaxInt(pDX, adMode, 0, CreateInterpolatorModule::kMaxAdBits);
     if (pDX->m_bSaveAndValidate)
         p.setIntParameter("ADMode", adMode);
     calc::ExchangeDouble(pDX, m_channelNoise, p, "SimChannelNoise");

@@ -144,7 +144,8 @@ CreateInterpolatorModule::CreateInterpolatorModule()
     p.addDoubleParameter("RegGauss", "", 0, 0, 1, 0);
     p.addDoubleParameter("MSEStop", "", 0, 0, 10000, 0);
     p.addStringParameter("SpecMSEWeightTarget", "", "", "");
-    p.addIntParameter("ADMode", "Wertequantisierung simulieren", 0, 0, 24, 0);
+    // Every bit depth the training quantises to, as the form takes it.
+    p.addIntParameter("ADMode", "Wertequantisierung simulieren", 0, 0, kMaxAdBits, 0);
     p.addBoolParameter("QuantChan", "kanalweise Quantisierung simulieren", false, false);
     p.addBoolParameter("EvoOpt", "evolutionäre Optimierung", false, false);
     p.addBoolParameter("InterpolPP", "Nachbearbeitung der Verrechnung", false, false);
@@ -170,11 +171,11 @@ calc::OwnRange CreateInterpolatorModule::OwnRangeOf(const std::string& name)
 {
     using calc::OwnRange;
     static const std::map<std::string, OwnRange, std::less<>> own = {
-        {"IterCount", OwnRange::RaisedBelow}, {"RegTV", OwnRange::Absolute},
-        {"RegI2max", OwnRange::Absolute},     {"RegPositivity", OwnRange::Absolute},
-        {"RegGauss", OwnRange::Absolute},     {"RegWiener1", OwnRange::AsItStands},
-        {"RegWiener2", OwnRange::AsItStands}, {"MSEStop", OwnRange::AsItStands},
-        {"RegI2min", OwnRange::Unused}};
+        {"IterCount", OwnRange::RaisedBelow},  {"RegTV", OwnRange::AsItStands},
+        {"RegI2max", OwnRange::Absolute},      {"RegPositivity", OwnRange::AsItStands},
+        {"RegGauss", OwnRange::Absolute},      {"RegWiener1", OwnRange::AsItStands},
+        {"RegWiener2", OwnRange::AsItStands},  {"MSEStop", OwnRange::AsItStands},
+        {"SimChannelNoise", OwnRange::AsItStands}, {"RegI2min", OwnRange::Unused}};
     const auto it = own.find(name);
     return it == own.end() ? OwnRange::None : it->second;
 }
@@ -293,6 +294,11 @@ const char* CreateInterpolatorModule::SelectionError(const Selections& in, bool 
         return kIlluTargets;
     if (in.illu.size() >= 2)
         return kIlluGroup;
+    return nullptr;
+}
+
+const char* CreateInterpolatorModule::TargetError(const Selections& in)
+{
     if (in.targets.empty())
         return kNoTargets;
     if (in.weight.size() >= 2)
@@ -328,7 +334,9 @@ std::string ResultPrefix(ns_param::Paramora& p, int runMark)
 
 bool CreateInterpolatorModule::createinterpolator()
 {
-    RunScope run(*this, Numbers::Read, kSpectra | kClipboard);
+    // The question and the lines of the selections come in their own order, each before the
+    // numbers read after it.
+    RunScope run(*this, Numbers::AfterOwnChecks, kSpectra | kClipboard);
     if (!run)
         return false;
     ModuleInterface* host = run.host;
@@ -351,7 +359,17 @@ bool CreateInterpolatorModule::createinterpolator()
         calc::LogError(host, error);
         return false;
     }
+    // The count of iterations and the weights, then the sensors, then the noise and the
+    // quantisation, then the targets.
+    if (!ParametersInRangeExcept({"SimChannelNoise", "ADMode"}))
+        return false;
     if (const char* error = SelectionError(in, grouped)) {
+        calc::LogError(host, error);
+        return false;
+    }
+    if (!ParametersInRange({"SimChannelNoise", "ADMode"}))
+        return false;
+    if (const char* error = TargetError(in)) {
         calc::LogError(host, error);
         return false;
     }
@@ -632,7 +650,7 @@ bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& pre
     };
     if (!bySens && g.responses.empty())
         return fail(MB_EMPTY_INPUT);
-    if (s.adBits < 0 || s.adBits > 24) {
+    if (s.adBits < 0 || s.adBits > kMaxAdBits) {
         calc::LogError(host, calc::kParameterError);
         return false;
     }

@@ -43,9 +43,13 @@ public:
 
     const CRuntimeClass* GetEditorClass() override;
     std::vector<SAutomationPtrList> GetAutomationPtr() override;
-    // A count below 1 trains once; the regularisation weights count by their absolute value;
-    // the Wiener weights and the stop threshold go to the training as they stand; "RegI2min"
-    // is not read.
+    // The largest bit depth of the simulated quantisation.
+    static constexpr int kMaxAdBits = 32;
+
+    // A count below 1 trains once; the regularisation weights count by their absolute value,
+    // the total variation, the positivity and the channel noise of any size (the training
+    // refuses what leaves the doubles); the Wiener weights and the stop threshold go to the
+    // training as they stand; "RegI2min" is not read.
     calc::OwnRange OwnRangeOf(const std::string& name) override;
 
     // "createinterpolator": trains and files the rule; false, with a log line, when it fails.
@@ -79,9 +83,10 @@ private:
                                   std::vector<Group>& groups);
     static const char* SensitivityGroups(SpectrumTree& tree, const std::string& text, std::vector<Group>& groups);
     static const char* ResponseGroups(ClipboardTree& clipboard, const std::string& text, std::vector<Group>& groups);
-    // The first error line of the selections, or null: before sorting, the kinds and counts;
-    // after it, the grids.
+    // The first error line of the selections, or null: before sorting, the sensors' kinds and
+    // counts and the illumination, then the targets and the error weight; after it, the grids.
     static const char* SelectionError(const Selections& in, bool grouped);
+    static const char* TargetError(const Selections& in);
     static const char* GridError(const Selections& in);
     // Trains one group's rule and files it under prefix; false, with the line logged, when it
     // fails.

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cfloat>
 
 IMPLEMENT_DYNCREATE(CNormalizeForm, CModuleEditor)
 
@@ -276,7 +277,8 @@ void CNormalizeForm::ExchangeFields(CDataExchange* pDX)
     calc::ExchangeString(pDX, m_targetGroup, p, "TargetGroup");
     calc::ExchangeString(pDX, m_refSpec, p, "RefSpecDesc");
     calc::ExchangeString(pDX, m_searchText, p, "SuchStr");
-    calc::ExchangeDouble(pDX, m_xStart, p, "XStart");
+    // Below 0 nm the grid's wavelengths would all be filed at 0 nm.
+    calc::ExchangeDouble(pDX, m_xStart, p, "XStart", 0, DBL_MAX);
     calc::ExchangeDouble(pDX, m_xEnd, p, "XEnd");
     calc::ExchangeDouble(pDX, m_xStep, p, "XStep", 0.01, 1000000);
     calc::ExchangeDouble(pDX, m_xShift, p, "XShift");

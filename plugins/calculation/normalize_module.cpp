@@ -9,6 +9,7 @@
 #include <embrel/normalize_spek.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <set>
@@ -110,12 +111,14 @@ NormalizeModule::NormalizeModule()
         m_interpolators.addEntry(entry);
 
     ns_param::Paramora& p = getParameters();
+    // The run takes what the form takes: any offset and shift, any grid from 0 nm on that the
+    // grid rule can count (the run's own line refuses one it cannot).
     p.addDoubleParameter("SigScale", "", 1, 0, 1000000, 1);
-    p.addDoubleParameter("SigOffset", "", 0, -1000000, 1000000, 0);
-    p.addDoubleParameter("XStart", "", 0, 0, 1000000, 0);
-    p.addDoubleParameter("XEnd", "", 0, 0, 1000000, 0);
+    p.addDoubleParameter("SigOffset", "", 0, -DBL_MAX, DBL_MAX, 0);
+    p.addDoubleParameter("XStart", "", 0, 0, DBL_MAX, 0);
+    p.addDoubleParameter("XEnd", "", 0, 0, DBL_MAX, 0);
     p.addDoubleParameter("XStep", "", 1, 0.01, 1000000, 0);
-    p.addDoubleParameter("XShift", "", 0, -1000000, 1000000, 0);
+    p.addDoubleParameter("XShift", "", 0, -DBL_MAX, DBL_MAX, 0);
     p.addStringParameter("SpecDesc", "", "", "");
     p.addStringParameter("RefSpecDesc", "", "", "");
     p.addStringParameter("TargetGroup", "", "", "");

@@ -168,7 +168,8 @@ void CPlanckianSourceForm::ExchangeFields(CDataExchange* pDX)
     ns_param::Paramora& p = GetModule()->getParameters();
     const bool save = pDX->m_bSaveAndValidate;
 
-    calc::ExchangeDouble(pDX, m_temperature, p, "Temperature");
+    // A negative temperature has no black body; the hottest is the run's own limit.
+    calc::ExchangeDouble(pDX, m_temperature, p, "Temperature", 0, PlanckianSourceModule::kMaxTemperature);
     double start = *p.getDoubleParameter("XStart");
     DDX_Text(pDX, m_start, start);
     if (save && !m_start->text().trimmed().isEmpty()) {

@@ -5,6 +5,7 @@
 #include <embrel/spek_container.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <locale>
 #include <memory>
@@ -35,16 +36,20 @@ PlanckianSourceModule::PlanckianSourceModule()
     : calc::CalcModule("Calculation_PlanckianSource")
 {
     ns_param::Paramora& p = getParameters();
-    p.addDoubleParameter("Temperature", "", 2892, 0, 1000000, 2892);
-    p.addDoubleParameter("XStart", "", 380, 0, 1000000, 380);
-    p.addDoubleParameter("XEnd", "", 780, 0, 1000000, 780);
-    p.addDoubleParameter("XStep", "", 2, 0.01, 1000000, 2);
+    // The run takes what the form takes: any grid the grid rule can count (its own line
+    // refuses one of too many points), and temperatures up to the hottest it can compute.
+    p.addDoubleParameter("Temperature", "", 2892, 0, kMaxTemperature, 2892);
+    p.addDoubleParameter("XStart", "", 380, 0, DBL_MAX, 380);
+    p.addDoubleParameter("XEnd", "", 780, 0, DBL_MAX, 780);
+    p.addDoubleParameter("XStep", "", 2, 0.01, DBL_MAX, 2);
     p.addStringParameter("TargetGroup", "", "", "");
     p.addIntParameter("IntPrec", "", 0, 0, 8, 0);
     p.addBoolParameter("MaximumNormalize", "", true, true);
     p.addBoolParameter("WLNormalize", "", false, false);
     p.addIntParameter("NormLambda", "", 0, 0, 1000000, 0);
-    p.addDoubleParameter("NormValue", "", 1, 0, 1000000, 1);
+    // Any value at the wavelength: the spectrum is scaled by it, and refused where that
+    // leaves the doubles.
+    p.addDoubleParameter("NormValue", "", 1, -DBL_MAX, DBL_MAX, 1);
 }
 
 PlanckianSourceModule::~PlanckianSourceModule() = default;
@@ -59,7 +64,7 @@ calc::OwnRange PlanckianSourceModule::OwnRangeOf(const std::string& name)
     ns_param::Paramora& p = getParameters();
     const bool wlNormalize = *p.getBoolParameter("WLNormalize");
     if (name == "NormLambda")
-        return wlNormalize ? calc::OwnRange::None : calc::OwnRange::Unused;
+        return wlNormalize ? calc::OwnRange::AsItStands : calc::OwnRange::Unused;
     if (name == "NormValue")
         return wlNormalize && *p.getIntParameter("NormLambda") != 0 ? calc::OwnRange::None : calc::OwnRange::Unused;
     return calc::OwnRange::None;
@@ -161,7 +166,15 @@ bool PlanckianSourceModule::calculate()
         }
         const double at = (*spectrum)[nearest].y;
         const double by = normValue / at;
-        if (at == 0 || !std::isfinite(by))
+        double largest = 0;
+        for (int i = 0; i < n; ++i)
+            largest = std::max(largest, std::fabs((*spectrum)[i].y));
+        if (at != 0 && !std::isfinite(largest * by)) {
+            // The scaled values would leave the doubles: nothing is filed.
+            calc::LogError(host, calc::kParameterError);
+            return false;
+        }
+        if (at == 0)
             calc::LogHint(host, "Hinweis: Der Wert bei " + std::to_string(normLambda)
                                     + " nm ist 0. Die Normierung auf die Wellenlänge entfällt.");
         else

@@ -11,6 +11,10 @@ public:
     static constexpr double kC2 = 1.9864474730302773e-25;
     static constexpr double kBoltzmann = 1.380649e-23;
 
+    // The hottest temperature whose exitance stays finite at every wavelength the form takes
+    // (0.01 nm and above); a negative temperature has no exitance, so the form refuses it.
+    static constexpr double kMaxTemperature = 1e270;
+
     PlanckianSourceModule();
     ~PlanckianSourceModule() override;
 
@@ -23,7 +27,8 @@ public:
     bool calculate();
 
     // "NormLambda" is read only with "WLNormalize", "NormValue" only where "NormLambda" is not
-    // 0 as well: the form greys both fields without the box and keeps what they hold.
+    // 0 as well: the form greys both fields without the box and keeps what they hold. Any
+    // wavelength finds its nearest point (point 0 beyond 10000 nm).
     calc::OwnRange OwnRangeOf(const std::string& name) override;
 
     // Exitance in W / (m^2 nm) at a wavelength in nm; 0 for a wavelength <= 0 (and where

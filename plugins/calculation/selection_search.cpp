@@ -374,7 +374,9 @@ std::vector<EvoMember> EvolutionarySearch(const std::vector<int>& candidates, co
                                           const EvoCallbacks& callbacks, EvoShared& shared)
 {
     std::vector<EvoMember> best;
-    const int recombStart = settings.recombination < 1 ? settings.cycles * 2 / 3 : settings.recombination;
+    const int recombStart = settings.recombination < 1
+                                ? static_cast<int>(static_cast<long long>(settings.cycles) * 2 / 3)
+                                : settings.recombination;
     for (int species = 0; species < settings.species && !shared.stop; ++species) {
         std::vector<int> order = candidates;
         std::uint32_t state = species < static_cast<int>(settings.seeds.size()) ? settings.seeds[species] : 0;

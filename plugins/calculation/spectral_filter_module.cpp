@@ -60,10 +60,17 @@ calc::OwnRange SpectralFilterModule::OwnRangeOf(const std::string& name)
         // Passes or width of filter 2, width of the median, steps of the continuity filter.
         if (filter == kMean2 && !adaptive)
             return OwnRange::Clamped;
-        return filter == kMean2 || filter == kMedian || filter == kContinuity ? OwnRange::None : OwnRange::Unused;
+        // The adaptive smoothing's window is cut at the spectrum's ends, so any width works
+        // (one below 1 leaves the values as they are).
+        if (filter == kMean2)
+            return OwnRange::AsItStands;
+        return filter == kMedian || filter == kContinuity ? OwnRange::None : OwnRange::Unused;
     }
-    // The sensitivity: the outlier test of the median and the continuity filter.
-    return (filter == kMedian && adaptive) || filter == kContinuity ? OwnRange::None : OwnRange::Unused;
+    // The sensitivity: any threshold of the median's outlier test; the continuity filter's
+    // share of 0 to 1 (the form's range).
+    if (filter == kMedian && adaptive)
+        return OwnRange::AsItStands;
+    return filter == kContinuity ? OwnRange::None : OwnRange::Unused;
 }
 
 bool SpectralFilterModule::ReadSettings(ModuleInterface* host, ns_param::Paramora& p, Settings& settings)
@@ -80,8 +87,9 @@ bool SpectralFilterModule::ReadSettings(ModuleInterface* host, ns_param::Paramor
     GroupedStringProc(selection, 16);
     SingleStringProc(selection, 16);
 
-    if (f.filter < 0 || ((f.filter == spectral_filter::kMedian || (f.filter == spectral_filter::kMean2 && f.adaptive))
-                         && f.steps < 1)) {
+    // The median needs a window; the adaptive smoothing cuts its window at the ends, so a
+    // width below 1 leaves the values as they are.
+    if (f.filter < 0 || (f.filter == spectral_filter::kMedian && f.steps < 1)) {
         calc::LogError(host, calc::kParameterError);
         return false;
     }

@@ -18,8 +18,9 @@ public:
     const CRuntimeClass* GetEditorClass() override;
     std::vector<SAutomationPtrList> GetAutomationPtr() override;
     // The binomial smoothing (filter 2 without "FilterAdaptiv") takes "AMISteps" of 1 or less
-    // as one and of 3 or more as three; filters 0, 1, 3 and 4 do not read "AMISteps", and only
-    // the continuity filter and the median's outlier test ("FilterAdaptiv") read "AMIVal".
+    // as one and of 3 or more as three, the adaptive smoothing any width; filters 0, 1, 3 and 4
+    // do not read "AMISteps", and only the continuity filter and the median's outlier test
+    // ("FilterAdaptiv", any threshold) read "AMIVal".
     calc::OwnRange OwnRangeOf(const std::string& name) override;
 
     // "SpectralFilter": the filter "Filter" (or the number "FilterSel") on the spectra of

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 
+#include <climits>
 #include <utility>
 
 IMPLEMENT_DYNCREATE(SpectralIntegralVarForm, CModuleEditor)
@@ -416,6 +417,9 @@ void SpectralIntegralVarForm::ExchangeFields(CDataExchange* pDX)
     for (const auto& [edit, name] : integers) {
         int value = *p.getIntParameter(name);
         DDX_Text(pDX, edit, value);
+        // No generation or species would leave the evolution's progress without a measure.
+        if (save && edit != m_specCount->lineEdit())
+            DDV_MinMaxInt(pDX, value, 1, INT_MAX);
         p.setIntParameter(name, value);
     }
     const long long evoCount = *p.getIntParameter("EvoCount");

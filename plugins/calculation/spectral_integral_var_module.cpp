@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -83,10 +84,12 @@ SpectralIntegralVarModule::SpectralIntegralVarModule()
         p.addStringParameter(name, "", "", "");
     p.addIntParameter("SpecCount", "", 1, 1, 10000, 1);
     // From 50 generations, where the form's arrows start: the run takes what the form offers.
-    p.addIntParameter("EvoCount", "", 500, 50, 250000, 500);
-    p.addIntParameter("EvoSpzCount", "", 3, 1, 50, 3);
+    // Any count of generations and species from 1 on, as the form takes them (the species only
+    // as many as fit the memory); the recombination starts at two thirds of the generations.
+    p.addIntParameter("EvoCount", "", 500, 1, INT_MAX, 500);
+    p.addIntParameter("EvoSpzCount", "", 3, 1, INT_MAX, 3);
     p.addIntParameter("EvoPopul", "", 4, 2, 16, 4);
-    p.addIntParameter("EvoRecomb", "", 500, 0, 250000, 500);
+    p.addIntParameter("EvoRecomb", "", 500, 0, INT_MAX, 500);
     p.addDoubleParameter("NormVal", "", 10.0, 0.0, 100.0, 10.0);
     p.addDoubleParameter("SIVSpecMaxOverlap", "", 100.0, 0.0, 100.0, 100.0);
     p.addBoolParameter("Overlap", "Überlappung berücksichtigen", false, false);
@@ -535,12 +538,13 @@ void FileChosen(SpectrumTree& tree, const sivar::Run& run, const sivar::Outcome&
 
 } // namespace
 
-// The count has its own lines before the range rule (more than the targets: refused with its
-// line; more than the sensors: lowered). The screening files what it sets aside, so the range
-// rule for every other number comes first; OwnRangeOf leaves out what this run does not read.
+// The norm's type and the evolution's numbers come before the question, the question and the
+// method's line before the other numbers; the screening files what it sets aside, so every
+// number is checked before it. The count has its own lines (more than the targets: refused;
+// more than the sensors: lowered). OwnRangeOf leaves out what this run does not read.
 std::optional<sivar::Run> SpectralIntegralVarModule::ReadRun(const sivar::Settings& s, SpectrumTree& tree)
 {
-    if (!ParametersInRangeExcept({"SpecCount"}))
+    if (!ParametersInRange({"NormType", "EvoCount", "EvoSpzCount", "EvoPopul", "EvoRecomb"}))
         return std::nullopt;
     ns_param::Paramora& p = getParameters();
     sivar::Run run;
@@ -551,8 +555,6 @@ std::optional<sivar::Run> SpectralIntegralVarModule::ReadRun(const sivar::Settin
     run.targets = Fetch(tree, *p.getStringParameter("WSpecDesc"));
     run.secondary = Fetch(tree, *p.getStringParameter("WSpecDesc2"));
     run.starts = Fetch(tree, *p.getStringParameter("StartSpec"));
-    if (s.checkSpecs && !run.sensors.empty())
-        ScreenSensors(s, run, tree);
     if (s.evolutionSel) {
         const platform::PromptAnswer answer =
             platform::GetPrompter().Prompt(nullptr, QString(), QString::fromUtf8(kEvoQuestion),
@@ -566,6 +568,10 @@ std::optional<sivar::Run> SpectralIntegralVarModule::ReadRun(const sivar::Settin
         calc::LogError(host, kNoMethod);
         return std::nullopt;
     }
+    if (!ParametersInRangeExcept({"SpecCount"}))
+        return std::nullopt;
+    if (s.checkSpecs && !run.sensors.empty())
+        ScreenSensors(s, run, tree);
     if (const char* line = InputError(s, run)) {
         calc::LogError(host, line);
         return std::nullopt;
@@ -582,10 +588,14 @@ std::optional<sivar::Run> SpectralIntegralVarModule::ReadRun(const sivar::Settin
                                      .c_str());
         run.specCount = sensorCount;
     }
-    // The count the run takes, lowered to the sensors, still within its range.
-    if (!ValueInRange("SpecCount", run.specCount))
-        return std::nullopt;
+    // A count of start spectra or fewer leaves nothing to choose: the start configuration is
+    // rated and the search ends with its line.
     run.wanted = std::max(0, run.specCount - run.startCount);
+    if (s.evolutionSel
+        && !CountFitsMemory("EvoSpzCount", *p.getIntParameter("EvoSpzCount"), 1,
+                            sizeof(std::uint32_t) + sizeof(selection::EvoMember)
+                                + static_cast<double>(run.wanted) * sizeof(int)))
+        return std::nullopt;
     return run;
 }
 
@@ -630,6 +640,10 @@ calc::OwnRange SpectralIntegralVarModule::OwnRangeOf(const std::string& name)
             return OwnRange::Unused;
         return name == "EvoRecomb" ? OwnRange::RaisedBelow : OwnRange::None;
     }
+    // Any count: one of the start spectra or fewer chooses nothing, one above the sensors is
+    // lowered to them, one above the targets has its own line.
+    if (name == "SpecCount")
+        return OwnRange::AsItStands;
     const bool normSpecs = *p.getBoolParameter("NormSpecs");
     if (name == "NormType")
         return normSpecs ? OwnRange::None : OwnRange::Unused;

@@ -86,7 +86,8 @@ public:
     // "NormVal" but for the integral norm, "SearchAfterType" without "SearchAfter" and a
     // secondary weighting, the overlap and distance limits without the evolution, "Overlap"
     // and start spectra. An "EvoRecomb" below 1 starts the recombination at two thirds of
-    // "EvoCount".
+    // "EvoCount". Any "SpecCount" is taken: one of the start spectra or fewer leaves nothing to
+    // choose, one above the sensors is lowered to them, one above the targets has its own line.
     calc::OwnRange OwnRangeOf(const std::string& name) override;
 
     // "spectralintegralvarselection": the run; false, with a log line and nothing filed, on

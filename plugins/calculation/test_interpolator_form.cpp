@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <climits>
+
 IMPLEMENT_DYNCREATE(TestInterpolatorForm, CModuleEditor)
 
 const CRuntimeClass* TestInterpolatorModule::GetEditorClass()
@@ -129,9 +131,10 @@ void TestInterpolatorForm::SensorCheck()
 void TestInterpolatorForm::ExchangeFields(CDataExchange* pDX)
 {
     ns_param::Paramora& p = GetModule()->getParameters();
-    // The count is taken as it stands; the run checks it.
+    // Without a measurement the run would reconstruct nothing and still end as a success.
     int messCount = *p.getIntParameter("MessCount");
     DDX_Text(pDX, m_messCount, messCount);
+    DDV_MinMaxInt(pDX, messCount, 1, INT_MAX);
     p.setIntParameter("MessCount", messCount);
     calc::ExchangeCheck(pDX, m_randomSign, p, "RandomSign");
     calc::ExchangeString(pDX, m_responses, p, "MessSystemSamples");

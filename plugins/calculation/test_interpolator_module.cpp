@@ -13,6 +13,7 @@
 #include <embrel/normalize_spek.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -70,7 +71,9 @@ TestInterpolatorModule::TestInterpolatorModule()
     p.addDoubleParameter("RangeOfValueMin", "Ergebniswerteintervall", 0, -10000000, 100000000, 0);
     p.addDoubleParameter("RangeOfValueMax", "Ergebniswerteintervall", 100, -10000000, 100000000, 100);
     p.addIntParameter("ADMode", "Wertequantisierung", 0, 0, 24, 0);
-    p.addIntParameter("MessCount", "Mehrfachmessungen", 1, 1, 1000, 1);
+    // Any count of measurements from 1 on, as the form takes it, as far as their results fit
+    // the memory.
+    p.addIntParameter("MessCount", "Mehrfachmessungen", 1, 1, INT_MAX, 1);
     p.addBoolParameter("QuantChan", "kanalweise Quantisierung vornehmen", false, false);
     p.addBoolParameter("GroupedProcessing", "Gruppen sequentiell prozessieren", false, false);
     p.addBoolParameter("NormedProcessing", "Normalisiert prozessieren", false, false);
@@ -465,10 +468,18 @@ bool TestInterpolatorModule::ReadRun(const tinterp::Settings& s, Run& run, Spect
         const auto first = calc::ClpValues(*run.allResponses.front());
         run.allChannels = first ? static_cast<int>(first->size()) : 0;
     }
-    if (s.method < 0 || s.method > 5 || s.messCount < 1 || s.messCount > 1000 || s.adMode < 0 || s.adMode > 24) {
+    if (s.method < 0 || s.method > 5 || s.messCount < 1 || s.adMode < 0 || s.adMode > 24) {
         calc::LogError(host, calc::kParameterError);
         return false;
     }
+    // Each measurement makes a reconstruction and a ground truth per target (or a
+    // reconstruction per response) on the rule's grid and keeps its noise per channel.
+    const double items = static_cast<double>(run.responseMode ? run.allResponses.size() : run.targets.size());
+    const double points = allRules.empty() ? 0.0 : static_cast<double>(allRules.front()->GetPointCount());
+    const double bytesEach = std::max(1.0, items) * (2 * (sizeof(Spectrum) + points * sizeof(SPoint))
+                                                     + std::max(1, run.allChannels) * sizeof(double));
+    if (!CountFitsMemory("MessCount", s.messCount, 1, bytesEach))
+        return false;
     run.messCount = s.messCount;
     run.valNoise = s.valNoise;
     run.stopBand = s.stopBand;

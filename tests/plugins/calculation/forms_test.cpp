@@ -445,15 +445,14 @@ TEST_F(PlanckFormTest, CalculateRunsBetweenStartAndEndCalculation)
 }
 
 // A value left in the greyed normalisation fields does not stop the run; with the box checked
-// the run reads it and refuses it with the range line.
+// the run reads it and scales the spectrum to it, a negative value as well.
 TEST_F(PlanckFormTest, GreyedNormalisationFieldsDoNotStopTheRun)
 {
-    const std::string refusal = "Fehler: Parameter 'NormValue' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
     const struct {
         bool wavelength;
         const char* normLambda;
         bool filed;
-    } rows[] = {{false, "0", true}, {false, "555", true}, {true, "555", false}};
+    } rows[] = {{false, "0", true}, {false, "555", true}, {true, "555", true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.wavelength ? "checked " : "cleared ") + r.normLambda);
         host.spectra.ClearTree();
@@ -468,7 +467,18 @@ TEST_F(PlanckFormTest, GreyedNormalisationFieldsDoNotStopTheRun)
         EXPECT_TRUE(prompter.shown.empty());
         EXPECT_EQ(*P().getDoubleParameter("NormValue"), -5) << "the field is taken as it stands";
         EXPECT_EQ(host.spectra.GetInserterByName("Planckian_2892") != nullptr, r.filed);
-        EXPECT_EQ(host.LogTexts(), r.filed ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+        EXPECT_EQ(host.LogTexts(), std::vector<std::string>{});
+        if (r.wavelength) {
+            const Spectrum* planck = host.spectra.GetInserterByName("Planckian_2892");
+            ASSERT_NE(planck, nullptr);
+            double nearest = 0, best = 1e300;
+            for (int i = 0; i < planck->GetPointCount(); ++i)
+                if (std::fabs((*planck)[i].x - 555) < best) {
+                    best = std::fabs((*planck)[i].x - 555);
+                    nearest = (*planck)[i].y;
+                }
+            EXPECT_DOUBLE_EQ(nearest, -5) << "the value at the wavelength";
+        }
     }
 }
 

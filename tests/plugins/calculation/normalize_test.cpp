@@ -143,14 +143,15 @@ TEST_F(Normalize, BadParametersStopTheRun)
         {"NaN start", "XStart", nan, kParameterError},
         {"step 0", "XStep", 0, kParameterError},
         // What that check lets through gets the range line of the first number outside.
-        {"infinite end", "XEnd", std::numeric_limits<double>::infinity(), outside("XEnd", "0 bis 1e+06")},
+        {"infinite end", "XEnd", std::numeric_limits<double>::infinity(), outside("XEnd", "0 bis 1.79769e+308")},
         {"negative step (never ended)", "XStep", -1, outside("XStep", "0.01 bis 1e+06")},
         {"NaN step", "XStep", nan, outside("XStep", "0.01 bis 1e+06")},
         {"more than 10^7 points", "XStep", 1e-6, outside("XStep", "0.01 bis 1e+06")},
-        {"fine grid of a shift above 10^7 points", "XEnd", 2.5e6, outside("XEnd", "0 bis 1e+06")},
+        // An end of any size is taken, and a grid it makes too large has the run's own line.
+        {"fine grid of a shift above 10^7 points", "XEnd", 2.5e6, kParameterError},
         {"NaN scale", "SigScale", nan, outside("SigScale", "0 bis 1e+06")},
         {"infinite offset", "SigOffset", std::numeric_limits<double>::infinity(),
-         outside("SigOffset", "-1e+06 bis 1e+06")},
+         outside("SigOffset", "-1.79769e+308 bis 1.79769e+308")},
         {"interpolator number 4", "InterpolatorSel", 4, outside("InterpolatorSel", "0 bis 3")},
         {"extrapolator number -1", "ExtrapolatorSel", -1, outside("ExtrapolatorSel", "0 bis 3")},
         {"negative draws", "RandomAnz", -1, outside("RandomAnz", "0 bis 1e+06")},

@@ -211,9 +211,9 @@ TEST_F(Planck, BadParametersFileNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const char* step = "Fehler: Parameter 'XStep' liegt außerhalb des zulässigen Bereichs (0.01 bis 1e+06)!";
+    const char* step = "Fehler: Parameter 'XStep' liegt außerhalb des zulässigen Bereichs (0.01 bis 1.79769e+308)!";
     const char* temperature =
-        "Fehler: Parameter 'Temperature' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
+        "Fehler: Parameter 'Temperature' liegt außerhalb des zulässigen Bereichs (0 bis 1e+270)!";
     struct Row {
         const char* parameter;
         double value;
@@ -227,7 +227,7 @@ TEST_F(Planck, BadParametersFileNothing)
         {"Temperature", nan, temperature},
         {"Temperature", 1e300, temperature},
         {"Temperature", inf, temperature},
-        {"XEnd", inf, "Fehler: Parameter 'XEnd' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!"},
+        {"XEnd", inf, "Fehler: Parameter 'XEnd' liegt außerhalb des zulässigen Bereichs (0 bis 1.79769e+308)!"},
         // Inside the range: the grid is refused by its own rule.
         {"XStep", 0.01, nullptr},
     };
@@ -263,13 +263,15 @@ TEST_F(Planck, BadParametersFileNothing)
 
 // The value and the wavelength of the normalisation are read only with "WLNormalize", the
 // value only where the wavelength is not 0 as well: a value left in a greyed field does not
-// stop the run, one the run reads gets the range line.
+// stop the run. Any wavelength finds its nearest point and any finite value scales to it; one
+// that is not a number gets the range line, one that drives the spectrum beyond the doubles
+// the run's own line.
 TEST_F(Planck, NormalisationNumbersAreCheckedWhereTheRunReadsThem)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::string value = "Fehler: Parameter 'NormValue' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
-    const std::string wavelength =
-        "Fehler: Parameter 'NormLambda' liegt außerhalb des zulässigen Bereichs (0 bis 1e+06)!";
+    const std::string value =
+        "Fehler: Parameter 'NormValue' liegt außerhalb des zulässigen Bereichs (-1.79769e+308 bis 1.79769e+308)!";
+    const std::string overflow = "Fehler: Das Funktionsmodul wurde nicht korrekt parametriert. ";
     const struct {
         bool wlNormalize;
         int normLambda;
@@ -281,10 +283,11 @@ TEST_F(Planck, NormalisationNumbersAreCheckedWhereTheRunReadsThem)
         {false, -5, 1, nullptr},
         {true, 0, -5, nullptr},
         {true, 0, nan, nullptr},
-        {true, 555, -5, &value},
+        {true, 555, -5, nullptr},
         {true, 555, nan, &value},
-        {true, -5, 1, &wavelength},
-        {true, 2000000, 1, &wavelength},
+        {true, 555, 1e308, &overflow},
+        {true, -5, 1, nullptr},
+        {true, 2000000, 1, nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.wlNormalize) + " " + std::to_string(r.normLambda) + " "
@@ -303,9 +306,21 @@ TEST_F(Planck, NormalisationNumbersAreCheckedWhereTheRunReadsThem)
         } else {
             EXPECT_TRUE(host.log.empty()) << host.log.front().text;
             ASSERT_NE(host.spectra.GetInserterByName("Planckian_2892"), nullptr);
-            // Scaled to the maximum only: the value at a wavelength of 0 is never applied.
             const std::vector<double> y = Ys(*Result());
-            EXPECT_DOUBLE_EQ(*std::max_element(y.begin(), y.end()), 1.0);
+            if (r.wlNormalize && r.normLambda != 0) {
+                // The point nearest the wavelength (the first point beyond 10000 nm) takes the value.
+                const std::vector<double> x = Xs(*Result());
+                std::size_t nearest = 0;
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    if (std::fabs(x[i] - r.normLambda) < std::fabs(x[nearest] - r.normLambda))
+                        nearest = i;
+                if (std::fabs(x[nearest] - r.normLambda) >= 10000)
+                    nearest = 0;
+                EXPECT_DOUBLE_EQ(y[nearest], r.normValue);
+            } else {
+                // Scaled to the maximum only: the value at a wavelength of 0 is never applied.
+                EXPECT_DOUBLE_EQ(*std::max_element(y.begin(), y.end()), 1.0);
+            }
         }
     }
 }

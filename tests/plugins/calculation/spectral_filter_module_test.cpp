@@ -133,7 +133,6 @@ TEST_F(Filtering, ErrorsFileNothing)
         {"binomial 2 passes on 5", 2, "M", 1, false, kTooShort},
         // Numbers outside their registered ranges.
         {"median width 0", 5, "M", 0, false, kStepsOutside},
-        {"adaptive mean width 0", 2, "M", 0, true, kStepsOutside},
         {"filter 7", 7, "M", 3, false, "Fehler: Parameter 'FilterSel' liegt außerhalb des zulässigen Bereichs (0 bis 6)!"},
         // The selection's own lines come before the range rule.
         {"nothing, filter 7", 7, "nichts", 3, false, "Fehler: Es wurden keine Spektren ausgewählt!"},
@@ -180,7 +179,10 @@ TEST_F(Filtering, NumbersOnlyTheChosenFilterReadsAreChecked)
         {1, true, "AMISteps", -7, nullptr},
         {3, false, "AMISteps", 0, nullptr},
         {4, false, "AMISteps", 100, nullptr},
-        {2, true, "AMISteps", 100, &kSteps},
+        // The adaptive smoothing takes any width, the median's outlier test any threshold.
+        {2, true, "AMISteps", 100, nullptr},
+        {2, true, "AMISteps", 0, nullptr},
+        {2, true, "AMISteps", -5, nullptr},
         {5, false, "AMISteps", 100, &kSteps},
         {6, false, "AMISteps", 0, &kSteps},
         {0, false, "AMIVal", 5000, nullptr},
@@ -189,7 +191,9 @@ TEST_F(Filtering, NumbersOnlyTheChosenFilterReadsAreChecked)
         {3, false, "AMIVal", INFINITY, nullptr},
         {4, false, "AMIVal", 5000, nullptr},
         {5, false, "AMIVal", 5000, nullptr},
-        {5, true, "AMIVal", 5000, &kVal},
+        {5, true, "AMIVal", 5000, nullptr},
+        {5, true, "AMIVal", -1, nullptr},
+        {5, true, "AMIVal", NAN, &kVal},
         {6, false, "AMIVal", -1, &kVal},
     };
     for (const auto& row : rows) {

@@ -149,9 +149,6 @@ TEST(SpectralIntegralVar, InputChecksInTheirOrder)
              f.p().setDoubleParameter("NormVal", 101);
          },
          "Fehler: Parameter 'NormVal' liegt außerhalb des zulässigen Bereichs (0 bis 100)!"},
-        // A count the checks let through still meets its range.
-        {"count 0 from a script", [](SivFixture& f) { f.p().setIntParameter("SpecCount", 0); },
-         "Fehler: Parameter 'SpecCount' liegt außerhalb des zulässigen Bereichs (1 bis 10000)!"},
         {"one sample per class, no scatter within a class", [](SivFixture& f) { f.Set("WSpecDesc2", ""); },
          "Fehler: Die Datensituation ist nicht auswertbar. Bitte erhöhen Sie die Auswahlmenge und prüfen Sie, ob "
          "diese gleiche oder stark ähnliche Spektren beinhaltet!"},
@@ -164,6 +161,21 @@ TEST(SpectralIntegralVar, InputChecksInTheirOrder)
         EXPECT_FALSE(f.module.spectralintegralvarselection());
         ASSERT_FALSE(f.host.log.empty());
         EXPECT_EQ(f.host.log.back().text, c.message);
+        EXPECT_EQ(f.host.spectra.GetInserters().size(), before);
+    }
+    // A count the checks let through is taken: 0 (as the form's arrows offer it) or below leaves
+    // nothing to choose, and the search says so without a range line.
+    for (int count : {0, -3}) {
+        SCOPED_TRACE(count);
+        SivFixture f;
+        f.p().setIntParameter("SpecCount", count);
+        const std::size_t before = f.host.spectra.GetInserters().size();
+        f.module.spectralintegralvarselection();
+        ASSERT_FALSE(f.host.log.empty());
+        EXPECT_EQ(f.host.log.back().text, "Auswahlverfahren hat zu keiner Auswahl geführt. Bitte überprüfen Sie die "
+                                          "Datengrundlage und die Einstellungen!");
+        for (const auto& line : f.host.log)
+            EXPECT_EQ(line.text.find("liegt außerhalb"), std::string::npos) << line.text;
         EXPECT_EQ(f.host.spectra.GetInserters().size(), before);
     }
 }
@@ -369,18 +381,18 @@ TEST(SpectralIntegralVar, StatusLinesOfCollectingRatingAndPreparing)
 TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
 {
     // A number the chosen method or setting does not read runs whatever it holds (the form hides
-    // its field and keeps what was typed); one it reads keeps the range rule, before the
-    // evolution's question. The run takes every count of generations the form's arrows offer
-    // (from 50). Without a method no number is read: the run stops with its own line.
+    // its field and keeps what was typed); one it reads keeps the range rule, the norm's type
+    // and the evolution's numbers before the evolution's question, the others after it. The run
+    // takes every count of generations and species from 1 on. Without a method no number is
+    // read: the run stops with its own line.
     enum Method { kSequential, kEvolution, kNone };
     auto outside = [](const char* name, const char* range) {
         return std::string("Fehler: Parameter '") + name + "' liegt außerhalb des zulässigen Bereichs (" + range + ")!";
     };
-    const std::string kEvoCount = outside("EvoCount", "50 bis 250000");
+    const std::string kEvoCount = outside("EvoCount", "1 bis 2.14748e+09");
     const std::string kNoMethod = "Fehler: Bitte legen Sie in diesem Modus das Auswahlverfahren explizit fest!";
-    const std::string kEvoSpz = outside("EvoSpzCount", "1 bis 50");
+    const std::string kEvoSpz = outside("EvoSpzCount", "1 bis 2.14748e+09");
     const std::string kEvoPopul = outside("EvoPopul", "2 bis 16");
-    const std::string kEvoRecomb = outside("EvoRecomb", "0 bis 250000");
     const std::string kNormVal = outside("NormVal", "0 bis 100");
     const std::string kNormType = outside("NormType", "0 bis 1");
     const std::string kKeyType = outside("SearchAfterType", "0 bis 1");
@@ -391,6 +403,7 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
         Method method;
         std::function<void(SivFixture&)> set;
         const std::string* refusal; // null: no range line and the run files its choice
+        bool asked = false;         // the evolution's question comes before the refusal
     } rows[] = {
         {"sequential, 50 generations", kSequential, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 50); },
          nullptr},
@@ -406,16 +419,29 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
          nullptr},
         {"evolutionary, 50 generations", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 50); },
          nullptr},
-        {"evolutionary, 49 generations", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 49); },
+        {"evolutionary, 1 generation", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 1); },
+         nullptr},
+        {"evolutionary, 0 generations", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoCount", 0); },
          &kEvoCount},
+        // Stopped by the user after a while: the best so far is filed.
         {"evolutionary, 400000 generations", kEvolution,
-         [](SivFixture& f) { f.p().setIntParameter("EvoCount", 400000); }, &kEvoCount},
+         [](SivFixture& f) {
+             f.p().setIntParameter("EvoCount", 400000);
+             f.p().setIntParameter("EvoRecomb", 266666);
+             f.host.abortFrom = 0;
+             f.host.afterStatus = "Sensorkanalauswahl";
+         },
+         nullptr},
         {"evolutionary, 0 species", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoSpzCount", 0); },
          &kEvoSpz},
         {"evolutionary, population 17", kEvolution, [](SivFixture& f) { f.p().setIntParameter("EvoPopul", 17); },
          &kEvoPopul},
-        {"evolutionary, recombination beyond", kEvolution,
-         [](SivFixture& f) { f.p().setIntParameter("EvoRecomb", 300000); }, &kEvoRecomb},
+        {"evolutionary, 51 species", kEvolution,
+         [](SivFixture& f) {
+             f.p().setIntParameter("EvoCount", 2);
+             f.p().setIntParameter("EvoSpzCount", 51);
+         },
+         nullptr},
         {"no normalisation, level 150", kSequential, [](SivFixture& f) { f.p().setDoubleParameter("NormVal", 150); },
          nullptr},
         {"maximum norm, level not a number", kSequential,
@@ -464,7 +490,7 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
          },
          &kDistance},
         {"evolutionary, overlap limit not a number", kEvolution,
-         [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", NAN); }, &kOverlap},
+         [](SivFixture& f) { f.p().setDoubleParameter("SIVSpecMaxOverlap", NAN); }, &kOverlap, true},
         {"no method, 0 species", kNone, [](SivFixture& f) { f.p().setIntParameter("EvoSpzCount", 0); }, &kNoMethod},
         {"no method, overlap test, overlap limit not a number", kNone,
          [](SivFixture& f) {
@@ -497,7 +523,7 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
         if (r.refusal) {
             EXPECT_EQ(f.host.LogTexts(), std::vector<std::string>{*r.refusal});
             EXPECT_TRUE(f.Results().empty());
-            EXPECT_TRUE(f.prompter.shown.empty()) << "refused before the question";
+            EXPECT_EQ(f.prompter.shown.size(), r.asked ? 1u : 0u) << "refused before or after the question";
         } else {
             for (const auto& line : f.host.log)
                 EXPECT_EQ(line.text.find("liegt außerhalb"), std::string::npos) << line.text;

@@ -119,11 +119,13 @@ std::vector<Number> Over(std::vector<Number> first, const std::vector<Number>& s
     return first;
 }
 
-// The parameters that make a mode, as texts ("true", "2", "In"), and how each number is read in it.
+// The parameters that make a mode, as texts ("true", "2", "In"), and how each number is read in
+// it; in a declining mode the user answers the run's question with No.
 struct Mode {
     const char* what;
     std::vector<std::pair<std::string, std::string>> set;
     std::vector<Number> numbers;
+    bool declined = false;
 };
 
 // The readings of one command of a module (by its class name); a module without commands is
@@ -154,8 +156,9 @@ std::vector<Mode> FitterModes(const std::vector<Number>& own, std::vector<std::p
             {"stopped before the fit", stop, Over(none, {Unread("FunctionParam")})}};
 }
 
-// The integral-variance selection: the count always (its own line when there are fewer targets
-// than it asks); the limits of overlap and distance with the overlap test, start spectra or the
+// The integral-variance selection: the count always (any count below the targets is taken: one
+// of the start spectra or fewer chooses nothing, one above the sensors is lowered; its own line
+// when there are fewer targets than it asks); the limits of overlap and distance with the overlap test, start spectra or the
 // evolution; the evolution's numbers with the evolution; the norm's type with the norm, its
 // level with the integral norm; the class key's type with a secondary weighting cut at the
 // underscore. Without a method nothing is read: the run stops with its own line.
@@ -166,7 +169,7 @@ std::vector<Mode> IntegralVarModes()
     const std::vector<Number> sequential =
         Over(AllUnread({"EvoCount", "EvoSpzCount", "EvoPopul", "EvoRecomb", "NormVal", "SIVSpecMaxOverlap",
                         "SearchAfterType", "NormType", "SIVMinDist"}),
-             {{"SpecCount", kRefused, {Expect::Refused, tooFewTargets}, kRefused}});
+             {{"SpecCount", kTaken, {Expect::Refused, tooFewTargets}, kRefused}});
     const std::vector<Number> limits = AllRead({"SIVSpecMaxOverlap", "SIVMinDist"});
     // Two targets, each a class of two samples of the secondary weighting; the sequential
     // search unless more says otherwise.
@@ -182,6 +185,12 @@ std::vector<Mode> IntegralVarModes()
         {"evolutionary", with({{"DiscSel", "false"}, {"EvolutionSel", "true"}, {"EvoCount", "50"}, {"EvoSpzCount", "1"}}),
          Over(Over(sequential, limits),
               {Read("EvoCount"), Read("EvoSpzCount"), Read("EvoPopul"), RaisedBelow("EvoRecomb")})},
+        // The evolution's numbers are read before the question, everything else after it.
+        {"evolution declined",
+         with({{"DiscSel", "false"}, {"EvolutionSel", "true"}, {"EvoCount", "50"}, {"EvoSpzCount", "1"}}),
+         Over(AllUnread({"SpecCount", "NormVal", "SIVSpecMaxOverlap", "SearchAfterType", "NormType", "SIVMinDist"}),
+              {Read("EvoCount"), Read("EvoSpzCount"), Read("EvoPopul"), RaisedBelow("EvoRecomb")}),
+         true},
         {"no method", with({{"DiscSel", "false"}}),
          AllUnread({"SpecCount", "EvoCount", "EvoSpzCount", "EvoPopul", "EvoRecomb", "NormVal", "SIVSpecMaxOverlap",
                     "SearchAfterType", "NormType", "SIVMinDist"})},
@@ -209,7 +218,8 @@ std::vector<Mode> AlgebraicModes()
 
 // The filters: the number of the filter always; the steps or width for the strong smoothing,
 // the median and the continuity filter (the binomial smoothing takes any count: 1 or less is
-// two passes, 3 or more four); the sensitivity for the median's outliers and the continuity.
+// two passes, 3 or more four; the adaptive smoothing any width, its window cut at the ends);
+// the sensitivity for the median's outliers (any threshold) and the continuity.
 std::vector<Mode> FilterModes()
 {
     const Number steps = Read("AMISteps"), sensitivity = Read("AMIVal");
@@ -220,11 +230,11 @@ std::vector<Mode> FilterModes()
     return {filter("copy", "0", false, noSteps, noSensitivity),
             filter("box mean", "1", false, noSteps, noSensitivity),
             filter("binomial smoothing", "2", false, AsItStands("AMISteps"), noSensitivity),
-            filter("adaptive smoothing", "2", true, steps, noSensitivity),
+            filter("adaptive smoothing", "2", true, AsItStands("AMISteps"), noSensitivity),
             filter("edges", "3", false, noSteps, noSensitivity),
             filter("spots", "4", false, noSteps, noSensitivity),
             filter("median", "5", false, steps, noSensitivity),
-            filter("median of outliers", "5", true, steps, sensitivity),
+            filter("median of outliers", "5", true, steps, AsItStands("AMIVal")),
             filter("continuity", "6", false, steps, sensitivity)};
 }
 
@@ -245,6 +255,21 @@ std::vector<Mode> SpreadModes(const char* countLine)
                                          Unread("ExtModelParam6")};
     return {{"several records", {{"LEDCount", "2"}}, several},
             {"one record", {{"LEDCount", "1"}}, Over(several, {Unread("XEnd")})}};
+}
+
+// The training's numbers as a run with sensors reads them, and none of them.
+std::vector<Number> TrainingNumbers()
+{
+    return {RaisedBelow("IterCount"),  AsItStands("RegTV"),       AsItStands("RegWiener1"), AsItStands("RegWiener2"),
+            Unread("RegI2min"),        Absolute("RegI2max"),      AsItStands("RegPositivity"), Absolute("RegGauss"),
+            AsItStands("MSEStop"),     Read("ADMode"),            AsItStands("SimChannelNoise")};
+}
+std::vector<Number> TrainingUnread()
+{
+    std::vector<Number> numbers = TrainingNumbers();
+    for (Number& n : numbers)
+        n = Unread(n.name);
+    return numbers;
 }
 
 const std::vector<Reading>& Readings()
@@ -279,25 +304,35 @@ const std::vector<Reading>& Readings()
              {{"scaled to the maximum", {{"WLNormalize", "false"}},
                Over(AllRead({"Temperature", "XStart", "XEnd", "XStep", "IntPrec"}),
                     AllUnread({"NormLambda", "NormValue"}))},
+              // Any wavelength finds its nearest point.
               {"scaled to a value at a wavelength", {{"WLNormalize", "true"}, {"NormLambda", "555"}},
-               AllRead({"Temperature", "XStart", "XEnd", "XStep", "IntPrec", "NormLambda", "NormValue"})},
+               Over(AllRead({"Temperature", "XStart", "XEnd", "XStep", "IntPrec", "NormValue"}),
+                    {AsItStands("NormLambda")})},
               {"wavelength 0", {{"WLNormalize", "true"}, {"NormLambda", "0"}},
-               Over(AllRead({"Temperature", "XStart", "XEnd", "XStep", "IntPrec", "NormLambda"}),
-                    {Unread("NormValue")})}}},
+               Over(AllRead({"Temperature", "XStart", "XEnd", "XStep", "IntPrec"}),
+                    {AsItStands("NormLambda"), Unread("NormValue")})}}},
             {"Calculation_RemTransSpec", "calculate", 0, {{"function of a constant", {}, {Read("AritmetikfuncSel")}}}},
             {"SVDSelectionModule", "svdselection", 0, AlgebraicModes()},
             {"SVDSensSelectionModule", "svdsensselection", 0, AlgebraicModes()},
-            // A count below 1 trains once; the weights by their absolute value; the Wiener
-            // weights and the stop threshold as they stand; the lower intensity bound is never read.
+            // A count below 1 trains once; the weights by their absolute value (the total
+            // variation, the positivity and the channel noise of any size); the Wiener weights
+            // and the stop threshold as they stand; the lower intensity bound is never read.
+            // The question and the groups' lines come before every number, the sensors' lines
+            // before the noise and the bit depth.
             {"CreateInterpolatorModule", "createinterpolator", 0,
-             {{"sensitivities", {},
-               {RaisedBelow("IterCount"), Absolute("RegTV"), AsItStands("RegWiener1"), AsItStands("RegWiener2"),
-                Unread("RegI2min"), Absolute("RegI2max"), Absolute("RegPositivity"), Absolute("RegGauss"),
-                AsItStands("MSEStop"), Read("ADMode"), Read("SimChannelNoise")}}}},
+             {{"sensitivities", {}, TrainingNumbers()},
+              {"no sensors", {{"SpecDescAsystem", ""}},
+               Over(TrainingNumbers(), {Unread("ADMode"), Unread("SimChannelNoise")})},
+              {"gradient estimation declined", {{"UseGradEstimation", "true"}}, TrainingUnread(), true},
+              {"grouped without groups", {{"GroupedProcessing", "true"}}, TrainingUnread()}}},
+            // The grouped selection's lines come before the numbers.
             {"TestInterpolatorModule", "testinterpolator", 0,
              {{"spectral targets", {},
                AllRead({"SekNoise", "PrimPosNoise", "PrimValueNoise", "PrimStoppBandPerf", "RangeOfValueMin",
-                        "RangeOfValueMax", "ADMode", "MessCount"})}}},
+                        "RangeOfValueMax", "ADMode", "MessCount"})},
+              {"grouped without groups", {{"GroupedProcessing", "true"}},
+               AllUnread({"SekNoise", "PrimPosNoise", "PrimValueNoise", "PrimStoppBandPerf", "RangeOfValueMin",
+                          "RangeOfValueMax", "ADMode", "MessCount"})}}},
             {"SpectralIntegralVarModule", "spectralintegralvarselection", 0, IntegralVarModes()},
             // Colour plug-in: showing the points reads no number; the type and the view belong
             // to the diagram.
@@ -433,6 +468,9 @@ protected:
                 const std::function<void(ns_param::Paramora&)>& set)
     {
         SweepHost host;
+        FakePrompter answering; // the mode's answer to the run's question
+        if (mode.declined)
+            answering.answers.assign(8, platform::PromptAnswer::No);
         FillTrees(host);
         if (reading.command && std::string(reading.command) == "testinterpolator")
             RunFirst(*m_factory, host, m_inputs, "createinterpolator");

@@ -245,9 +245,10 @@ TEST_F(Forms, RunButtonsAreDisabledWhileTheirRunGoes)
     }
 }
 
-// The test form takes any count of repeated measurements without a message; the run refuses
-// one outside 1..1000 with its range line.
-TEST_F(Forms, TestFormTakesAnyMeasurementCountAndTheRunChecksIt)
+// The test form refuses a count of no measurement with the framework's message (the run would
+// reconstruct nothing); any count from 1 on it takes, and the run repeats the measurement that
+// often.
+TEST_F(Forms, TestFormTakesEveryMeasurementCountFromOneAndTheRunRunsIt)
 {
     ASSERT_TRUE(train.createinterpolator());
     Q().setStringParameter("SpecMessSystem", "rule:qSens");
@@ -255,17 +256,24 @@ TEST_F(Forms, TestFormTakesAnyMeasurementCountAndTheRunChecksIt)
     Q().setStringParameter("SpecTargets", "targ");
     Q().setStringParameter("TargetGroup", "rek");
     auto form = MakeForm<TestInterpolatorForm>(test);
-    for (const int count : {0, 5000}) {
-        SCOPED_TRACE(count);
-        host.log.clear();
-        Field<QLineEdit>(form.get(), TestInterpolatorForm::IDC_MESSCOUNT)->setText(QString::number(count));
-        EXPECT_TRUE(form->UpdateData(true));
-        EXPECT_TRUE(prompter.shown.empty());
-        EXPECT_EQ(*Q().getIntParameter("MessCount"), count);
-        Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->click();
-        EXPECT_TRUE(HasLog("Fehler: Parameter 'MessCount' liegt außerhalb des zulässigen Bereichs (1 bis 1000)!"));
-        EXPECT_EQ(host.spectra.GetInserter("rek:t1"), nullptr);
-    }
+    const int before = *Q().getIntParameter("MessCount");
+    Field<QLineEdit>(form.get(), TestInterpolatorForm::IDC_MESSCOUNT)->setText("0");
+    prompter.shown.clear();
+    Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->click();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown.front().text.toStdString(), "Bitte geben Sie eine ganze Zahl zwischen 1 und 2147483647 ein.");
+    EXPECT_EQ(*Q().getIntParameter("MessCount"), before);
+    EXPECT_EQ(host.spectra.GetInserter("rek:t1"), nullptr);
+
+    host.log.clear();
+    prompter.shown.clear();
+    Field<QLineEdit>(form.get(), TestInterpolatorForm::IDC_MESSCOUNT)->setText("1500");
+    Field<QPushButton>(form.get(), TestInterpolatorForm::IDC_RUN)->click();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(*Q().getIntParameter("MessCount"), 1500);
+    for (const std::string& line : host.LogTexts())
+        EXPECT_EQ(line.find("liegt außerhalb"), std::string::npos) << line;
+    EXPECT_NE(host.spectra.GetInserter("rek:t1_1500"), nullptr);
 }
 
 } // namespace

@@ -232,8 +232,8 @@ TEST_F(Interp, NumbersTheTrainingHandlesItselfTrainLikeTheirPlainSetting)
 }
 
 // Beyond what the training makes of them, the numbers still meet their range: a count above
-// it, an absolute value beyond it, a value that is no finite number; a Wiener pair that
-// leaves no variance is refused by the training itself.
+// it, an absolute value beyond it, a value that is no finite number, a bit depth above 32; a
+// Wiener pair that leaves no variance is refused by the training itself.
 TEST_F(Interp, NumbersBeyondWhatTheTrainingHandlesAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -242,7 +242,8 @@ TEST_F(Interp, NumbersBeyondWhatTheTrainingHandlesAreRefused)
         const char* line;
     } rows[] = {
         {{{"IterCount", 51}}, "Fehler: Parameter 'IterCount' liegt außerhalb des zulässigen Bereichs (1 bis 50)!"},
-        {{{"RegTV", -20000}}, "Fehler: Parameter 'RegTV' liegt außerhalb des zulässigen Bereichs (0 bis 10000)!"},
+        {{{"RegTV", -inf}}, "Fehler: Parameter 'RegTV' liegt außerhalb des zulässigen Bereichs (0 bis 10000)!"},
+        {{{"ADMode", 33}}, "Fehler: Parameter 'ADMode' liegt außerhalb des zulässigen Bereichs (0 bis 32)!"},
         {{{"RegGauss", -1.5}}, "Fehler: Parameter 'RegGauss' liegt außerhalb des zulässigen Bereichs (0 bis 1)!"},
         {{{"RegTV", std::nan("")}}, "Fehler: Parameter 'RegTV' liegt außerhalb des zulässigen Bereichs (0 bis 10000)!"},
         {{{"MSEStop", inf}}, "Fehler: Parameter 'MSEStop' liegt außerhalb des zulässigen Bereichs (0 bis 10000)!"},
@@ -263,6 +264,27 @@ TEST_F(Interp, NumbersBeyondWhatTheTrainingHandlesAreRefused)
         EXPECT_EQ(host.log.back().text, row.line);
         EXPECT_EQ(host.spectra.GetNodeByName("rule", false, false), nullptr);
         EXPECT_TRUE(train.GetMatrix().IsEmpty());
+    }
+}
+
+// What the form takes, the training takes: weights and channel noise of any size (their
+// absolute values), bit depths up to 32.
+TEST_F(Interp, WeightsNoiseAndBitDepthsTheFormTakesAreTrained)
+{
+    const struct {
+        const char* name;
+        double value;
+    } rows[] = {{"RegTV", -20000}, {"RegTV", 20000}, {"RegPositivity", 50000}, {"SimChannelNoise", 150},
+                {"SimChannelNoise", -5}, {"ADMode", 25}, {"ADMode", 32}};
+    const ns_param::Paramora defaults = P();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.value));
+        P() = defaults;
+        if (!P().setDoubleParameter(row.name, row.value))
+            P().setIntParameter(row.name, static_cast<int>(row.value));
+        host.log.clear();
+        EXPECT_TRUE(train.createinterpolator()) << ::testing::PrintToString(host.LogTexts());
+        EXPECT_NE(host.spectra.GetNodeByName("rule", false, false), nullptr);
     }
 }
 

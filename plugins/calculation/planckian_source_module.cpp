@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kAborted[] = "Hinweis: Berechnung durch den Benutzer abgebrochen.";
 constexpr char kTooManyWavelengths[] = "Fehler: Zu viele Wellenlängen!";
 constexpr char kSwapped[] = "Startwellenlänge ist größer / gleich der Endwellenlänge! Wellenlängen werden vertauscht. "
                             "Bitte überprüfen Sie die Eingabe!";
@@ -134,14 +133,8 @@ bool PlanckianSourceModule::calculate()
         spectrum->AddPoint(calc::ClampedPoint(onGrid(wavelength), value));
         if (value > maximum)
             maximum = value;
-        if ((k + 1) % 10 == 0) {
+        if ((k + 1) % 10 == 0)
             host->SetProgressBarPercentage(static_cast<double>(k + 1) / static_cast<double>(count) * 100);
-            // Nothing is filed yet: an abort leaves the tree as it was.
-            if (host->UserWantsAbort()) {
-                calc::LogHint(host, kAborted);
-                return false;
-            }
-        }
     }
 
     const int n = spectrum->GetPointCount();

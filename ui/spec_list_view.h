@@ -33,7 +33,7 @@ public:
     // With out exactly "Root": the start item (null: the first top-level item) becomes the
     // selected caret and out becomes prefix + its name. Otherwise the selection text is
     // appended to out.
-    virtual void BuildSelectionString(std::string& out, QTreeWidgetItem* start = nullptr,
+    virtual void BuildSelectionString(std::string& out, const QModelIndex& start = {},
                                       const std::string& prefix = {});
 
     // Live measurement. Leaving it gives the spectra stored meanwhile their items.
@@ -47,8 +47,6 @@ public:
     bool GetRecursiveSort() const { return m_recursiveSort; }
 
     // Tree events.
-    void OnInsertNode(TreeNode* node, TreeNode* previousSibling) override;
-    void OnUpdateNode(TreeNode* node) override;
     void OnDeleteNode(TreeNode* node) override;
     bool CanReplace(Spectrum* spectrum) override;
 
@@ -57,12 +55,11 @@ public:
 
 protected:
     void OnSelectionSettled() override;
-    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point, bool left) override;
+    void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void SortItems() override;
-    void OnRebuilt() override;
+    bool SortsChildrenOf(const TreeNode* parent) const override;
 
 private:
     CMainFrame* Frame() const;

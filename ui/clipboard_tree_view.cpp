@@ -22,6 +22,7 @@ CMainFrame* CClipboardTreeView::Frame() const
 
 void CClipboardTreeView::OnInitialUpdate()
 {
+    m_sortsTop = m_sortFlag;
     if (GetDocument())
         Attach(GetDocument()->GetClipboardTree(), GetDocument());
 }
@@ -39,10 +40,23 @@ void CClipboardTreeView::ClearOverwriteAnswers()
 
 void CClipboardTreeView::SetSortFlag(bool on)
 {
-    if (m_sortFlag == on)
-        return;
     m_sortFlag = on;
+}
+
+void CClipboardTreeView::ApplySortFlag()
+{
+    if (m_sortsTop == m_sortFlag)
+        return;
+    m_sortsTop = m_sortFlag;
     GetModel()->Resort();
+}
+
+void CClipboardTreeView::OnUpdateNode(TreeNode* node)
+{
+    CObjectTreeView<ClipboardTree>::OnUpdateNode(node);
+    // The setting counts from the next sort: an object shown at the top level.
+    if (m_sortsTop != m_sortFlag && IsRootNode(node->GetParent()) && ItemOf(node).isValid())
+        QMetaObject::invokeMethod(this, &CClipboardTreeView::ApplySortFlag, Qt::QueuedConnection);
 }
 
 bool CClipboardTreeView::CanReplace(ClipboardObject* object)

@@ -31,15 +31,16 @@ public:
     bool GetYesToAll() const { return m_yesToAll; }
     bool GetNoToAll() const { return m_noToAll; }
 
-    // Sorting of the top level (the frame's alphabetic setting).
+    // Sorting of the top level (the frame's alphabetic setting), from the pane's next sort.
     void SetSortFlag(bool on);
     bool GetSortFlag() const { return m_sortFlag; }
 
     // Tree events.
+    void OnUpdateNode(TreeNode* node) override;
     bool CanReplace(ClipboardObject* object) override;
 
 protected:
-    bool SortsChildrenOf(const TreeNode* parent) const override { return m_sortFlag && IsRootNode(parent); }
+    bool SortsChildrenOf(const TreeNode* parent) const override { return m_sortsTop && IsRootNode(parent); }
     void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,5 +52,8 @@ private:
 
     bool m_yesToAll = false;
     bool m_noToAll = false;
+    void ApplySortFlag();
+
     bool m_sortFlag = true;
+    bool m_sortsTop = true; // the setting the pane sorts by now
 };

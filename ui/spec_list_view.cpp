@@ -35,12 +35,16 @@ bool CSpecListView::IsDocumentRebuilding() const
 
 void CSpecListView::OnInitialUpdate()
 {
+    m_sortsTop = m_alphabeticSort;
+    m_sortsBelow = m_recursiveSort;
     if (GetDocument())
         Attach(GetDocument()->GetSpectrumTree(), GetDocument());
 }
 
 void CSpecListView::OnUpdate()
 {
+    m_sortsTop = m_alphabeticSort;
+    m_sortsBelow = m_recursiveSort;
     Rebuild();
 }
 
@@ -75,23 +79,35 @@ void CSpecListView::SetLiveMode(bool live)
 
 void CSpecListView::SetAlphabeticSort(bool on)
 {
-    if (m_alphabeticSort == on)
-        return;
     m_alphabeticSort = on;
-    GetModel()->Resort();
 }
 
 void CSpecListView::SetRecursiveSort(bool on)
 {
-    if (m_recursiveSort == on)
-        return;
     m_recursiveSort = on;
+}
+
+void CSpecListView::ApplySortSettings()
+{
+    if (m_sortsTop == m_alphabeticSort && m_sortsBelow == m_recursiveSort)
+        return;
+    m_sortsTop = m_alphabeticSort;
+    m_sortsBelow = m_recursiveSort;
     GetModel()->Resort();
+}
+
+void CSpecListView::OnUpdateNode(TreeNode* node)
+{
+    CObjectTreeView<SpectrumTree>::OnUpdateNode(node);
+    // The sort settings count from the next sort: a spectrum shown at a level that sorts.
+    const bool settingsChanged = m_sortsTop != m_alphabeticSort || m_sortsBelow != m_recursiveSort;
+    if (settingsChanged && (IsRootNode(node->GetParent()) || m_recursiveSort) && ItemOf(node).isValid())
+        QMetaObject::invokeMethod(this, &CSpecListView::ApplySortSettings, Qt::QueuedConnection);
 }
 
 bool CSpecListView::SortsChildrenOf(const TreeNode* parent) const
 {
-    return IsRootNode(parent) ? m_alphabeticSort : m_recursiveSort;
+    return IsRootNode(parent) ? m_sortsTop : m_sortsBelow;
 }
 
 // ---------------------------------------------------------------------------------------------

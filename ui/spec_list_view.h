@@ -41,6 +41,7 @@ public:
     bool IsLiveMode() const { return m_liveMode; }
 
     // Sort settings of the frame: alphabetic sorts the top level, recursive the levels below.
+    // They count from the pane's next sort (a spectrum shown at a level that sorts, a rebuild).
     void SetAlphabeticSort(bool on);
     bool GetAlphabeticSort() const { return m_alphabeticSort; }
     void SetRecursiveSort(bool on);
@@ -48,6 +49,7 @@ public:
 
     // Tree events.
     void OnDeleteNode(TreeNode* node) override;
+    void OnUpdateNode(TreeNode* node) override;
     bool CanReplace(Spectrum* spectrum) override;
 
     // Hands the selected spectra to the plot (nothing while the document rebuilds its trees).
@@ -68,6 +70,11 @@ private:
     void LogStatistics();
 
     bool m_liveMode = false;
+    void ApplySortSettings();
+
     bool m_alphabeticSort = true;
     bool m_recursiveSort = false;
+    // The settings the pane sorts by now.
+    bool m_sortsTop = true;
+    bool m_sortsBelow = false;
 };

@@ -158,7 +158,12 @@ void CModuleView::OnInitialUpdate()
 
 QIcon CModuleView::IconOf(const TreeNode* node) const
 {
-    return ViewPicture(PictureOf(node));
+    // Asked for every row painted: each picture is made once per pane.
+    const int id = PictureOf(node);
+    auto found = m_icons.find(id);
+    if (found == m_icons.end())
+        found = m_icons.emplace(id, QIcon(ViewPicture(id))).first;
+    return found->second;
 }
 
 QRect CModuleView::GetItemLabelRect(const QModelIndex& item) const

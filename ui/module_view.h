@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 
+#include <map>
 #include <string>
 
 class CMainFrame;
@@ -85,4 +86,5 @@ private:
 
     std::string m_parameterText;
     QString m_reselectName;
+    mutable std::map<int, QIcon> m_icons;
 };

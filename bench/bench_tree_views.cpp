@@ -15,6 +15,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -81,7 +82,8 @@ struct Program {
 
 std::size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // A rebuild (with the pane laid out and painted), and the heap the pane and its model hold
@@ -95,9 +97,19 @@ void Rebuild(benchmark::State& state, int groups, int perGroup)
     QCoreApplication::processEvents();
     const std::size_t before = HeapInUse();
     program.View().Attach(program.doc.GetSpectrumTree(), &program.doc);
-    program.View().expandAll();
+    const std::size_t attached = HeapInUse();
+    program.View().model()->rowCount();
+    const std::size_t counted = HeapInUse();
+    // Every group opened, as a user does (not expandAll, which keeps an entry per row).
+    for (int g = 0, n = program.View().model()->rowCount(); g < n && groups > 1; ++g)
+        program.View().setExpanded(program.View().model()->index(g, 0), true);
+    program.View().visualRect(program.View().model()->index(0, 0)); // lays the rows out
+    const std::size_t expanded = HeapInUse();
     program.View().viewport()->repaint();
     const std::size_t after = HeapInUse();
+    if (std::getenv("BENCH_HEAP_STEPS"))
+        std::fprintf(stderr, "heap steps: attach %zu, order %zu, layout %zu, paint %zu\n", attached - before,
+                     counted - attached, expanded - counted, after - expanded);
     for (auto _ : state) {
         program.View().Rebuild();
         program.View().viewport()->repaint();
@@ -128,7 +140,7 @@ void Filing(benchmark::State& state, bool abort)
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<Program>();
-        program->AddSpectra(1, 10);
+        program->AddSpectra(2, 5); // in groups: the filed names are new
         QCoreApplication::processEvents();
         if (!abort)
             state.ResumeTiming();

@@ -206,6 +206,10 @@ OpenResult CVelmontDoc::OpenProjectFile(const std::string& pathBytes)
     if (m_frame)
         m_frame->NestDiagramSettings(this);
     CVelmontDocProject project(*this);
+    // The panes show the project once it is read (or the trees as they were kept).
+    ModuleTree::BulkChange modules(m_moduleTree);
+    SpectrumTree::BulkChange spectra(m_spectrumTree);
+    ClipboardTree::BulkChange objects(m_clipboardTree);
     return OpenProject(project, pathBytes);
 }
 

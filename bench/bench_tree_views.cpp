@@ -1,15 +1,21 @@
-// The spectrum pane as users wait for it: a rebuild over 10,000 spectra (after a project is
-// opened), and a Shift+click over 2,000 visible spectra until the plot holds the selection.
+// The spectrum pane as users wait for it: a rebuild after a project is opened (and the heap
+// the pane holds per spectrum), a load's filing and its take-back, a clear, one removal among
+// many siblings, and a Shift+click over 2,000 visible spectra until the plot holds the
+// selection.
 #include "qt_bench_main.h"
 
 #include "app/velmont_doc.h"
+#include "core/load_filing.h"
 #include "ui/main_frame.h"
 #include "ui/spec_list_view.h"
 #include "ui/spec_plot_link.h"
 
 #include <QMouseEvent>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
@@ -48,7 +54,9 @@ struct Program {
         doc.SetMainFrame(nullptr);
     }
 
-    void AddSpectra(int groups, int perGroup)
+    void AddSpectra(int groups, int perGroup) { AddSpectra(groups, perGroup, [this](Spectrum* s) { doc.GetSpectrumTree()->AddInserter(s); }); }
+    template <class File>
+    void AddSpectra(int groups, int perGroup, File&& file)
     {
         char name[64];
         for (int g = 0; g < groups; ++g) {
@@ -60,7 +68,7 @@ struct Program {
                 auto* s = new Spectrum;
                 s->SetName(name);
                 s->AddPoint(SPoint(400, 1));
-                doc.GetSpectrumTree()->AddInserter(s);
+                file(s);
             }
         }
     }
@@ -72,31 +80,149 @@ struct Program {
     CMainFrame frame;
 };
 
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A rebuild (with the pane laid out and painted), and the heap the pane and its model hold
+// for the spectra beyond the tree's own ("view bytes/spectrum").
 void Rebuild(benchmark::State& state, int groups, int perGroup)
 {
     Program program;
     // Filled while detached, as a project is read before the panes attach.
     program.View().Detach();
     program.AddSpectra(groups, perGroup);
+    QCoreApplication::processEvents();
+    const std::size_t before = HeapInUse();
     program.View().Attach(program.doc.GetSpectrumTree(), &program.doc);
+    const std::size_t attached = HeapInUse();
+    program.View().model()->rowCount();
+    const std::size_t counted = HeapInUse();
+    // Every group opened, as a user does (not expandAll, which keeps an entry per row).
+    for (int g = 0, n = program.View().model()->rowCount(); g < n && groups > 1; ++g)
+        program.View().setExpanded(program.View().model()->index(g, 0), true);
+    program.View().visualRect(program.View().model()->index(0, 0)); // lays the rows out
+    const std::size_t expanded = HeapInUse();
+    program.View().viewport()->repaint();
+    const std::size_t after = HeapInUse();
+    if (std::getenv("BENCH_HEAP_STEPS"))
+        std::fprintf(stderr, "heap steps: attach %zu, order %zu, layout %zu, paint %zu\n", attached - before,
+                     counted - attached, expanded - counted, after - expanded);
     for (auto _ : state) {
         program.View().Rebuild();
-        benchmark::DoNotOptimize(program.View().topLevelItemCount());
+        program.View().viewport()->repaint();
+        benchmark::DoNotOptimize(program.View().model()->rowCount());
     }
-    state.counters["items"] = static_cast<double>(program.doc.GetSpectrumTree()->GetInserters().size());
+    const double items = static_cast<double>(program.doc.GetSpectrumTree()->GetInserters().size());
+    state.counters["items"] = items;
+    state.counters["view bytes/spectrum"] = after > before ? static_cast<double>(after - before) / items : 0.0;
 }
 
 void BM_RebuildGroups(benchmark::State& state)
 {
-    Rebuild(state, 100, 100);
+    Rebuild(state, 100, static_cast<int>(state.range(0)) / 100);
 }
-BENCHMARK(BM_RebuildGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildGroups)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(1000000)->Iterations(3);
 
 void BM_RebuildTopLevel(benchmark::State& state)
 {
-    Rebuild(state, 1, 10000);
+    Rebuild(state, 1, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_RebuildTopLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildTopLevel)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(1000000)->Iterations(3);
+
+// A load filing spectra at the top level while the pane shows the tree, whole or aborted and
+// taken back (the take-back alone is timed).
+void Filing(benchmark::State& state, bool abort)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<Program>();
+        program->AddSpectra(2, 5); // in groups: the filed names are new
+        QCoreApplication::processEvents();
+        if (!abort)
+            state.ResumeTiming();
+        {
+            calc::LoadStream load(nullptr, "f.xml", "Spektren");
+            load.OpenText("x");
+            calc::LoadFiling<SpectrumTree, Spectrum> filing(load, program->doc.GetSpectrumTree());
+            program->AddSpectra(1, count, [&](Spectrum* s) { filing.File(std::unique_ptr<Spectrum>(s)); });
+            if (abort) {
+                load.Abort();
+                state.ResumeTiming();
+            }
+            filing.Finish();
+        }
+        QCoreApplication::processEvents();
+        program->View().viewport()->repaint();
+        state.PauseTiming();
+        if (program->doc.GetSpectrumTree()->GetInserters().size() != (abort ? 10u : 10u + count))
+            state.SkipWithError("the tree does not hold what it should");
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["spectra"] = count;
+}
+
+void BM_LoadFiling(benchmark::State& state)
+{
+    Filing(state, false);
+}
+BENCHMARK(BM_LoadFiling)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(1000000)->Iterations(2);
+
+void BM_LoadTakeBack(benchmark::State& state)
+{
+    Filing(state, true);
+}
+BENCHMARK(BM_LoadTakeBack)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(1000000)->Iterations(2);
+
+// "Datei > Neu" over a project of spectra at the top level: the trees cleared with the panes
+// attached.
+void BM_ClearTree(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<Program>();
+        program->AddSpectra(1, count);
+        QCoreApplication::processEvents();
+        program->View().viewport()->repaint();
+        state.ResumeTiming();
+        program->doc.GetSpectrumTree()->ClearTree();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["spectra"] = count;
+}
+BENCHMARK(BM_ClearTree)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(1000000)->Iterations(2);
+
+// One spectrum among many siblings deleted and filed again (a module replacing its result):
+// the time per step stays flat as the siblings grow.
+void BM_RemoveAmongMany(benchmark::State& state)
+{
+    Program program;
+    program.AddSpectra(1, static_cast<int>(state.range(0)));
+    QCoreApplication::processEvents();
+    program.View().viewport()->repaint();
+    SpectrumTree& tree = *program.doc.GetSpectrumTree();
+    int i = 0;
+    char name[64];
+    for (auto _ : state) {
+        std::snprintf(name, sizeof name, "Spektrum %05d", (i++ * 7919) % static_cast<int>(state.range(0)));
+        tree.DeleteInserters(name);
+        auto* s = new Spectrum;
+        s->SetName(name);
+        s->AddPoint(SPoint(400, 1));
+        tree.AddInserter(s);
+    }
+    QCoreApplication::processEvents();
+    state.counters["siblings"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_RemoveAmongMany)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 // A module storing 10,000 spectra at the top level while the pane shows the tree: one item
 // per spectrum, the top level sorted once when the event loop gets back.
@@ -115,9 +241,9 @@ void BM_InsertTopLevel(benchmark::State& state)
 }
 BENCHMARK(BM_InsertTopLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void Click(CSpecListView& view, QTreeWidgetItem* item, Qt::KeyboardModifiers keys)
+void Click(CSpecListView& view, const QModelIndex& item, Qt::KeyboardModifiers keys)
 {
-    view.scrollToItem(item);
+    view.scrollTo(item);
     const QPoint point = view.GetItemLabelRect(item).center();
     const QPoint global = view.viewport()->mapToGlobal(point);
     QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, keys);
@@ -132,13 +258,13 @@ void BM_ShiftClickRange(benchmark::State& state)
     program.AddSpectra(1, 2000);
     QCoreApplication::processEvents();
     CSpecListView& view = program.View();
-    QTreeWidgetItem* first = view.topLevelItem(0);
-    QTreeWidgetItem* last = view.topLevelItem(view.topLevelItemCount() - 1);
+    const QPersistentModelIndex first = view.model()->index(0, 0);
+    const QPersistentModelIndex last = view.model()->index(view.model()->rowCount() - 1, 0);
     int feeds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Click(view, first, Qt::NoModifier);
-        view.scrollToItem(last);
+        view.scrollTo(last);
         program.plot.feeds = 0;
         state.ResumeTiming();
         Click(view, last, Qt::ShiftModifier);

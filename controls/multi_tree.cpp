@@ -23,9 +23,9 @@ bool WithinDragDistance(const QPoint& a, const QPoint& b)
     return std::abs(a.x() - b.x()) <= distance && std::abs(a.y() - b.y()) <= distance;
 }
 
-bool IsBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
+bool IsBelow(const QModelIndex& item, const QModelIndex& ancestor)
 {
-    for (const QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent()) {
+    for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
         if (p == ancestor)
             return true;
     }
@@ -58,9 +58,8 @@ CMultiTree::SelectionBatch::~SelectionBatch()
     m_tree.EndBatch();
 }
 
-CMultiTree::CMultiTree(QWidget* parent) : QTreeWidget(parent)
+CMultiTree::CMultiTree(QWidget* parent) : QTreeView(parent)
 {
-    setColumnCount(1);
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -80,136 +79,130 @@ CMultiTree::CMultiTree(QWidget* parent) : QTreeWidget(parent)
     connect(m_bandTimer, &QTimer::timeout, this, &CMultiTree::OnBandTimer);
 
     connect(this, &QTreeView::collapsed, this, &CMultiTree::OnItemCollapsed);
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CMultiTree::OnRowsAboutToBeRemoved);
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (m_track != Track::None)
-            CancelTracking();
-        m_selected.clear();
-        m_bandInitial.clear();
-    });
 }
 
 CMultiTree::~CMultiTree()
 {
-    // The base classes remove the items after this part is gone: no handler of ours may run.
-    disconnect(model(), nullptr, this, nullptr);
+    // The base classes let the model go after this part is gone: no handler of ours may run.
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
     disconnect(this, &QTreeView::collapsed, this, &CMultiTree::OnItemCollapsed);
 }
+
+void CMultiTree::setModel(QAbstractItemModel* newModel)
+{
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    OnModelAboutToBeReset();
+    QTreeView::setModel(newModel);
+    if (!newModel)
+        return;
+    connect(newModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &CMultiTree::OnRowsAboutToBeRemoved);
+    connect(newModel, &QAbstractItemModel::modelAboutToBeReset, this, &CMultiTree::OnModelAboutToBeReset);
+}
+
+void CMultiTree::OnModelAboutToBeReset()
+{
+    if (m_track != Track::None)
+        CancelTracking();
+    m_selected.clear();
+    m_bandInitial.clear();
+    m_anchor = QPersistentModelIndex();
+}
+
+void CMultiTree::RestoreSelectedKeys(const QSet<const void*>& keys)
+{
+    m_selected = keys;
+    viewport()->update();
+}
+
+void CMultiTree::ForgetKey(const void* key)
+{
+    if (!m_selected.isEmpty())
+        m_selected.remove(key);
+    if (!m_bandInitial.isEmpty())
+        m_bandInitial.remove(key);
+}
+
 
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-bool CMultiTree::IsSelected(const QTreeWidgetItem* item) const
+bool CMultiTree::IsSelected(const QModelIndex& item) const
 {
-    return item && m_selected.contains(item);
+    return item.isValid() && !m_selected.isEmpty() && m_selected.contains(KeyOf(item));
 }
 
-unsigned CMultiTree::GetItemState(QTreeWidgetItem* item, unsigned mask) const
+unsigned CMultiTree::GetItemState(const QModelIndex& item, unsigned mask) const
 {
-    if (!item)
+    if (!item.isValid())
         return 0;
     unsigned state = 0;
     if (IsSelected(item))
         state |= TVIS_SELECTED;
-    if (item == currentItem())
+    if (item == currentIndex())
         state |= TVIS_FOCUSED;
-    if (item->isExpanded())
+    if (isExpanded(item))
         state |= TVIS_EXPANDED;
     return state & mask;
 }
 
-template <class F>
-bool CMultiTree::ForEachVisible(QTreeWidgetItem* parent, F&& f) const
+QModelIndex CMultiTree::GetFirstVisibleItem() const
 {
-    for (int i = 0, n = parent->childCount(); i < n; ++i) {
-        QTreeWidgetItem* child = parent->child(i);
-        if (child->isHidden())
-            continue;
-        if (!f(child))
-            return false;
-        if (child->childCount() > 0 && child->isExpanded() && !ForEachVisible(child, f))
-            return false;
-    }
-    return true;
+    return model() ? model()->index(0, 0) : QModelIndex();
 }
 
-QTreeWidgetItem* CMultiTree::GetFirstVisibleItem() const
+QModelIndex CMultiTree::GetNextVisibleItem(const QModelIndex& item) const
 {
-    for (int i = 0, n = topLevelItemCount(); i < n; ++i) {
-        if (!topLevelItem(i)->isHidden())
-            return topLevelItem(i);
+    QAbstractItemModel* m = model();
+    if (!item.isValid() || !m)
+        return {};
+    if (isExpanded(item) && m->rowCount(item) > 0)
+        return m->index(0, 0, item);
+    for (QModelIndex it = item; it.isValid(); it = it.parent()) {
+        const QModelIndex container = it.parent();
+        if (it.row() + 1 < m->rowCount(container))
+            return m->index(it.row() + 1, 0, container);
     }
-    return nullptr;
+    return {};
 }
 
-QTreeWidgetItem* CMultiTree::GetNextVisibleItem(QTreeWidgetItem* item) const
+QModelIndex CMultiTree::GetPrevVisibleItem(const QModelIndex& item) const
 {
-    if (!item)
-        return nullptr;
-    if (item->childCount() > 0 && item->isExpanded()) {
-        for (int i = 0, n = item->childCount(); i < n; ++i) {
-            if (!item->child(i)->isHidden())
-                return item->child(i);
-        }
-    }
-    for (QTreeWidgetItem* it = item; it; it = it->parent()) {
-        QTreeWidgetItem* container = it->parent() ? it->parent() : invisibleRootItem();
-        // indexFromItem remembers each item's row, so this stays cheap for long sibling lists.
-        for (int r = indexFromItem(it).row() + 1, n = container->childCount(); r < n; ++r) {
-            if (!container->child(r)->isHidden())
-                return container->child(r);
-        }
-    }
-    return nullptr;
+    QAbstractItemModel* m = model();
+    if (!item.isValid() || !m)
+        return {};
+    if (item.row() == 0)
+        return item.parent();
+    // The last visible item below the previous sibling.
+    QModelIndex sibling = m->index(item.row() - 1, 0, item.parent());
+    for (int n = 0; isExpanded(sibling) && (n = m->rowCount(sibling)) > 0;)
+        sibling = m->index(n - 1, 0, sibling);
+    return sibling;
 }
 
-QTreeWidgetItem* CMultiTree::GetPrevVisibleItem(QTreeWidgetItem* item) const
-{
-    if (!item)
-        return nullptr;
-    QTreeWidgetItem* container = item->parent() ? item->parent() : invisibleRootItem();
-    for (int r = indexFromItem(item).row() - 1; r >= 0; --r) {
-        QTreeWidgetItem* sibling = container->child(r);
-        if (sibling->isHidden())
-            continue;
-        // The last visible item below the sibling.
-        for (bool descended = true; descended && sibling->childCount() > 0 && sibling->isExpanded();) {
-            descended = false;
-            for (int c = sibling->childCount() - 1; c >= 0; --c) {
-                if (!sibling->child(c)->isHidden()) {
-                    sibling = sibling->child(c);
-                    descended = true;
-                    break;
-                }
-            }
-        }
-        return sibling;
-    }
-    return item->parent();
-}
-
-QTreeWidgetItem* CMultiTree::GetFirstSelectedItem() const
+QModelIndex CMultiTree::GetFirstSelectedItem() const
 {
     if (m_selected.isEmpty())
-        return nullptr;
-    QTreeWidgetItem* found = nullptr;
-    ForEachVisible(invisibleRootItem(), [&](QTreeWidgetItem* item) {
+        return {};
+    QModelIndex found;
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         if (IsSelected(item))
             found = item;
-        return !found;
+        return !found.isValid();
     });
     return found;
 }
 
-QTreeWidgetItem* CMultiTree::GetNextSelectedItem(QTreeWidgetItem* item) const
+QModelIndex CMultiTree::GetNextSelectedItem(const QModelIndex& item) const
 {
     if (m_selected.isEmpty())
-        return nullptr;
-    for (QTreeWidgetItem* it = GetNextVisibleItem(item); it; it = GetNextVisibleItem(it)) {
+        return {};
+    for (QModelIndex it = GetNextVisibleItem(item); it.isValid(); it = GetNextVisibleItem(it)) {
         if (IsSelected(it))
             return it;
     }
-    return nullptr;
+    return {};
 }
 
 int CMultiTree::GetSelectedCount() const
@@ -217,19 +210,19 @@ int CMultiTree::GetSelectedCount() const
     if (m_selected.isEmpty())
         return 0;
     int count = 0;
-    ForEachVisible(invisibleRootItem(), [&](QTreeWidgetItem* item) {
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         count += IsSelected(item) ? 1 : 0;
         return true;
     });
     return count;
 }
 
-void CMultiTree::GetSelectedList(QList<QTreeWidgetItem*>& list) const
+void CMultiTree::GetSelectedList(QModelIndexList& list) const
 {
     list.clear();
     if (m_selected.isEmpty())
         return;
-    ForEachVisible(invisibleRootItem(), [&](QTreeWidgetItem* item) {
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         if (IsSelected(item))
             list.append(item);
         return true;
@@ -253,58 +246,60 @@ void CMultiTree::EndBatch()
     OnSelectionSettled();
 }
 
-bool CMultiTree::NotifySelChanging(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld)
+bool CMultiTree::NotifySelChanging(const QModelIndex& itemNew, const QModelIndex& itemOld)
 {
     QScopedValueRollback<bool> emulated(m_emulatedNotify, true);
     return OnSelChanging(itemNew, itemOld);
 }
 
-void CMultiTree::NotifySelChanged(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld)
+void CMultiTree::NotifySelChanged(const QModelIndex& itemNew, const QModelIndex& itemOld)
 {
     QScopedValueRollback<bool> emulated(m_emulatedNotify, true);
     OnSelChanged(itemNew, itemOld);
 }
 
-void CMultiTree::SetCaret(QTreeWidgetItem* item)
+void CMultiTree::SetCaret(const QModelIndex& item)
 {
-    const QModelIndex index = item ? indexFromItem(item) : QModelIndex();
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (selectionModel())
+        selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
 }
 
-void CMultiTree::ApplySelection(QTreeWidgetItem* item, bool select)
+void CMultiTree::ApplySelection(const QModelIndex& item, bool select)
 {
     if (select)
-        m_selected.insert(item);
+        m_selected.insert(KeyOf(item));
     else
-        m_selected.remove(item);
+        m_selected.remove(KeyOf(item));
     m_batchChanged = true;
     viewport()->update();
 }
 
-bool CMultiTree::SetItemState(QTreeWidgetItem* item, unsigned state, unsigned mask)
+bool CMultiTree::SetItemState(const QModelIndex& itemIn, unsigned state, unsigned mask)
 {
-    if (!item || item->treeWidget() != this)
+    if (!itemIn.isValid() || itemIn.model() != model())
         return false;
+    // A copy: the hooks may change the model, and the caller's index with it.
+    const QModelIndex item = itemIn;
     SelectionBatch batch(*this);
     if (!m_multiSelect) {
         // The selection follows the caret.
         if (!(mask & kFocusAndSelection))
             return true;
         if (state & mask & kFocusAndSelection)
-            return MoveSingleCaret(item, currentItem());
-        return item == currentItem() ? MoveSingleCaret(nullptr, item) : true;
+            return MoveSingleCaret(item, currentIndex());
+        return item == currentIndex() ? MoveSingleCaret(QModelIndex(), item) : true;
     }
     if (mask & TVIS_FOCUSED) {
         if (state & TVIS_FOCUSED)
             SetCaret(item);
-        else if (item == currentItem())
-            SetCaret(nullptr);
+        else if (item == currentIndex())
+            SetCaret(QModelIndex());
     }
     if (mask & TVIS_SELECTED) {
         const bool select = (state & TVIS_SELECTED) != 0;
         if (select != IsSelected(item)) {
-            QTreeWidgetItem* itemNew = select ? item : nullptr;
-            QTreeWidgetItem* itemOld = select ? nullptr : item;
+            const QModelIndex itemNew = select ? item : QModelIndex();
+            const QModelIndex itemOld = select ? QModelIndex() : item;
             if (NotifySelChanging(itemNew, itemOld))
                 return false;
             ApplySelection(item, select);
@@ -314,42 +309,45 @@ bool CMultiTree::SetItemState(QTreeWidgetItem* item, unsigned state, unsigned ma
     return true;
 }
 
-bool CMultiTree::MoveSingleCaret(QTreeWidgetItem* item, QTreeWidgetItem* old)
+bool CMultiTree::MoveSingleCaret(const QModelIndex& itemIn, const QModelIndex& oldIn)
 {
-    if (item == old && (!item || IsSelected(item)))
+    const QModelIndex item = itemIn;
+    const QModelIndex old = oldIn;
+    if (item == old && (!item.isValid() || IsSelected(item)))
         return true;
     if (NotifySelChanging(item, old))
         return false;
     SetCaret(item);
     m_selected.clear();
-    if (item)
-        m_selected.insert(item);
+    if (item.isValid())
+        m_selected.insert(KeyOf(item));
     m_batchChanged = true;
     viewport()->update();
     NotifySelChanged(item, old);
     return true;
 }
 
-bool CMultiTree::FocusItem(QTreeWidgetItem* item)
+bool CMultiTree::FocusItem(const QModelIndex& item)
 {
-    if (item)
+    if (item.isValid())
         return SetItemState(item, TVIS_FOCUSED, TVIS_FOCUSED);
-    QTreeWidgetItem* caret = currentItem();
-    return caret && SetItemState(caret, 0, TVIS_FOCUSED);
+    const QModelIndex caret = currentIndex();
+    return caret.isValid() && SetItemState(caret, 0, TVIS_FOCUSED);
 }
 
-bool CMultiTree::SelectItem(QTreeWidgetItem* item)
+bool CMultiTree::SelectItem(const QModelIndex& itemIn)
 {
-    if (item && item->treeWidget() != this)
+    const QModelIndex item = itemIn;
+    if (item.isValid() && item.model() != model())
         return false;
     SelectionBatch batch(*this);
-    QTreeWidgetItem* old = currentItem();
+    const QModelIndex old = currentIndex();
     if (!m_multiSelect)
         return MoveSingleCaret(item, old);
-    if (old && old != item && IsSelected(old))
+    if (old.isValid() && old != item && IsSelected(old))
         SetItemState(old, 0, TVIS_SELECTED);
-    if (!item) {
-        SetCaret(nullptr);
+    if (!item.isValid()) {
+        SetCaret(QModelIndex());
         return true;
     }
     return SetItemState(item, kFocusAndSelection, kFocusAndSelection);
@@ -357,41 +355,44 @@ bool CMultiTree::SelectItem(QTreeWidgetItem* item)
 
 void CMultiTree::SelectAll(bool select)
 {
-    SelectAllIgnore(select, nullptr);
+    SelectAllIgnore(select, QModelIndex());
 }
 
-void CMultiTree::SelectAllIgnore(bool select, QTreeWidgetItem* ignore)
+void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
 {
     if (!select && m_selected.isEmpty())
         return;
+    const QModelIndex ignore = ignoreIn;
     SelectionBatch batch(*this);
-    std::vector<QTreeWidgetItem*> items;
-    ForEachVisible(invisibleRootItem(), [&](QTreeWidgetItem* item) {
+    std::vector<QModelIndex> items;
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         if (item != ignore && IsSelected(item) != select)
             items.push_back(item);
         return true;
     });
-    for (QTreeWidgetItem* item : items)
+    for (const QModelIndex& item : items)
         SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
 }
 
-void CMultiTree::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool only)
+void CMultiTree::SelectRange(const QModelIndex& aIn, const QModelIndex& bIn, bool only)
 {
-    if (!a)
+    QModelIndex a = aIn;
+    QModelIndex b = bIn;
+    if (!a.isValid())
         a = b;
-    if (!b)
+    if (!b.isValid())
         b = a;
-    if (!a)
+    if (!a.isValid())
         return;
     SelectionBatch batch(*this);
-    std::vector<QTreeWidgetItem*> items;
-    ForEachVisible(invisibleRootItem(), [&](QTreeWidgetItem* item) {
+    std::vector<QModelIndex> items;
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         items.push_back(item);
         return true;
     });
     enum { Before, Inside, After } phase = Before;
-    QTreeWidgetItem* last = nullptr;
-    for (QTreeWidgetItem* item : items) {
+    QModelIndex last;
+    for (const QModelIndex& item : items) {
         if (phase == Before && (item == a || item == b)) {
             last = item == a ? b : a;
             phase = Inside;
@@ -407,18 +408,21 @@ void CMultiTree::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool only)
     }
 }
 
-bool CMultiTree::SelectChildren(QTreeWidgetItem* parent, bool select, bool recurse)
+bool CMultiTree::SelectChildren(const QModelIndex& parentIn, bool select, bool recurse)
 {
+    QAbstractItemModel* m = model();
+    if (!m)
+        return false;
+    const QModelIndex parent = parentIn;
     SelectionBatch batch(*this);
-    QTreeWidgetItem* container = parent ? parent : invisibleRootItem();
     bool hadFocus = false;
-    for (int i = 0; i < container->childCount(); ++i) {
-        QTreeWidgetItem* child = container->child(i);
-        if (child == currentItem())
+    for (int i = 0; i < m->rowCount(parent); ++i) {
+        const QModelIndex child = m->index(i, 0, parent);
+        if (child == currentIndex())
             hadFocus = true;
         if (IsSelected(child) != select)
             SetItemState(child, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
-        if (recurse && child->childCount() > 0 && child->isExpanded() && SelectChildren(child, select, recurse))
+        if (recurse && isExpanded(child) && m->hasChildren(child) && SelectChildren(child, select, recurse))
             hadFocus = true;
     }
     return hadFocus;
@@ -431,14 +435,14 @@ bool CMultiTree::SetMultiSelect(bool multi)
         return previous;
     if (!multi) {
         SelectionBatch batch(*this);
-        QTreeWidgetItem* caret = currentItem();
-        const bool keep = caret && IsSelected(caret);
-        SelectAllIgnore(false, keep ? caret : nullptr);
+        const QModelIndex caret = currentIndex();
+        const bool keep = caret.isValid() && IsSelected(caret);
+        SelectAllIgnore(false, keep ? caret : QModelIndex());
         m_multiSelect = false;
         // Selections hidden in collapsed branches go too: one item at most from now on.
         m_selected.clear();
         if (keep)
-            m_selected.insert(caret);
+            m_selected.insert(KeyOf(caret));
         setSelectionMode(QAbstractItemView::SingleSelection);
     } else {
         m_multiSelect = true;
@@ -457,21 +461,22 @@ bool CMultiTree::SetBandingHit(bool labelsOnly)
 
 void CMultiTree::CollapseTree()
 {
-    if (QTreeWidgetItem* caret = currentItem())
-        caret->setExpanded(false);
+    const QModelIndex caret = currentIndex();
+    if (caret.isValid())
+        setExpanded(caret, false);
 }
 
-QPixmap CMultiTree::CreateDragImage(QTreeWidgetItem* item) const
+QPixmap CMultiTree::CreateDragImage(const QModelIndex& item) const
 {
-    if (!item)
+    if (!item.isValid())
         return {};
-    const QIcon icon = item->icon(0);
+    const QIcon icon = item.data(Qt::DecorationRole).value<QIcon>();
     if (!icon.isNull()) {
         const QSize size = iconSize().isValid() ? iconSize() : QSize(24, 24);
         return icon.pixmap(size);
     }
     const QFontMetrics metrics(font());
-    const QString text = item->text(0);
+    const QString text = item.data(Qt::DisplayRole).toString();
     QPixmap picture(QSize(std::max(1, metrics.horizontalAdvance(text)), std::max(1, metrics.height())));
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -481,67 +486,65 @@ QPixmap CMultiTree::CreateDragImage(QTreeWidgetItem* item) const
     return picture;
 }
 
-QRect CMultiTree::GetItemLabelRect(QTreeWidgetItem* item) const
+QRect CMultiTree::GetItemLabelRect(const QModelIndex& item) const
 {
-    if (!item)
+    if (!item.isValid())
         return {};
-    const QRect row = visualItemRect(item);
+    const QRect row = visualRect(item);
     if (row.isEmpty())
         return {};
     int width = 0;
-    if (!item->icon(0).isNull()) {
+    if (!item.data(Qt::DecorationRole).value<QIcon>().isNull()) {
         const int metric = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
         width += (iconSize().isValid() ? iconSize().width() : metric) + 4;
     }
-    const QVariant itemFont = item->data(0, Qt::FontRole);
+    const QVariant itemFont = item.data(Qt::FontRole);
     const QFontMetrics metrics(itemFont.isValid() ? itemFont.value<QFont>() : font());
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    width += metrics.horizontalAdvance(item->text(0)) + 2 * margin;
+    width += metrics.horizontalAdvance(item.data(Qt::DisplayRole).toString()) + 2 * margin;
     return QRect(row.left(), row.top(), std::min(width, row.width()), row.height());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Hooks: the plain tree does nothing.
 
-bool CMultiTree::OnSelChanging(QTreeWidgetItem*, QTreeWidgetItem*)
+bool CMultiTree::OnSelChanging(const QModelIndex&, const QModelIndex&)
 {
     return false;
 }
 
-void CMultiTree::OnSelChanged(QTreeWidgetItem*, QTreeWidgetItem*) {}
+void CMultiTree::OnSelChanged(const QModelIndex&, const QModelIndex&) {}
 
 void CMultiTree::OnSelectionSettled() {}
 
-void CMultiTree::OnClick(QTreeWidgetItem*) {}
+void CMultiTree::OnClick(const QModelIndex&) {}
 
-void CMultiTree::OnRightClick(QTreeWidgetItem*) {}
+void CMultiTree::OnRightClick(const QModelIndex&) {}
 
-void CMultiTree::OnBeginDrag(QTreeWidgetItem*, const QPoint&, bool) {}
+void CMultiTree::OnBeginDrag(const QModelIndex&, const QPoint&, bool) {}
 
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
-CMultiTree::Hit CMultiTree::HitTest(const QPoint& point, QTreeWidgetItem** item) const
+CMultiTree::Hit CMultiTree::HitTest(const QPoint& point, QModelIndex* item) const
 {
-    *item = itemAt(point);
-    if (!*item)
+    *item = indexAt(point);
+    if (!item->isValid())
         return Hit::Nowhere;
-    const QRect row = visualItemRect(*item);
-    const bool hasButton = ((*item)->parent() || rootIsDecorated())
-        && ((*item)->childCount() > 0
-            || (*item)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+    const QRect row = visualRect(*item);
+    const bool hasButton = (item->parent().isValid() || rootIsDecorated()) && model()->hasChildren(*item);
     if (hasButton && point.x() < row.left() && point.x() >= row.left() - indentation())
         return Hit::Button;
     return GetItemLabelRect(*item).contains(point) ? Hit::Label : Hit::Nowhere;
 }
 
-void CMultiTree::PressOnItem(QTreeWidgetItem* item, bool left, Qt::KeyboardModifiers keys)
+void CMultiTree::PressOnItem(const QModelIndex& item, bool left, Qt::KeyboardModifiers keys)
 {
     const bool shift = keys & Qt::ShiftModifier;
     const bool ctrl = keys & Qt::ControlModifier;
     if (left && shift) {
-        if (!AnchorItem())
-            SetAnchor(currentItem() ? currentItem() : item);
+        if (!AnchorItem().isValid())
+            SetAnchor(currentIndex().isValid() ? currentIndex() : item);
         SelectRange(AnchorItem(), item, !ctrl);
         FocusItem(item);
     } else if (left) {
@@ -549,7 +552,7 @@ void CMultiTree::PressOnItem(QTreeWidgetItem* item, bool left, Qt::KeyboardModif
             SelectAllIgnore(false, item);
             SetItemState(item, kFocusAndSelection, kFocusAndSelection);
         }
-        SetAnchor(nullptr);
+        SetAnchor(QModelIndex());
     } else if (shift || ctrl) {
         if (!shift)
             SetAnchor(item);
@@ -559,11 +562,11 @@ void CMultiTree::PressOnItem(QTreeWidgetItem* item, bool left, Qt::KeyboardModif
     }
 }
 
-void CMultiTree::ClickItem(QTreeWidgetItem* item, bool left, Qt::KeyboardModifiers keys)
+void CMultiTree::ClickItem(const QModelIndex& item, bool left, Qt::KeyboardModifiers keys)
 {
     if (!m_multiSelect) {
         if (left)
-            MoveSingleCaret(item, currentItem());
+            MoveSingleCaret(item, currentIndex());
     } else if (left && !(keys & Qt::ShiftModifier)) {
         if (keys & Qt::ControlModifier) {
             SetItemState(item, TVIS_FOCUSED | (IsSelected(item) ? 0 : TVIS_SELECTED), kFocusAndSelection);
@@ -585,30 +588,31 @@ void CMultiTree::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     const bool left = event->button() == Qt::LeftButton;
-    if ((!left && event->button() != Qt::RightButton) || m_track != Track::None)
+    if ((!left && event->button() != Qt::RightButton) || m_track != Track::None || !model())
         return;
     QScopedValueRollback<Qt::KeyboardModifiers> keys(m_triggerModifiers, event->modifiers());
     const QPoint point = event->position().toPoint();
-    QTreeWidgetItem* item = nullptr;
+    QModelIndex item;
     const Hit hit = HitTest(point, &item);
     if (hit == Hit::Button) {
-        item->setExpanded(!item->isExpanded());
+        setExpanded(item, !isExpanded(item));
         return;
     }
     if (!m_multiSelect && hit != Hit::Label)
         return;
     SelectionBatch batch(*this);
     if (hit == Hit::Label) {
+        const QPersistentModelIndex pressed(item);
         if (m_multiSelect)
             PressOnItem(item, left, event->modifiers());
         // The pre-selection's handlers may have removed the item.
-        if (item->treeWidget() != this)
+        if (!pressed.isValid())
             return;
         m_track = Track::Press;
         m_trackLeft = left;
         m_trackKeys = event->modifiers();
         m_pressPoint = point;
-        m_pressItem = item;
+        m_pressItem = pressed;
     } else {
         BeginBand(left, event->modifiers(), point);
     }
@@ -619,7 +623,7 @@ void CMultiTree::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_track == Track::None) {
         if (event->buttons() == Qt::NoButton)
-            QTreeWidget::mouseMoveEvent(event);
+            QTreeView::mouseMoveEvent(event);
         return;
     }
     if (!(event->buttons() & (Qt::LeftButton | Qt::RightButton))) {
@@ -635,9 +639,11 @@ void CMultiTree::mouseMoveEvent(QMouseEvent* event)
     }
     if (WithinDragDistance(point, m_pressPoint))
         return;
-    QTreeWidgetItem* item = m_pressItem;
+    const QModelIndex item = m_pressItem;
     m_track = Track::None;
-    m_pressItem = nullptr;
+    m_pressItem = QPersistentModelIndex();
+    if (!item.isValid())
+        return;
     SelectionBatch batch(*this);
     if (m_multiSelect)
         SetItemState(item, kFocusAndSelection, kFocusAndSelection);
@@ -652,9 +658,11 @@ void CMultiTree::mouseReleaseEvent(QMouseEvent* event)
         return;
     QScopedValueRollback<Qt::KeyboardModifiers> keys(m_triggerModifiers, m_trackKeys);
     if (m_track == Track::Press) {
-        QTreeWidgetItem* item = m_pressItem;
+        const QModelIndex item = m_pressItem;
         m_track = Track::None;
-        m_pressItem = nullptr;
+        m_pressItem = QPersistentModelIndex();
+        if (!item.isValid())
+            return;
         SelectionBatch batch(*this);
         ClickItem(item, m_trackLeft, m_trackKeys);
     } else if (m_track == Track::Band) {
@@ -664,13 +672,13 @@ void CMultiTree::mouseReleaseEvent(QMouseEvent* event)
 
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTreeWidgetItem* item = nullptr;
-    if (!m_multiSelect && event->button() == Qt::LeftButton
-        && HitTest(event->position().toPoint(), &item) == Hit::Label && item->childCount() > 0
+    QModelIndex item;
+    if (!m_multiSelect && event->button() == Qt::LeftButton && model()
+        && HitTest(event->position().toPoint(), &item) == Hit::Label && model()->hasChildren(item)
         && expandsOnDoubleClick()) {
         // A plain tree opens and closes a branch on a double click.
         event->accept();
-        item->setExpanded(!item->isExpanded());
+        setExpanded(item, !isExpanded(item));
         return;
     }
     // Otherwise the second click of a double click is a press like the first.
@@ -687,8 +695,8 @@ QPoint CMultiTree::ScrollOffset() const
 
 int CMultiTree::RowStep() const
 {
-    QTreeWidgetItem* first = topLevelItem(0);
-    const int height = first ? visualItemRect(first).height() : 0;
+    const QModelIndex first = GetFirstVisibleItem();
+    const int height = first.isValid() ? visualRect(first).height() : 0;
     return height > 0 ? height : 16;
 }
 
@@ -742,27 +750,27 @@ void CMultiTree::UpdateBandSelection(const QRect& band)
     const bool ctrl = m_trackKeys & Qt::ControlModifier;
     const bool shift = m_trackKeys & Qt::ShiftModifier;
     const int width = viewport()->width();
-    std::vector<QTreeWidgetItem*> items;
-    ForEachVisible(invisibleRootItem(), [&](QTreeWidgetItem* item) {
+    std::vector<QModelIndex> items;
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         items.push_back(item);
         return true;
     });
-    for (QTreeWidgetItem* item : items) {
+    for (const QModelIndex& item : items) {
         QRect rect;
         if (m_bandingHit) {
             rect = GetItemLabelRect(item);
         } else {
-            const QRect row = visualItemRect(item);
+            const QRect row = visualRect(item);
             rect = QRect(0, row.top(), std::max(width, row.right() + 1), row.height());
         }
-        const bool inList = m_bandInitial.contains(item);
+        const bool inList = m_bandInitial.contains(KeyOf(item));
         if (rect.intersects(band)) {
             if (!IsSelected(item) && !inList)
                 SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
             else if (ctrl && inList)
                 SetItemState(item, 0, TVIS_SELECTED);
             else if (shift && inList)
-                m_bandInitial.remove(item);
+                m_bandInitial.remove(KeyOf(item));
         } else if (IsSelected(item) || inList) {
             SetItemState(item, inList ? TVIS_SELECTED : 0, TVIS_SELECTED);
         }
@@ -782,9 +790,9 @@ void CMultiTree::EndBand()
     EndBatch();
     QScopedValueRollback<bool> emulated(m_emulatedNotify, true);
     if (left)
-        OnClick(nullptr);
+        OnClick(QModelIndex());
     else
-        OnRightClick(nullptr);
+        OnRightClick(QModelIndex());
 }
 
 void CMultiTree::OnBandTimer()
@@ -804,7 +812,7 @@ void CMultiTree::CancelTracking()
 {
     const Track track = m_track;
     m_track = Track::None;
-    m_pressItem = nullptr;
+    m_pressItem = QPersistentModelIndex();
     if (track != Track::Band)
         return;
     m_bandTimer->stop();
@@ -841,26 +849,26 @@ bool CMultiTree::CursorActionFor(int key, CursorAction* action)
     }
 }
 
-QTreeWidgetItem* CMultiTree::AnchorItem() const
+QModelIndex CMultiTree::AnchorItem() const
 {
-    return m_anchor.isValid() ? itemFromIndex(m_anchor) : nullptr;
+    return m_anchor;
 }
 
-void CMultiTree::SetAnchor(QTreeWidgetItem* item)
+void CMultiTree::SetAnchor(const QModelIndex& item)
 {
-    m_anchor = item ? QPersistentModelIndex(indexFromItem(item)) : QPersistentModelIndex();
+    m_anchor = item.isValid() ? QPersistentModelIndex(item) : QPersistentModelIndex();
 }
 
-void CMultiTree::CaretMovedByKey(QTreeWidgetItem* next, QTreeWidgetItem* old)
+void CMultiTree::CaretMovedByKey(const QModelIndex& next, const QModelIndex& old)
 {
-    if (!next)
+    if (!next.isValid())
         return;
     if (!m_multiSelect) {
         if (!MoveSingleCaret(next, old))
             SetCaret(old);
         return;
     }
-    if (old && old != next && IsSelected(old))
+    if (old.isValid() && old != next && IsSelected(old))
         SetItemState(old, 0, TVIS_SELECTED);
     SetItemState(next, kFocusAndSelection, kFocusAndSelection);
 }
@@ -880,56 +888,56 @@ void CMultiTree::keyPressEvent(QKeyEvent* event)
         return;
     }
     SelectionBatch batch(*this);
-    QTreeWidgetItem* old = currentItem();
+    const QPersistentModelIndex old = currentIndex();
     CursorAction action = MoveUp;
     if (!CursorActionFor(event->key(), &action)) {
-        QTreeWidget::keyPressEvent(event);
-        if (currentItem() != old)
-            CaretMovedByKey(currentItem(), old);
+        QTreeView::keyPressEvent(event);
+        if (currentIndex() != old)
+            CaretMovedByKey(currentIndex(), old);
         return;
     }
     event->accept();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool upDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
-    QTreeWidgetItem* next = nullptr;
+    QModelIndex next;
     if (m_multiSelect && upDown) {
-        if (!AnchorItem())
+        if (!AnchorItem().isValid())
             SetAnchor(old);
         if (!ctrl && !shift) {
-            SetAnchor(nullptr);
+            SetAnchor(QModelIndex());
             SelectAll(false);
         }
     }
     if (m_multiSelect && upDown && (ctrl || shift)) {
         next = event->key() == Qt::Key_Up ? GetPrevVisibleItem(old) : GetNextVisibleItem(old);
-        if (!next)
+        if (!next.isValid())
             next = old;
-        if (next) {
+        if (next.isValid()) {
             FocusItem(next);
             if (shift)
                 SelectRange(AnchorItem(), next, true);
         }
     } else {
-        next = itemFromIndex(moveCursor(action, event->modifiers()));
-        if (next && next != old)
+        next = moveCursor(action, event->modifiers());
+        if (next.isValid() && next != old)
             CaretMovedByKey(next, old);
-        else if (m_multiSelect && old && !IsSelected(old))
+        else if (m_multiSelect && old.isValid() && !IsSelected(old))
             SetItemState(old, kFocusAndSelection, kFocusAndSelection); // the caret keeps its selection
     }
-    if (next)
-        scrollToItem(next);
+    if (next.isValid())
+        scrollTo(next);
 }
 
 void CMultiTree::focusInEvent(QFocusEvent* event)
 {
-    QTreeWidget::focusInEvent(event);
+    QTreeView::focusInEvent(event);
     viewport()->update();
 }
 
 void CMultiTree::focusOutEvent(QFocusEvent* event)
 {
-    QTreeWidget::focusOutEvent(event);
+    QTreeView::focusOutEvent(event);
     viewport()->update();
 }
 
@@ -937,16 +945,15 @@ void CMultiTree::hideEvent(QHideEvent* event)
 {
     if (m_track != Track::None)
         CancelTracking();
-    QTreeWidget::hideEvent(event);
+    QTreeView::hideEvent(event);
 }
 
-void CMultiTree::OnItemCollapsed(const QModelIndex& index)
+void CMultiTree::OnItemCollapsed(const QModelIndex& item)
 {
-    QTreeWidgetItem* item = itemFromIndex(index);
-    if (!item)
+    if (!item.isValid())
         return;
     SelectionBatch batch(*this);
-    QTreeWidgetItem* caret = currentItem();
+    const QModelIndex caret = currentIndex();
     const bool caretInside = IsBelow(caret, item);
     if (!m_multiSelect) {
         if (caretInside)
@@ -957,15 +964,14 @@ void CMultiTree::OnItemCollapsed(const QModelIndex& index)
     // caret, so that nothing becomes selected; only a selected item takes it over.
     SelectChildren(item, false, true);
     if (caretInside)
-        SetCaret(IsSelected(item) ? item : nullptr);
+        SetCaret(IsSelected(item) ? item : QModelIndex());
 }
 
-void CMultiTree::ForgetSubtree(QTreeWidgetItem* item)
+void CMultiTree::ForgetSubtree(const QModelIndex& item)
 {
-    m_selected.remove(item);
-    m_bandInitial.remove(item);
-    for (int i = 0, n = item->childCount(); i < n; ++i)
-        ForgetSubtree(item->child(i));
+    ForgetKey(KeyOf(item));
+    for (int i = 0, n = model()->rowCount(item); i < n; ++i)
+        ForgetSubtree(model()->index(i, 0, item));
 }
 
 void CMultiTree::OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
@@ -974,11 +980,8 @@ void CMultiTree::OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, in
         CancelTracking();
     if (m_selected.isEmpty() && m_bandInitial.isEmpty())
         return;
-    QTreeWidgetItem* container = parent.isValid() ? itemFromIndex(parent) : invisibleRootItem();
-    if (!container)
-        return;
-    for (int r = first; r <= last && r < container->childCount(); ++r)
-        ForgetSubtree(container->child(r));
+    for (int r = first; r <= last; ++r)
+        ForgetSubtree(model()->index(r, 0, parent));
 }
 
 QItemSelectionModel::SelectionFlags CMultiTree::selectionCommand(const QModelIndex&, const QEvent*) const
@@ -989,10 +992,10 @@ QItemSelectionModel::SelectionFlags CMultiTree::selectionCommand(const QModelInd
 void CMultiTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem row(option);
-    if (m_selected.contains(itemFromIndex(index)))
+    if (IsSelected(index))
         row.state |= QStyle::State_Selected;
     else
         row.state &= ~QStyle::State_Selected;
     row.showDecorationSelected = false;
-    QTreeWidget::drawRow(painter, row, index);
+    QTreeView::drawRow(painter, row, index);
 }

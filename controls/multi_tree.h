@@ -1,8 +1,11 @@
 #pragma once
-// A one-column tree in which any number of items can be selected at a time. The current item
-// of the QTreeWidget is the caret (the focus item); the selection is the tree's own, kept
-// beside Qt's selection model, which stays empty (selectionCommand answers NoUpdate), so
-// that Qt never selects behind the tree's back and selecting thousands of items stays cheap.
+// A one-column tree view in which any number of items can be selected at a time. It shows a
+// model whose indexes each carry a pointer of their own (internalPointer, one per item, stable
+// while the item lives): that pointer is the item's key. The view's current index is the caret
+// (the focus item); the selection is the tree's own set of the selected items' keys, kept
+// beside Qt's selection model, which stays empty (selectionCommand answers NoUpdate), so that
+// Qt never selects behind the tree's back and selecting thousands of items stays cheap. The
+// tree keeps nothing for an item that is not selected.
 //
 // Ctrl and Shift clicks, Shift and Ctrl with Up and Down, a rubber band with automatic
 // scrolling, and the click-or-drag decision by QApplication::startDragDistance(). Every
@@ -19,12 +22,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QSet>
-#include <QTreeWidget>
+#include <QTreeView>
 
 class QRubberBand;
 class QTimer;
 
-class CMultiTree : public QTreeWidget {
+class CMultiTree : public QTreeView {
     Q_OBJECT
 
 public:
@@ -39,15 +42,18 @@ public:
     ~CMultiTree() override;
 
     // Queries.
-    bool IsSelected(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* GetFocusedItem() const { return currentItem(); }
+    bool IsSelected(const QModelIndex& item) const;
+    // The key of an item: its index's own pointer.
+    static const void* KeyOf(const QModelIndex& item) { return item.isValid() ? item.internalPointer() : nullptr; }
+    void setModel(QAbstractItemModel* model) override;
+    QModelIndex GetFocusedItem() const { return currentIndex(); }
     // The item's state bits within mask (TVIS_FOCUSED for the caret).
-    unsigned GetItemState(QTreeWidgetItem* item, unsigned mask) const;
+    unsigned GetItemState(const QModelIndex& item, unsigned mask) const;
     // The selected visible items in visible order; null at the end.
-    QTreeWidgetItem* GetFirstSelectedItem() const;
-    QTreeWidgetItem* GetNextSelectedItem(QTreeWidgetItem* item) const;
+    QModelIndex GetFirstSelectedItem() const;
+    QModelIndex GetNextSelectedItem(const QModelIndex& item) const;
     int GetSelectedCount() const;
-    void GetSelectedList(QList<QTreeWidgetItem*>& list) const;
+    void GetSelectedList(QModelIndexList& list) const;
     bool IsMultiSelect() const { return m_multiSelect; }
     bool IsEmulatedNotify() const { return m_emulatedNotify; }
     // The keyboard modifiers of the input event being handled (none outside one).
@@ -56,51 +62,51 @@ public:
     bool IsInSelectionBatch() const { return m_batchDepth > 0; }
 
     // Visible order: top-level items, and the children of expanded items, hidden ones left out.
-    QTreeWidgetItem* GetFirstVisibleItem() const;
-    QTreeWidgetItem* GetNextVisibleItem(QTreeWidgetItem* item) const;
-    QTreeWidgetItem* GetPrevVisibleItem(QTreeWidgetItem* item) const;
+    QModelIndex GetFirstVisibleItem() const;
+    QModelIndex GetNextVisibleItem(const QModelIndex& item) const;
+    QModelIndex GetPrevVisibleItem(const QModelIndex& item) const;
 
     // Changes. The heart: sets the TVIS_FOCUSED and TVIS_SELECTED bits of mask to state.
     // False for an item of another tree and for a vetoed selection change.
-    bool SetItemState(QTreeWidgetItem* item, unsigned state, unsigned mask);
+    bool SetItemState(const QModelIndex& item, unsigned state, unsigned mask);
     // Moves the caret to item without changing the selection; null removes the caret (false
     // when there is none).
-    bool FocusItem(QTreeWidgetItem* item);
+    bool FocusItem(const QModelIndex& item);
     // Moves the caret to item and selects it, as a plain tree does (the previous caret loses
     // its selection); null clears the caret.
-    bool SelectItem(QTreeWidgetItem* item);
+    bool SelectItem(const QModelIndex& item);
     void SelectAll(bool select = true);
-    void SelectAllIgnore(bool select, QTreeWidgetItem* ignore);
+    void SelectAllIgnore(bool select, const QModelIndex& ignore);
     // Selects the visible items from a to b (either order); with only, deselects the rest.
-    void SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b, bool only = true);
+    void SelectRange(const QModelIndex& a, const QModelIndex& b, bool only = true);
     // Sets the selection of parent's children (null: the top-level items), recursing into
     // expanded children when asked. True when one of the visited items was the caret.
-    bool SelectChildren(QTreeWidgetItem* parent, bool select = true, bool recurse = true);
+    bool SelectChildren(const QModelIndex& parent, bool select = true, bool recurse = true);
     // Returns the previous value. Switching off keeps at most the caret selected.
     bool SetMultiSelect(bool multi);
     // True: the band tests the items' label rectangles, false: their whole rows.
     bool SetBandingHit(bool labelsOnly);
     void CollapseTree();
     // The picture of a dragged item: its icon, or else its text in grey.
-    QPixmap CreateDragImage(QTreeWidgetItem* item) const;
+    QPixmap CreateDragImage(const QModelIndex& item) const;
 
     // The rectangle of the item's picture and label text in viewport coordinates: presses
     // there act on the item, presses beside it start a band.
-    virtual QRect GetItemLabelRect(QTreeWidgetItem* item) const;
+    virtual QRect GetItemLabelRect(const QModelIndex& item) const;
 
 protected:
     // Hooks. In multi-select mode a change of one item reports (item, null) when it becomes
     // selected and (null, item) when it loses its selection; in single mode (new, old).
-    virtual bool OnSelChanging(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld);
-    virtual void OnSelChanged(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld);
+    virtual bool OnSelChanging(const QModelIndex& itemNew, const QModelIndex& itemOld);
+    virtual void OnSelChanged(const QModelIndex& itemNew, const QModelIndex& itemOld);
     // After the selection changes of one action (see above).
     virtual void OnSelectionSettled();
     // A click with the left or right button; item is null for a click beside the items.
-    virtual void OnClick(QTreeWidgetItem* item);
-    virtual void OnRightClick(QTreeWidgetItem* item);
+    virtual void OnClick(const QModelIndex& item);
+    virtual void OnRightClick(const QModelIndex& item);
     // The pointer moved beyond the drag distance with a button down on item; point is
     // where the button went down (viewport coordinates).
-    virtual void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point, bool left);
+    virtual void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,6 +122,33 @@ protected:
 
     // Ends a press or band gesture without any further effect.
     void CancelTracking();
+
+    // The selected items' keys, and a set put back without notifications (a view that
+    // resets its model keeps the selection of the items that stay).
+    const QSet<const void*>& SelectedKeys() const { return m_selected; }
+    void RestoreSelectedKeys(const QSet<const void*>& keys);
+    // An item that goes leaves the selection without notification.
+    void ForgetKey(const void* key);
+    // Moves the caret without changing the selection or telling anyone.
+    void SetCaret(const QModelIndex& item);
+
+    // Calls f with every visible item below parent in visible order (parents before their
+    // children, children of expanded items only) while f returns true.
+    template <class F>
+    bool ForEachVisible(const QModelIndex& parent, F&& f) const
+    {
+        QAbstractItemModel* m = model();
+        if (!m)
+            return true;
+        for (int i = 0, n = m->rowCount(parent); i < n; ++i) {
+            const QModelIndex child = m->index(i, 0, parent);
+            if (!f(child))
+                return false;
+            if (isExpanded(child) && m->hasChildren(child) && !ForEachVisible(child, f))
+                return false;
+        }
+        return true;
+    }
 
     // Holds the selection notifications of one action together (nests).
     class SelectionBatch {
@@ -135,9 +168,9 @@ private:
 
     // The caret movement of a navigation key; false for other keys.
     static bool CursorActionFor(int key, CursorAction* action);
-    Hit HitTest(const QPoint& point, QTreeWidgetItem** item) const;
-    void PressOnItem(QTreeWidgetItem* item, bool left, Qt::KeyboardModifiers keys);
-    void ClickItem(QTreeWidgetItem* item, bool left, Qt::KeyboardModifiers keys);
+    Hit HitTest(const QPoint& point, QModelIndex* item) const;
+    void PressOnItem(const QModelIndex& item, bool left, Qt::KeyboardModifiers keys);
+    void ClickItem(const QModelIndex& item, bool left, Qt::KeyboardModifiers keys);
     void BeginBand(bool left, Qt::KeyboardModifiers keys, const QPoint& point);
     void BandStep(const QPoint& point);
     void UpdateBandSelection(const QRect& band);
@@ -145,29 +178,27 @@ private:
     void OnBandTimer();
     void OnItemCollapsed(const QModelIndex& index);
     void OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
-    void ForgetSubtree(QTreeWidgetItem* item);
+    void OnModelAboutToBeReset();
+    void ForgetSubtree(const QModelIndex& item);
     void BeginBatch();
     void EndBatch();
     // Moves the caret in single-select mode: the selection follows it, with notifications.
-    bool MoveSingleCaret(QTreeWidgetItem* item, QTreeWidgetItem* old);
+    bool MoveSingleCaret(const QModelIndex& item, const QModelIndex& old);
     // A caret moved by a key takes the selection, as in a plain tree.
-    void CaretMovedByKey(QTreeWidgetItem* next, QTreeWidgetItem* old);
-    void SetCaret(QTreeWidgetItem* item);
-    void ApplySelection(QTreeWidgetItem* item, bool select);
-    bool NotifySelChanging(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld);
-    void NotifySelChanged(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld);
+    void CaretMovedByKey(const QModelIndex& next, const QModelIndex& old);
+    void ApplySelection(const QModelIndex& item, bool select);
+    bool NotifySelChanging(const QModelIndex& itemNew, const QModelIndex& itemOld);
+    void NotifySelChanged(const QModelIndex& itemNew, const QModelIndex& itemOld);
     QPoint ScrollOffset() const;
     int RowStep() const;
-    QTreeWidgetItem* AnchorItem() const;
-    void SetAnchor(QTreeWidgetItem* item);
-    template <class F>
-    bool ForEachVisible(QTreeWidgetItem* parent, F&& f) const;
+    QModelIndex AnchorItem() const;
+    void SetAnchor(const QModelIndex& item);
 
     bool m_multiSelect = true;
     bool m_emulatedNotify = false;
     bool m_bandingHit = false;
     QPersistentModelIndex m_anchor;
-    QSet<const QTreeWidgetItem*> m_selected;
+    QSet<const void*> m_selected;
     Qt::KeyboardModifiers m_triggerModifiers = Qt::NoModifier;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
@@ -177,12 +208,12 @@ private:
     bool m_trackLeft = true;
     Qt::KeyboardModifiers m_trackKeys = Qt::NoModifier;
     QPoint m_pressPoint;
-    QTreeWidgetItem* m_pressItem = nullptr;
+    QPersistentModelIndex m_pressItem;
     // Band: the fixed corner in content coordinates, the last pointer position, the
     // selection at its start (with Shift or Ctrl), and whether it has started to show.
     QPoint m_bandCorner;
     QPoint m_bandLast;
-    QSet<const QTreeWidgetItem*> m_bandInitial;
+    QSet<const void*> m_bandInitial;
     bool m_bandStarted = false;
     QRubberBand* m_rubberBand = nullptr;
     QTimer* m_bandTimer = nullptr;

@@ -3,10 +3,13 @@
 // the window's events let through and the abort answered between them (a load of millions of
 // objects takes seconds here). An aborted filing keeps nothing of the file: what it filed
 // leaves the tree again and what that replaced comes back, so the trees stand as before.
+// The filing and a take-back are one bulk change of the tree: the views show the outcome once
+// at the end, and the take-back lets the window's events through as it goes.
 #include "core/load_stream.h"
 #include "core/tree.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace calc {
@@ -18,8 +21,10 @@ public:
         : m_load(load)
         , m_tree(tree)
     {
-        if (m_tree)
+        if (m_tree) {
+            m_bulk.emplace(*m_tree);
             m_tree->SetReplacedSink(&m_replaced);
+        }
     }
     ~LoadFiling() { Finish(); }
     LoadFiling(const LoadFiling&) = delete;
@@ -52,18 +57,23 @@ public:
                 ns_tree::DisposeObject(object);
             m_replaced.clear();
             m_filed.clear();
+            m_bulk.reset();
             return true;
         }
+        // Newest first: each removal finds its object at the end of the tree's list.
         for (auto it = m_filed.rbegin(); it != m_filed.rend(); ++it) {
             tree->RemoveInserter(*it);
             delete *it;
+            m_load.Pump();
         }
         m_filed.clear();
         for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
             if (!tree->AddInserterStrict(*it))
                 delete *it;
+            m_load.Pump();
         }
         m_replaced.clear();
+        m_bulk.reset();
         return false;
     }
 
@@ -74,6 +84,7 @@ private:
     TreeT* m_tree;
     std::vector<T*> m_filed;
     std::vector<T*> m_replaced;
+    std::optional<typename TreeT::BulkChange> m_bulk;
 };
 
 } // namespace calc

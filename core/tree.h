@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -81,6 +83,179 @@ void DisposeObject(Inserter* object);
 template <class T> class TreeData;
 template <class T, class TData> class Tree;
 
+// An ordered list of nodes with a constant-time removal and a cheap row lookup: a removed
+// node leaves a hole, a count tree over the places (present only while there are holes) gives
+// the row of a place and the place of a row in logarithmic time, and the list closes its holes
+// once they pass half of it, so removals cost an amortised constant. Each node keeps its own
+// place, in the member that Place names (a static function giving a reference to it).
+template <class Node, class Place>
+class SlotList {
+public:
+    std::size_t size() const { return m_slots.size() - m_holes; }
+    bool empty() const { return size() == 0; }
+
+    // The node at row (0 <= row < size()).
+    Node* At(std::size_t row) const
+    {
+        if (m_holes == 0)
+            return m_slots[row];
+        // The first place whose prefix holds row + 1 nodes.
+        std::size_t pos = 0;
+        std::size_t left = row + 1;
+        for (std::size_t step = HighestBit(m_count.size() - 1); step > 0; step >>= 1) {
+            if (pos + step < m_count.size() && m_count[pos + step] < left) {
+                pos += step;
+                left -= m_count[pos];
+            }
+        }
+        return m_slots[pos];
+    }
+    // The row of the node at place.
+    std::size_t RowOf(std::size_t place) const { return m_holes == 0 ? place : Prefix(place); }
+    // The row of a node in the list.
+    std::size_t RowOfNode(const Node* node) const { return RowOf(Place::Of(const_cast<Node*>(node))); }
+    bool Contains(const Node* node) const
+    {
+        const std::size_t place = Place::Of(const_cast<Node*>(node));
+        return place < m_slots.size() && m_slots[place] == node;
+    }
+
+    void PushBack(Node* node)
+    {
+        Place::Of(node) = m_slots.size();
+        m_slots.push_back(node);
+        if (m_holes > 0) {
+            // The new count entry covers its own place and the range below it.
+            const std::size_t i = m_slots.size();
+            m_count.push_back(1 + Prefix(i - 1) - Prefix(i - LowBit(i)));
+        }
+    }
+    // Places node before the node at place (or at the end for size of the places).
+    void InsertAt(std::size_t row, Node* node)
+    {
+        Compact();
+        m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(row), node);
+        for (std::size_t i = row; i < m_slots.size(); ++i)
+            Place::Of(m_slots[i]) = i;
+    }
+    void Erase(const Node* node)
+    {
+        const std::size_t place = Place::Of(const_cast<Node*>(node));
+        if (place >= m_slots.size() || m_slots[place] != node)
+            return;
+        m_slots[place] = nullptr;
+        if (++m_holes == 1) {
+            BuildCounts();
+        } else {
+            for (std::size_t i = place + 1; i < m_count.size(); i += LowBit(i))
+                --m_count[i];
+        }
+        if (size() == 0)
+            Clear();
+        else if (m_holes > 16 && 2 * m_holes > m_slots.size())
+            Compact();
+    }
+    void Clear()
+    {
+        m_slots.clear();
+        m_slots.shrink_to_fit();
+        m_count.clear();
+        m_count.shrink_to_fit();
+        m_holes = 0;
+    }
+    void Reserve(std::size_t n) { m_slots.reserve(n); }
+
+    // The nodes in order, holes passed over.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Node*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Node* const*;
+        using reference = Node* const&;
+        Iterator() = default;
+        Iterator(Node* const* at, Node* const* end) : m_at(at), m_end(end) { Skip(); }
+        Node* operator*() const { return *m_at; }
+        Iterator& operator++()
+        {
+            ++m_at;
+            Skip();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        void Skip()
+        {
+            while (m_at != m_end && !*m_at)
+                ++m_at;
+        }
+        Node* const* m_at = nullptr;
+        Node* const* m_end = nullptr;
+    };
+    Iterator begin() const { return Iterator(m_slots.data(), m_slots.data() + m_slots.size()); }
+    Iterator end() const { return Iterator(m_slots.data() + m_slots.size(), m_slots.data() + m_slots.size()); }
+    Node* front() const { return *begin(); }
+
+    // The heap of one more node's place.
+    static constexpr std::size_t kBytesPerNode = sizeof(Node*);
+
+private:
+    static std::size_t LowBit(std::size_t i) { return i & (~i + 1); }
+    static std::size_t HighestBit(std::size_t n)
+    {
+        std::size_t bit = 1;
+        while (bit <= n / 2)
+            bit <<= 1;
+        return n == 0 ? 0 : bit;
+    }
+    // Nodes at the places before place.
+    std::size_t Prefix(std::size_t place) const
+    {
+        std::size_t sum = 0;
+        for (std::size_t i = place; i > 0; i -= LowBit(i))
+            sum += m_count[i];
+        return sum;
+    }
+    void BuildCounts()
+    {
+        m_count.assign(m_slots.size() + 1, 0);
+        for (std::size_t i = 1; i <= m_slots.size(); ++i) {
+            m_count[i] += m_slots[i - 1] ? 1 : 0;
+            const std::size_t up = i + LowBit(i);
+            if (up <= m_slots.size())
+                m_count[up] += m_count[i];
+        }
+    }
+    void Compact()
+    {
+        if (m_holes == 0)
+            return;
+        std::size_t out = 0;
+        for (Node* node : m_slots) {
+            if (node) {
+                Place::Of(node) = out;
+                m_slots[out++] = node;
+            }
+        }
+        m_slots.resize(out);
+        m_count.clear();
+        m_count.shrink_to_fit();
+        m_holes = 0;
+    }
+
+    std::vector<Node*> m_slots;
+    std::vector<std::size_t> m_count; // 1-based count tree over the places, while there are holes
+    std::size_t m_holes = 0;
+};
+
 // Untyped base of every node payload, so that an object can be told of its payload's end
 // whatever tree it stands in.
 class TreeDataBase {
@@ -111,8 +286,12 @@ template <class T, class TData>
 class Tree {
 public:
     class TreeNode {
+        struct ChildPlace {
+            static std::size_t& Of(TreeNode* node) { return node->m_place; }
+        };
+
     public:
-        using ChildList = std::list<TreeNode*>;
+        using ChildList = SlotList<TreeNode, ChildPlace>;
 
         explicit TreeNode(std::string name = {}) : m_name(std::move(name)) {}
         // Destroys the payload (Detach, then delete); child nodes are not deleted.
@@ -155,13 +334,18 @@ public:
         }
 
         TreeNode* GetParent() const { return m_parent; }
-        // Children in the order they were added (the order the views show).
+        // Children in the order they were added (the order the views show unsorted).
         const ChildList& GetChildren() const { return m_children; }
         bool HasChildren() const { return !m_children.empty(); }
+        std::size_t GetChildCount() const { return m_children.size(); }
+        // The child at row of that order (row < GetChildCount()).
+        TreeNode* GetChildAt(std::size_t row) const { return m_children.At(row); }
+        // The node's row among its parent's children; 0 for the root.
+        std::size_t GetRow() const { return m_parent ? m_parent->m_children.RowOf(m_place) : 0; }
         TreeNode* GetChild(std::string_view name) const
         {
             auto it = m_index.find(name);
-            return it == m_index.end() ? nullptr : *it->second;
+            return it == m_index.end() ? nullptr : it->second;
         }
         // Appends a node without a parent at the end of the children; false (nothing changed)
         // when the node is null or linked, or a child of that name exists.
@@ -173,9 +357,9 @@ public:
             if (!child || child->m_parent != this)
                 return;
             auto it = m_index.find(child->m_name);
-            if (it == m_index.end() || *it->second != child)
+            if (it == m_index.end() || it->second != child)
                 return;
-            m_children.erase(it->second);
+            m_children.Erase(child);
             m_index.erase(it);
             child->m_parent = nullptr;
         }
@@ -195,9 +379,9 @@ public:
             return path;
         }
 
-        // One word for the event handler (a view keeps its item there); the tree never uses it.
-        void* GetViewWord() const { return m_viewWord; }
-        void SetViewWord(void* word) { m_viewWord = word; }
+        // One number for the event handler: a view keeps the node's place in an order of its
+        // own there (the tree never uses it).
+        std::size_t& ViewPlace() { return m_viewPlace; }
 
     private:
         friend class Tree;
@@ -207,23 +391,28 @@ public:
         {
             if (!child || child == this || child->m_parent || m_index.find(child->m_name) != m_index.end())
                 return false;
-            auto pos = m_children.end();
-            if (before) {
-                auto found = m_index.find(before->m_name);
-                if (found != m_index.end() && *found->second == before)
-                    pos = found->second;
-            }
-            m_index.emplace(child->m_name, m_children.insert(pos, child));
+            if (before && before->m_parent == this)
+                m_children.InsertAt(before->GetRow(), child);
+            else
+                m_children.PushBack(child);
+            m_index.emplace(child->m_name, child);
             child->m_parent = this;
             return true;
+        }
+        // Drops every child link at once (the children are being deleted).
+        void ForgetChildren()
+        {
+            m_children.Clear();
+            m_index.clear();
         }
 
         std::string m_name;
         TData* m_data = nullptr;
         ChildList m_children;
-        std::map<std::string, typename ChildList::iterator, std::less<>> m_index;
+        std::map<std::string, TreeNode*, std::less<>> m_index;
         TreeNode* m_parent = nullptr;
-        void* m_viewWord = nullptr;
+        std::size_t m_place = 0;
+        std::size_t m_viewPlace = 0;
     };
 
     // Told about every change of the tree's nodes (the tree views implement it).
@@ -235,10 +424,35 @@ public:
         virtual void OnInsertNode(TreeNode* node, TreeNode* previousSibling) {}
         // The node is about to be destroyed (children are reported before their parents).
         virtual void OnDeleteNode(TreeNode* node) {}
+        // A node is about to leave its parent with its whole subtree (before the subtree's
+        // OnDeleteNode events), and has left it (node is still alive, unlinked). Once per
+        // removed subtree, not per node; a clear of the whole tree reports none (it is a bulk
+        // change).
+        virtual void OnRemoveNode(TreeNode* node) {}
+        virtual void OnNodeRemoved(TreeNode* parent, TreeNode* node) {}
         // The node got an object or was renamed.
         virtual void OnUpdateNode(TreeNode* node) {}
         // Asked before AddInserter replaces what stands at the object's path.
         virtual bool CanReplace(T* object) { return true; }
+        // A bulk change begins (a clear, a load's filing and take-back, a removal of many
+        // nodes) or ends. The node events still come in between, but a view may pass them
+        // over and show the outcome at the end at once, instead of one change per node.
+        virtual void OnBeginBulk() {}
+        virtual void OnEndBulk() {}
+        // The tree took another handler (or none): this one hears nothing more from it.
+        virtual void OnHandlerReleased() {}
+    };
+
+    // Holds a bulk change of the tree while it lives; nests (the handler hears the outermost).
+    class BulkChange {
+    public:
+        explicit BulkChange(Tree& tree) : m_tree(tree) { m_tree.BeginBulk(); }
+        ~BulkChange() { m_tree.EndBulk(); }
+        BulkChange(const BulkChange&) = delete;
+        BulkChange& operator=(const BulkChange&) = delete;
+
+    private:
+        Tree& m_tree;
     };
 
     Tree() = default;
@@ -258,14 +472,42 @@ public:
         const std::size_t name = platform::HeapBytesOfCopy(leaf);
         const std::size_t listNode = HeapBytes(3 * sizeof(void*));
         const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(std::string) + sizeof(void*));
-        return HeapBytes(sizeof(TreeNode)) + 2 * name + indexNode + 2 * listNode + HeapBytes(sizeof(TData));
+        // The parent's child places grow by doubling: up to two places per child.
+        const std::size_t childPlace = 2 * TreeNode::ChildList::kBytesPerNode;
+        return HeapBytes(sizeof(TreeNode)) + 2 * name + indexNode + childPlace + listNode + HeapBytes(sizeof(TData));
     }
 
     TreeNode* GetRootNode() { return &m_root; }
     // The objects in insertion order; the tree owns every one of them.
     std::list<T*>& GetInserters() { return m_objects; }
     EventHandler* GetEventHandler() const { return m_handler; }
-    void SetEventHandler(EventHandler* handler) { m_handler = handler; }
+    // A handler that leaves during a bulk change hears its end; one that comes hears its start.
+    void SetEventHandler(EventHandler* handler)
+    {
+        if (handler == m_handler)
+            return;
+        EventHandler* old = m_handler;
+        m_handler = handler;
+        if (m_bulkDepth > 0) {
+            if (old)
+                old->OnEndBulk();
+            if (handler)
+                handler->OnBeginBulk();
+        }
+        if (old)
+            old->OnHandlerReleased();
+    }
+    bool IsInBulkChange() const { return m_bulkDepth > 0; }
+    void BeginBulk()
+    {
+        if (m_bulkDepth++ == 0 && m_handler)
+            m_handler->OnBeginBulk();
+    }
+    void EndBulk()
+    {
+        if (m_bulkDepth > 0 && --m_bulkDepth == 0 && m_handler)
+            m_handler->OnEndBulk();
+    }
 
     // The node at path. With stopAtObject the walk ends at the first node holding an object,
     // even when levels remain. With create, missing levels are made one by one (parents first,
@@ -334,6 +576,7 @@ public:
     {
         BusyGuard busy;
         std::list<T*> result;
+        const auto bulk = remove ? BulkFor(names) : nullptr;
         ForEachPath(names, [&](TreeNode* node) {
             AddSubInserters(result, node);
             if (remove)
@@ -369,6 +612,7 @@ public:
     void DeleteInserters(std::string_view names)
     {
         BusyGuard busy;
+        const auto bulk = BulkFor(names);
         std::vector<T*> objects;
         ForEachPath(names, [&](TreeNode* node) {
             CollectObjects(node, objects);
@@ -414,6 +658,7 @@ public:
         BusyGuard busy;
         std::vector<TreeNode*> nodes;
         FindMarkedNodes(&m_root, nodes);
+        BulkChange bulk(*this);
         for (TreeNode* node : nodes)
             DeleteNode(node, true);
         DeleteObjectsIf([](T* object) { return object->IsMarked(); });
@@ -430,15 +675,20 @@ public:
         BusyGuard busy;
         while (node) {
             TreeNode* parent = node->m_parent;
+            const bool leaves = unlink && parent;
+            if (leaves && m_handler)
+                m_handler->OnRemoveNode(node);
             for (TreeNode* child : node->m_children)
                 DeleteNode(child, false);
-            node->m_children.clear();
-            node->m_index.clear();
+            node->ForgetChildren();
             // Reported while still linked, so that the handler can see where the node stood.
             if (m_handler)
                 m_handler->OnDeleteNode(node);
-            if (unlink && parent)
+            if (leaves) {
                 parent->RemoveChild(node);
+                if (m_handler)
+                    m_handler->OnNodeRemoved(parent, node);
+            }
             delete node;
             node = nullptr;
             if (unlink && parent && parent != &m_root && !parent->HasChildren() && !parent->m_data)
@@ -477,17 +727,17 @@ public:
         TreeNode* newParent = target->m_parent;
         if (newParent != node->m_parent && newParent->GetChild(node->m_name))
             return false;
+        TreeNode* oldParent = node->m_parent;
+        if (m_handler)
+            m_handler->OnRemoveNode(node);
         PropagateDeleteEvent(node);
-        node->m_parent->RemoveChild(node);
+        oldParent->RemoveChild(node);
+        if (m_handler)
+            m_handler->OnNodeRemoved(oldParent, node);
         newParent->InsertChild(node, target);
         RenameObjects(node);
-        TreeNode* previous = nullptr;
-        for (TreeNode* child : newParent->m_children) {
-            if (child == node)
-                break;
-            previous = child;
-        }
-        PropagateInsertEvent(node, previous);
+        const std::size_t row = node->GetRow();
+        PropagateInsertEvent(node, row > 0 ? newParent->GetChildAt(row - 1) : nullptr);
         return true;
     }
 
@@ -496,10 +746,10 @@ public:
     void ClearTree()
     {
         BusyGuard busy;
+        BulkChange bulk(*this);
         for (TreeNode* child : m_root.m_children)
             DeleteNode(child, false);
-        m_root.m_children.clear();
-        m_root.m_index.clear();
+        m_root.ForgetChildren();
         for (T* object : m_objects) {
             object->m_ownerTree = nullptr;
             delete object;
@@ -531,6 +781,12 @@ public:
     }
 
 private:
+    // A bulk change for an operation on several ";"-separated paths; none for one path.
+    std::unique_ptr<BulkChange> BulkFor(std::string_view names)
+    {
+        return names.find(';') == std::string_view::npos ? nullptr : std::make_unique<BulkChange>(*this);
+    }
+
     bool Add(T* object, bool strict)
     {
         BusyGuard busy;
@@ -690,6 +946,7 @@ private:
     std::list<T*> m_objects;
     EventHandler* m_handler = nullptr;
     std::vector<T*>* m_replacedSink = nullptr;
+    int m_bulkDepth = 0;
 };
 
 // Base of everything that can stand in a tree.

@@ -22,11 +22,12 @@ CMainFrame* CClipboardTreeView::Frame() const
 
 void CClipboardTreeView::OnInitialUpdate()
 {
+    m_sortsTop = m_sortFlag;
     if (GetDocument())
         Attach(GetDocument()->GetClipboardTree(), GetDocument());
 }
 
-void CClipboardTreeView::BuildSelectionString(std::string& out, QTreeWidgetItem* start, const std::string& prefix)
+void CClipboardTreeView::BuildSelectionString(std::string& out, const QModelIndex& start, const std::string& prefix)
 {
     AppendSelection(out, start, prefix);
 }
@@ -37,20 +38,25 @@ void CClipboardTreeView::ClearOverwriteAnswers()
     m_noToAll = false;
 }
 
-void CClipboardTreeView::OnInsertNode(TreeNode* node, TreeNode* previousSibling)
+void CClipboardTreeView::SetSortFlag(bool on)
 {
-    // Without a previous sibling the node is new at the end, or was moved to the front.
-    const auto& siblings = node->GetParent()->GetChildren();
-    const bool atFront = !previousSibling && siblings.size() > 1 && siblings.front() == node;
-    InsertItem(node, previousSibling, atFront);
-    OnUpdateNode(node);
+    m_sortFlag = on;
+}
+
+void CClipboardTreeView::ApplySortFlag()
+{
+    if (m_sortsTop == m_sortFlag)
+        return;
+    m_sortsTop = m_sortFlag;
+    GetModel()->Resort();
 }
 
 void CClipboardTreeView::OnUpdateNode(TreeNode* node)
 {
     CObjectTreeView<ClipboardTree>::OnUpdateNode(node);
-    if (m_sortFlag && ItemOf(node) && IsRootNode(node->GetParent()))
-        ScheduleSort();
+    // The setting counts from the next sort: an object shown at the top level.
+    if (m_sortsTop != m_sortFlag && IsRootNode(node->GetParent()) && ItemOf(node).isValid())
+        QMetaObject::invokeMethod(this, &CClipboardTreeView::ApplySortFlag, Qt::QueuedConnection);
 }
 
 bool CClipboardTreeView::CanReplace(ClipboardObject* object)
@@ -70,18 +76,7 @@ bool CClipboardTreeView::CanReplace(ClipboardObject* object)
     }
 }
 
-void CClipboardTreeView::SortItems()
-{
-    if (m_sortFlag)
-        SortTopLevel();
-}
-
-void CClipboardTreeView::OnRebuilt()
-{
-    SortItems();
-}
-
-void CClipboardTreeView::OnBeginDrag(QTreeWidgetItem* item, const QPoint&, bool left)
+void CClipboardTreeView::OnBeginDrag(const QModelIndex& item, const QPoint&, bool left)
 {
     CMainFrame* frame = Frame();
     if (!left || !frame)

@@ -24,29 +24,27 @@ public:
     void OnInitialUpdate() override;
 
     // Appends the selection text to out.
-    void BuildSelectionString(std::string& out, QTreeWidgetItem* start = nullptr, const std::string& prefix = {});
+    void BuildSelectionString(std::string& out, const QModelIndex& start = {}, const std::string& prefix = {});
 
     // "Ja, alle" and "Nein, alle" of the overwrite question.
     void ClearOverwriteAnswers();
     bool GetYesToAll() const { return m_yesToAll; }
     bool GetNoToAll() const { return m_noToAll; }
 
-    // Sorting of the top level (the frame's alphabetic setting).
-    void SetSortFlag(bool on) { m_sortFlag = on; }
+    // Sorting of the top level (the frame's alphabetic setting), from the pane's next sort.
+    void SetSortFlag(bool on);
     bool GetSortFlag() const { return m_sortFlag; }
 
     // Tree events.
-    void OnInsertNode(TreeNode* node, TreeNode* previousSibling) override;
     void OnUpdateNode(TreeNode* node) override;
     bool CanReplace(ClipboardObject* object) override;
 
 protected:
-    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point, bool left) override;
+    bool SortsChildrenOf(const TreeNode* parent) const override { return m_sortsTop && IsRootNode(parent); }
+    void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void SortItems() override;
-    void OnRebuilt() override;
 
 private:
     CMainFrame* Frame() const;
@@ -54,5 +52,8 @@ private:
 
     bool m_yesToAll = false;
     bool m_noToAll = false;
+    void ApplySortFlag();
+
     bool m_sortFlag = true;
+    bool m_sortsTop = true; // the setting the pane sorts by now
 };

@@ -156,35 +156,19 @@ void CModuleView::OnInitialUpdate()
     horizontalScrollBar()->setValue(0);
 }
 
-void CModuleView::OnInsertNode(TreeNode* node, TreeNode*)
+QIcon CModuleView::IconOf(const TreeNode* node) const
 {
-    QTreeWidgetItem* item = InsertItem(node, nullptr);
-    if (!item)
-        return;
-    item->setIcon(0, ViewPicture(PictureOf(node)));
-    if (IsRootNode(node->GetParent()))
-        ScheduleSort();
+    // Asked for every row painted: each picture is made once per pane.
+    const int id = PictureOf(node);
+    auto found = m_icons.find(id);
+    if (found == m_icons.end())
+        found = m_icons.emplace(id, QIcon(ViewPicture(id))).first;
+    return found->second;
 }
 
-void CModuleView::OnUpdateNode(TreeNode* node)
+QRect CModuleView::GetItemLabelRect(const QModelIndex& item) const
 {
-    if (QTreeWidgetItem* item = ItemOf(node))
-        item->setIcon(0, ViewPicture(PictureOf(node)));
-}
-
-void CModuleView::SortItems()
-{
-    SortTopLevel();
-}
-
-void CModuleView::OnRebuilt()
-{
-    SortTopLevel();
-}
-
-QRect CModuleView::GetItemLabelRect(QTreeWidgetItem* item) const
-{
-    const QRect cell = visualItemRect(item);
+    const QRect cell = visualRect(item);
     if (cell.isEmpty())
         return {};
     return QRect(QPoint(cell.left(), cell.top()), QPoint(ModuleLabelRoom(cell).right(), cell.bottom()));
@@ -232,13 +216,12 @@ void CModuleView::ShowModuleEditor(Module* module)
     form->UpdateData(false);
 }
 
-void CModuleView::OnSelChanged(QTreeWidgetItem*, QTreeWidgetItem*)
+void CModuleView::OnSelChanged(const QModelIndex&, const QModelIndex&)
 {
     CVelmontDoc* document = GetDocument();
     if (!document || document->IsClearingModuleTree())
         return;
-    QTreeWidgetItem* item = currentItem();
-    const TreeNode* node = NodeOf(item);
+    const TreeNode* node = NodeOf(currentIndex());
     if (node) {
         const ModuleTreeData* data = node->GetData();
         Module* module = data ? data->GetObject() : nullptr;
@@ -265,7 +248,7 @@ void CModuleView::OnSelChanged(QTreeWidgetItem*, QTreeWidgetItem*)
     viewport()->update();
 }
 
-void CModuleView::OnClick(QTreeWidgetItem*)
+void CModuleView::OnClick(const QModelIndex&)
 {
     viewport()->update();
 }
@@ -276,11 +259,12 @@ void CModuleView::Reselect()
     m_reselectName.clear();
     if (name.isEmpty())
         return;
-    QTreeWidgetItem* match = nullptr;
-    const std::function<bool(QTreeWidgetItem*)> search = [&](QTreeWidgetItem* parent) {
-        for (int i = 0; i < parent->childCount(); ++i) {
-            QTreeWidgetItem* item = parent->child(i);
-            const QString text = item->text(0);
+    QModelIndex match;
+    QAbstractItemModel* m = model();
+    const std::function<bool(const QModelIndex&)> search = [&](const QModelIndex& parent) {
+        for (int i = 0; i < m->rowCount(parent); ++i) {
+            const QModelIndex item = m->index(i, 0, parent);
+            const QString text = item.data(Qt::DisplayRole).toString();
             if (text.compare(name, Qt::CaseInsensitive) == 0
                 || StripHyphenMarks(text).compare(name, Qt::CaseInsensitive) == 0) {
                 match = item;
@@ -291,9 +275,9 @@ void CModuleView::Reselect()
         }
         return false;
     };
-    if (!search(invisibleRootItem()))
+    if (!search(QModelIndex()))
         return;
-    scrollToItem(match);
+    scrollTo(match);
     SelectItem(match);
     setFocus();
 }
@@ -301,7 +285,7 @@ void CModuleView::Reselect()
 // ---------------------------------------------------------------------------------------------
 // Drag, manuals, painting, tips
 
-void CModuleView::OnBeginDrag(QTreeWidgetItem* item, const QPoint&, bool left)
+void CModuleView::OnBeginDrag(const QModelIndex& item, const QPoint&, bool left)
 {
     CMainFrame* frame = Frame();
     const TreeNode* node = NodeOf(item);
@@ -337,7 +321,7 @@ void CModuleView::OpenManuals()
     CVelmontDoc* document = GetDocument();
     if (!document || document->IsClearingModuleTree())
         return;
-    const TreeNode* node = NodeOf(currentItem());
+    const TreeNode* node = NodeOf(currentIndex());
     if (!node || !node->GetData() || !node->GetData()->GetObject())
         return;
     const QString folder = platform::ManualFolder();
@@ -379,16 +363,16 @@ bool CModuleView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        QTreeWidgetItem* item = itemAt(help->pos());
-        if (!item) {
+        const QModelIndex item = indexAt(help->pos());
+        if (!item.isValid()) {
             QToolTip::hideText();
             return true;
         }
         // The texts from the top level down, joined by " > ", without "|".
         QString tip;
-        for (QTreeWidgetItem* it = item; it; it = it->parent())
-            tip = StripHyphenMarks(it->text(0)) + (tip.isEmpty() ? QString() : QStringLiteral(" > ") + tip);
-        QToolTip::showText(help->globalPos(), PlainTipText(tip), viewport(), visualItemRect(item));
+        for (QModelIndex it = item; it.isValid(); it = it.parent())
+            tip = StripHyphenMarks(it.data(Qt::DisplayRole).toString()) + (tip.isEmpty() ? QString() : QStringLiteral(" > ") + tip);
+        QToolTip::showText(help->globalPos(), PlainTipText(tip), viewport(), visualRect(item));
         return true;
     }
     return CVelmontTreeView<ModuleTree>::viewportEvent(event);

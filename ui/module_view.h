@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 
+#include <map>
 #include <string>
 
 class CMainFrame;
@@ -60,23 +61,19 @@ public:
     // name ignoring case (depth-first); its selection shows its editor. The name is used once.
     void Reselect();
 
-    // Tree events: the item with its picture; a new top-level item sorts the top level. A node
-    // that gets its module keeps a fitting picture.
-    void OnInsertNode(TreeNode* node, TreeNode* previousSibling) override;
-    void OnUpdateNode(TreeNode* node) override;
-
     // The rectangle the label is drawn in: presses anywhere on it select the item.
-    QRect GetItemLabelRect(QTreeWidgetItem* item) const override;
+    QRect GetItemLabelRect(const QModelIndex& item) const override;
 
 protected:
-    void OnSelChanged(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld) override;
-    void OnClick(QTreeWidgetItem* item) override;
-    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point, bool left) override;
+    // The top level stands sorted; each row has the picture of its node's kind.
+    bool SortsChildrenOf(const TreeNode* parent) const override { return IsRootNode(parent); }
+    QIcon IconOf(const TreeNode* node) const override;
+    void OnSelChanged(const QModelIndex& itemNew, const QModelIndex& itemOld) override;
+    void OnClick(const QModelIndex& item) override;
+    void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void SortItems() override;
-    void OnRebuilt() override;
 
 private:
     CMainFrame* Frame() const;
@@ -89,4 +86,5 @@ private:
 
     std::string m_parameterText;
     QString m_reselectName;
+    mutable std::map<int, QIcon> m_icons;
 };

@@ -37,12 +37,13 @@ public:
             QMetaObject::invokeMethod(
                 static_cast<QObject*>(this),
                 [this, edited, text] {
-                    if (QTreeWidgetItem* item = edited.isValid() ? this->itemFromIndex(edited) : nullptr)
-                        RenameNode(Base::NodeOf(item), text.toStdString());
+                    if (edited.isValid())
+                        RenameNode(Base::NodeOf(edited), text.toStdString());
                 },
                 Qt::QueuedConnection);
         });
         this->setItemDelegate(m_delegate);
+        this->GetModel()->SetEditable(true);
         this->setFont(TreePaneFont());
         this->setIconSize(QSize(kLabelIconSize, kLabelIconSize));
         this->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,22 +51,13 @@ public:
         this->setStyleSheet(TreePaneTipStyle(colours.tipBackground));
     }
 
-    // Picture and text of the node's item, when it has one.
-    void OnUpdateNode(TreeNode* node) override
+    QRect GetItemLabelRect(const QModelIndex& item) const override
     {
-        if (QTreeWidgetItem* item = this->ItemOf(node)) {
-            item->setIcon(0, Base::IsObjectItem(item) ? m_objectIcon : m_groupIcon);
-            item->setText(0, QString::fromStdString(node->GetName()));
-        }
-    }
-
-    QRect GetItemLabelRect(QTreeWidgetItem* item) const override
-    {
-        const QRect cell = this->visualItemRect(item);
+        const QRect cell = this->visualRect(item);
         if (cell.isEmpty())
             return {};
         const QRect text = LabelTextRect(cell);
-        const QString shown = FitLabelText(item->text(0), text.width(), this->fontMetrics());
+        const QString shown = FitLabelText(item.data(Qt::DisplayRole).toString(), text.width(), this->fontMetrics());
         const int right = std::min(text.left() + this->fontMetrics().horizontalAdvance(shown) + 2, cell.right());
         return QRect(QPoint(cell.left(), cell.top()), QPoint(right, cell.bottom()));
     }
@@ -74,7 +66,7 @@ public:
     void RenameNode(TreeNode* node, const std::string& name)
     {
         T* tree = this->GetTree();
-        if (!tree || !node || !this->ItemOf(node) || name == node->GetName())
+        if (!tree || !node || !this->ItemOf(node).isValid() || name == node->GetName())
             return;
         const QString text = QString::fromStdString(name);
         if (!IsValidItemName(name)) {
@@ -101,7 +93,7 @@ protected:
         if (!tree)
             return false;
         std::string selection;
-        this->AppendSelection(selection, nullptr, "");
+        this->AppendSelection(selection, QModelIndex(), "");
         const auto objects = tree->GetInserters(selection, false);
         if (objects.empty())
             return false;
@@ -116,32 +108,30 @@ protected:
         return true;
     }
 
-    // Every item may be renamed.
-    QTreeWidgetItem* NewItem() const override
+    // Groups and objects have their pictures.
+    QIcon IconOf(const TreeNode* node) const override
     {
-        QTreeWidgetItem* item = Base::NewItem();
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        return item;
+        return node->GetData() && node->GetData()->GetObject() ? m_objectIcon : m_groupIcon;
     }
 
     // A double click on the first selected item edits its label; nothing else happens.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         event->accept();
-        QTreeWidgetItem* item = this->itemAt(event->position().toPoint());
-        if (item && item == this->GetFirstSelectedItem())
-            this->editItem(item);
+        const QModelIndex item = this->indexAt(event->position().toPoint());
+        if (item.isValid() && item == this->GetFirstSelectedItem())
+            this->edit(item);
     }
 
     bool viewportEvent(QEvent* event) override
     {
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
-            QTreeWidgetItem* item = this->itemAt(help->pos());
+            const QModelIndex item = this->indexAt(help->pos());
             const TreeNode* node = Base::NodeOf(item);
             if (node) {
                 QToolTip::showText(help->globalPos(), PlainTipText(TipText(node)), this->viewport(),
-                                   this->visualItemRect(item));
+                                   this->visualRect(item));
             } else {
                 QToolTip::hideText();
             }

@@ -10,20 +10,6 @@
 
 #include <mutex>
 
-namespace {
-
-// Sorts the children of every item below parent, level by level.
-void SortBelow(QTreeWidgetItem* parent)
-{
-    parent->sortChildren(0, Qt::AscendingOrder);
-    for (int i = 0; i < parent->childCount(); ++i) {
-        if (parent->child(i)->childCount() > 0)
-            SortBelow(parent->child(i));
-    }
-}
-
-} // namespace
-
 CSpecListView::CSpecListView(QWidget* parent)
     : CObjectTreeView<SpectrumTree>(kSpectrumLabelColours, 157, 148, parent)
 {
@@ -49,27 +35,30 @@ bool CSpecListView::IsDocumentRebuilding() const
 
 void CSpecListView::OnInitialUpdate()
 {
+    m_sortsTop = m_alphabeticSort;
+    m_sortsBelow = m_recursiveSort;
     if (GetDocument())
         Attach(GetDocument()->GetSpectrumTree(), GetDocument());
 }
 
 void CSpecListView::OnUpdate()
 {
+    m_sortsTop = m_alphabeticSort;
+    m_sortsBelow = m_recursiveSort;
     Rebuild();
 }
 
-void CSpecListView::BuildSelectionString(std::string& out, QTreeWidgetItem* start, const std::string& prefix)
+void CSpecListView::BuildSelectionString(std::string& out, const QModelIndex& startIn, const std::string& prefix)
 {
     if (out == "Root") {
-        if (!start)
-            start = topLevelItem(0);
+        const QModelIndex start = startIn.isValid() ? startIn : GetModel()->index(0, 0);
         const TreeNode* node = NodeOf(start);
         if (node)
             SetItemState(start, TVIS_FOCUSED | TVIS_SELECTED, TVIS_FOCUSED | TVIS_SELECTED);
         out = prefix + (node ? node->GetName() : std::string());
         return;
     }
-    AppendSelection(out, start, prefix);
+    AppendSelection(out, startIn, prefix);
 }
 
 void CSpecListView::SetLiveMode(bool live)
@@ -77,9 +66,14 @@ void CSpecListView::SetLiveMode(bool live)
     if (m_liveMode == live)
         return;
     m_liveMode = live;
-    if (!live) {
-        AddMissingItems();
-        ScheduleSort();
+    // Live spectra get no row; leaving live mode shows them (a rebuild shows everything).
+    GetModel()->SetHidingNew(live);
+    if (!live && !IsInBulk()) {
+        SaveState();
+        GetModel()->ShowHidden();
+        RestoreState();
+    } else if (!live) {
+        GetModel()->ShowHidden();
     }
 }
 
@@ -93,24 +87,31 @@ void CSpecListView::SetRecursiveSort(bool on)
     m_recursiveSort = on;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Tree events
-
-void CSpecListView::OnInsertNode(TreeNode* node, TreeNode*)
+void CSpecListView::ApplySortSettings()
 {
-    // Live spectra get no item (a rebuild shows everything).
-    if (m_liveMode && !IsRebuilding())
+    if (m_sortsTop == m_alphabeticSort && m_sortsBelow == m_recursiveSort)
         return;
-    InsertItem(node, nullptr);
-    OnUpdateNode(node);
+    m_sortsTop = m_alphabeticSort;
+    m_sortsBelow = m_recursiveSort;
+    GetModel()->Resort();
 }
 
 void CSpecListView::OnUpdateNode(TreeNode* node)
 {
     CObjectTreeView<SpectrumTree>::OnUpdateNode(node);
-    if (ItemOf(node) && (IsRootNode(node->GetParent()) || m_recursiveSort))
-        ScheduleSort();
+    // The sort settings count from the next sort: a spectrum shown at a level that sorts.
+    const bool settingsChanged = m_sortsTop != m_alphabeticSort || m_sortsBelow != m_recursiveSort;
+    if (settingsChanged && (IsRootNode(node->GetParent()) || m_recursiveSort) && ItemOf(node).isValid())
+        QMetaObject::invokeMethod(this, &CSpecListView::ApplySortSettings, Qt::QueuedConnection);
 }
+
+bool CSpecListView::SortsChildrenOf(const TreeNode* parent) const
+{
+    return IsRootNode(parent) ? m_sortsTop : m_sortsBelow;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree events
 
 void CSpecListView::OnDeleteNode(TreeNode* node)
 {
@@ -128,23 +129,6 @@ bool CSpecListView::CanReplace(Spectrum* spectrum)
         return true;
     // The question names what the replacement deletes.
     return GetDocument()->ConfirmOverwrite(ReplacedBy(spectrum));
-}
-
-void CSpecListView::SortItems()
-{
-    if (m_alphabeticSort && m_recursiveSort) {
-        SortAllLevels();
-    } else if (m_alphabeticSort) {
-        SortTopLevel();
-    } else if (m_recursiveSort) {
-        for (int i = 0; i < topLevelItemCount(); ++i)
-            SortBelow(topLevelItem(i));
-    }
-}
-
-void CSpecListView::OnRebuilt()
-{
-    SortItems();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,7 +155,7 @@ void CSpecListView::OnSelectionSettled()
     ShowSelectionInDiagram();
 }
 
-void CSpecListView::OnBeginDrag(QTreeWidgetItem* item, const QPoint&, bool left)
+void CSpecListView::OnBeginDrag(const QModelIndex& item, const QPoint&, bool left)
 {
     CMainFrame* frame = Frame();
     if (!left || m_liveMode || !frame)

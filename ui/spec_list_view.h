@@ -33,7 +33,7 @@ public:
     // With out exactly "Root": the start item (null: the first top-level item) becomes the
     // selected caret and out becomes prefix + its name. Otherwise the selection text is
     // appended to out.
-    virtual void BuildSelectionString(std::string& out, QTreeWidgetItem* start = nullptr,
+    virtual void BuildSelectionString(std::string& out, const QModelIndex& start = {},
                                       const std::string& prefix = {});
 
     // Live measurement. Leaving it gives the spectra stored meanwhile their items.
@@ -41,15 +41,15 @@ public:
     bool IsLiveMode() const { return m_liveMode; }
 
     // Sort settings of the frame: alphabetic sorts the top level, recursive the levels below.
+    // They count from the pane's next sort (a spectrum shown at a level that sorts, a rebuild).
     void SetAlphabeticSort(bool on);
     bool GetAlphabeticSort() const { return m_alphabeticSort; }
     void SetRecursiveSort(bool on);
     bool GetRecursiveSort() const { return m_recursiveSort; }
 
     // Tree events.
-    void OnInsertNode(TreeNode* node, TreeNode* previousSibling) override;
-    void OnUpdateNode(TreeNode* node) override;
     void OnDeleteNode(TreeNode* node) override;
+    void OnUpdateNode(TreeNode* node) override;
     bool CanReplace(Spectrum* spectrum) override;
 
     // Hands the selected spectra to the plot (nothing while the document rebuilds its trees).
@@ -57,12 +57,11 @@ public:
 
 protected:
     void OnSelectionSettled() override;
-    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point, bool left) override;
+    void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void SortItems() override;
-    void OnRebuilt() override;
+    bool SortsChildrenOf(const TreeNode* parent) const override;
 
 private:
     CMainFrame* Frame() const;
@@ -71,6 +70,11 @@ private:
     void LogStatistics();
 
     bool m_liveMode = false;
+    void ApplySortSettings();
+
     bool m_alphabeticSort = true;
     bool m_recursiveSort = false;
+    // The settings the pane sorts by now.
+    bool m_sortsTop = true;
+    bool m_sortsBelow = false;
 };

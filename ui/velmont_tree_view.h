@@ -1,53 +1,62 @@
 #pragma once
-// The tree panes (modules, spectra, clipboard objects) mirror one ns_tree::Tree each. The
-// view is a multi-select tree control and at the same time the tree's event handler: every
-// node but the root has one item, whose text is the node's name and whose Qt::UserRole
-// holds the node; the node's view word holds the item. An item whose node has no object is a
-// group.
+// The tree panes (modules, spectra, clipboard objects) show one ns_tree::Tree each through a
+// CTreeNodeModel: the view is a multi-select tree control over that model and at the same time
+// the tree's event handler. Every shown node is one row whose index points at the node; the
+// view keeps nothing per node (the selection is the set of the selected nodes, the open groups
+// are the set of the expanded ones). A node without an object is a group.
 //
-// View words: the view clears every view word of its tree before a rebuild and when it lets
-// the tree go, and it only ever deletes items it made itself, so a stale word never reaches
-// delete. Nodes may have no item (the module tree's parameter entries, spectra stored in
-// live mode); every handler checks.
+// A bulk change of the tree (a clear, a load, a take-back) is one reset at its start and one
+// at its end: the pane is empty meanwhile, and afterwards the groups that stayed open, the
+// selection of the nodes that stayed, the caret and the scroll position come back.
 //
-// Rebuilds build the items apart and hand the top level to the control in one step;
-// insertions at the top level sort once in the next turn of the event loop, not once per
-// node.
+// Nodes may not be shown (the module tree's parameter entries, spectra stored in live mode);
+// ItemOf gives them an invalid index.
 #include "controls/multi_tree.h"
 #include "core/module.h"
+#include "ui/tree_node_model.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 
 #include <set>
 #include <string>
-#include <QTreeWidgetItem>
-
-#include <string>
 #include <type_traits>
-
-// An item of a tree pane: sorts by text without regard to case.
-class CTreeViewItem : public QTreeWidgetItem {
-public:
-    CTreeViewItem();
-    ~CTreeViewItem() override;
-    bool operator<(const QTreeWidgetItem& other) const override;
-};
+#include <utility>
+#include <vector>
 
 template <class T>
 class CVelmontTreeView : public CMultiTree, public T::EventHandler {
 public:
     using Tree = T;
     using TreeNode = typename T::TreeNode;
+    using Model = CTreeNodeModel<T>;
     using Object = std::remove_pointer_t<
         typename std::remove_reference_t<decltype(std::declval<T&>().GetInserters())>::value_type>;
 
-    explicit CVelmontTreeView(QWidget* parent = nullptr) : CMultiTree(parent) {}
+    explicit CVelmontTreeView(QWidget* parent = nullptr) : CMultiTree(parent)
+    {
+        m_model = new Model(this);
+        typename Model::Presentation presentation;
+        presentation.sorts = [this](const TreeNode* parent) { return SortsChildrenOf(parent); };
+        if constexpr (std::is_base_of_v<ModuleTreeBase, T>)
+            presentation.endsWalk = [](const TreeNode* child) { return EndsWalk(child); };
+        presentation.icon = [this](const TreeNode* node) { return IconOf(node); };
+        m_model->SetPresentation(std::move(presentation));
+        setModel(m_model);
+        QObject::connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+            m_expanded.insert(Model::NodeOf(index));
+        });
+        QObject::connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+            m_expanded.remove(Model::NodeOf(index));
+        });
+    }
     ~CVelmontTreeView() override { Detach(); }
 
     T* GetTree() const { return m_tree; }
+    Model* GetModel() const { return m_model; }
 
-    // Lets the previous tree go, becomes tree's event handler and rebuilds. owner, when given,
+    // Lets the previous tree go, becomes tree's event handler and shows it. owner, when given,
     // is the object the tree belongs to: once it is gone, the view no longer touches the tree.
     void Attach(T* tree, QObject* owner = nullptr)
     {
@@ -55,75 +64,80 @@ public:
         m_tree = tree;
         m_treeOwner = owner;
         m_hasTreeOwner = owner != nullptr;
+        m_model->SetTree(tree);
         if (m_tree)
-            m_tree->SetEventHandler(this);
+            m_tree->SetEventHandler(this); // in a bulk change: the view waits for its end
         Rebuild();
     }
 
-    // The tree loses its handler (when it is this view) and every view word.
+    // The tree loses its handler (when it is this view); the view shows nothing.
     void Detach()
     {
         if (m_hasTreeOwner && !m_treeOwner)
             m_tree = nullptr; // the tree went with its owner
-        if (!m_tree)
-            return;
-        if (m_tree->GetEventHandler() == this)
+        if (m_tree && m_tree->GetEventHandler() == this)
             m_tree->SetEventHandler(nullptr);
-        ClearViewWords(m_tree->GetRootNode());
+        OnHandlerReleased();
+    }
+    // Another view took the tree over: this one no longer reads it.
+    void OnHandlerReleased() override
+    {
         m_tree = nullptr;
+        m_inBulk = false;
+        m_model->SetTree(nullptr);
+        if (m_model->IsFrozen())
+            m_model->Thaw();
+        m_expanded.clear();
+        m_expandedGone.clear();
     }
 
-    // Deletes every item and makes them again from the tree, depth-first in child order;
-    // in the module tree a node's children are walked only up to the first parameter or
-    // operation entry.
+    // Opens or closes every group (QTreeView's own tell nobody; the view keeps the open ones).
+    void expandAll()
+    {
+        QTreeView::expandAll();
+        ForEachVisible(QModelIndex(), [this](const QModelIndex& item) {
+            if (isExpanded(item))
+                m_expanded.insert(NodeOf(item));
+            return true;
+        });
+    }
+    void collapseAll()
+    {
+        QTreeView::collapseAll();
+        m_expanded.clear();
+    }
+
+    // Shows the tree anew: every group closed, nothing selected.
     void Rebuild()
     {
-        m_sortPending = false;
-        if (m_tree)
-            ClearViewWords(m_tree->GetRootNode());
-        m_items.clear();
+        m_expanded.clear();
         m_expandedGone.clear();
-        clear();
-        if (!m_tree)
-            return;
-        m_rebuilding = true;
-        Walk(m_tree->GetRootNode());
-        addTopLevelItems(m_pendingTopLevel);
-        m_pendingTopLevel.clear();
-        m_rebuilding = false;
-        OnRebuilt();
+        if (!m_inBulk)
+            m_model->Reset();
     }
 
-    static TreeNode* NodeOf(const QTreeWidgetItem* item)
-    {
-        return item ? reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-    }
-    // The node's item; null when it has none (or a word this view did not write).
-    QTreeWidgetItem* ItemOf(const TreeNode* node) const
-    {
-        auto* item = node ? static_cast<QTreeWidgetItem*>(node->GetViewWord()) : nullptr;
-        return item && m_items.contains(item) ? item : nullptr;
-    }
+    static TreeNode* NodeOf(const QModelIndex& item) { return Model::NodeOf(item); }
+    // The node's item; invalid when it is not shown.
+    QModelIndex ItemOf(const TreeNode* node) const { return m_model->IndexOf(node); }
     // True for an item that stands for an object, false for a group.
-    static bool IsObjectItem(const QTreeWidgetItem* item)
+    static bool IsObjectItem(const QModelIndex& item)
     {
         const TreeNode* node = NodeOf(item);
         return node && node->GetData() && node->GetData()->GetObject();
     }
 
-    // Appends the ";"-separated selection to out: from start (null: the first top-level
+    // Appends the ";"-separated selection to out: from start (invalid: the first top-level
     // item) along its siblings, a selected object as prefix + name, a selected group as
     // prefix + name + ":*" without visiting its children, and the children of an unselected
     // item with prefix + name + ":".
-    void AppendSelection(std::string& out, QTreeWidgetItem* start, const std::string& prefix) const
+    void AppendSelection(std::string& out, const QModelIndex& startIn, const std::string& prefix) const
     {
-        if (!start)
-            start = topLevelItem(0);
-        if (!start)
+        const QModelIndex start = startIn.isValid() ? startIn : m_model->index(0, 0);
+        if (!start.isValid())
             return;
-        QTreeWidgetItem* container = start->parent() ? start->parent() : invisibleRootItem();
-        for (int i = indexFromItem(start).row(); i >= 0 && i < container->childCount(); ++i) {
-            QTreeWidgetItem* item = container->child(i);
+        const QModelIndex container = start.parent();
+        for (int i = start.row(), n = m_model->rowCount(container); i >= 0 && i < n; ++i) {
+            const QModelIndex item = m_model->index(i, 0, container);
             const TreeNode* node = NodeOf(item);
             if (!node)
                 continue;
@@ -131,8 +145,8 @@ public:
                 if (!out.empty())
                     out += ';';
                 out += prefix + node->GetName() + (IsObjectItem(item) ? "" : ":*");
-            } else if (item->childCount() > 0) {
-                AppendSelection(out, item->child(0), prefix + node->GetName() + ":");
+            } else if (m_model->rowCount(item) > 0) {
+                AppendSelection(out, m_model->index(0, 0, item), prefix + node->GetName() + ":");
             }
         }
     }
@@ -141,29 +155,57 @@ public:
     // empty when there is none.
     std::string GetSelectionGroupPath() const
     {
-        QTreeWidgetItem* item = GetFirstSelectedItem();
-        if (item && IsObjectItem(item))
-            item = item->parent();
+        QModelIndex item = GetFirstSelectedItem();
+        if (item.isValid() && IsObjectItem(item))
+            item = item.parent();
         const TreeNode* node = NodeOf(item);
         return node ? node->GetPath() : std::string();
     }
 
-    // Tree events. The template appends each new node's item as the last child.
-    void OnInsertNode(TreeNode* node, TreeNode* previousSibling) override { InsertItem(node, nullptr); }
+    // Tree events.
+    void OnInsertNode(TreeNode* node, TreeNode*) override
+    {
+        m_model->NodeInserted(node);
+        if (m_inBulk || m_expandedGone.empty() || !node->GetParent())
+            return;
+        // A group that was open when it went opens again with its first child.
+        TreeNode* parent = node->GetParent();
+        const QModelIndex parentItem = ItemOf(parent);
+        if (parentItem.isValid() && m_expandedGone.erase(parent->GetPath()) > 0)
+            setExpanded(parentItem, true);
+    }
     void OnDeleteNode(TreeNode* node) override
     {
-        QTreeWidgetItem* item = ItemOf(node);
-        node->SetViewWord(nullptr);
-        if (!item)
-            return;
-        // A group that a module empties and fills again (a second run) opens as it was.
-        if (item->isExpanded())
+        ForgetKey(node);
+        if (!m_bulkSelection.isEmpty())
+            m_bulkSelection.remove(node);
+        if (m_bulkCaret == node)
+            m_bulkCaret = nullptr;
+        if (!m_expanded.isEmpty() && m_expanded.remove(node))
             m_expandedGone.insert(node->GetPath());
-        Forget(item);
-        delete item;
+        m_model->NodeDeleted(node);
     }
-    void OnUpdateNode(TreeNode* node) override {}
+    void OnRemoveNode(TreeNode* node) override { m_model->NodeRemoving(node); }
+    void OnNodeRemoved(TreeNode* parent, TreeNode* node) override { m_model->NodeRemoved(parent, node); }
+    void OnUpdateNode(TreeNode* node) override { m_model->NodeChanged(node); }
     bool CanReplace(Object* object) override { return true; }
+    void OnBeginBulk() override
+    {
+        if (m_inBulk)
+            return;
+        m_inBulk = true;
+        SaveState();
+        m_model->Freeze();
+    }
+    void OnEndBulk() override
+    {
+        if (!m_inBulk)
+            return;
+        m_inBulk = false;
+        m_model->Thaw();
+        RestoreState();
+    }
+    bool IsInBulk() const { return m_inBulk; }
 
     // What filing object at its path replaces, found as the tree's AddInserter finds it: the
     // object met first on the path, at the path or higher up it ("Mess:Rot" for a new
@@ -177,85 +219,50 @@ public:
     }
 
 protected:
-    // Makes the node's item under its parent's item (made first when missing): after the
-    // item of after, or as the last child (with atFront, as the first).
-    QTreeWidgetItem* InsertItem(TreeNode* node, TreeNode* after, bool atFront = false)
-    {
-        if (!node || !node->GetParent())
-            return nullptr;
-        if (QTreeWidgetItem* old = ItemOf(node)) {
-            Forget(old);
-            delete old;
-        }
-        QTreeWidgetItem* parent = nullptr;
-        if (m_tree && node->GetParent() != m_tree->GetRootNode()) {
-            parent = ItemOf(node->GetParent());
-            if (!parent)
-                parent = InsertItem(node->GetParent(), nullptr);
-            if (!parent)
-                return nullptr;
-        }
-        QTreeWidgetItem* item = NewItem();
-        item->setText(0, QString::fromStdString(node->GetName()));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-        node->SetViewWord(item);
-        m_items.insert(item);
-        QTreeWidgetItem* afterItem = ItemOf(after);
-        if (parent) {
-            const int index = afterItem && afterItem->parent() == parent ? indexFromItem(afterItem).row() + 1
-                            : atFront                                    ? 0
-                                                                         : parent->childCount();
-            parent->insertChild(index, item);
-        } else if (m_rebuilding) {
-            m_pendingTopLevel.append(item);
-        } else {
-            const int index = afterItem && !afterItem->parent() ? indexFromItem(afterItem).row() + 1
-                            : atFront                            ? 0
-                                                                 : topLevelItemCount();
-            insertTopLevelItem(index, item);
-        }
-        // A group that was open when it went opens again with its first child.
-        if (parent && !m_expandedGone.empty() && m_expandedGone.erase(NodeOf(parent)->GetPath()) > 0)
-            parent->setExpanded(true);
-        return item;
-    }
-
-    // Gives every node without an item one (nodes below the module-tree stop excepted).
-    void AddMissingItems()
-    {
-        if (m_tree)
-            AddMissing(m_tree->GetRootNode());
-    }
-
-    virtual QTreeWidgetItem* NewItem() const { return new CTreeViewItem; }
-    // After a rebuild (the views sort here).
-    virtual void OnRebuilt() {}
-    // The views' sort rule, run by ScheduleSort.
-    virtual void SortItems() {}
-
-    // Sorts once in the next turn of the event loop, however many nodes arrive meanwhile.
-    void ScheduleSort()
-    {
-        if (m_sortPending || m_rebuilding)
-            return;
-        m_sortPending = true;
-        QMetaObject::invokeMethod(
-            static_cast<QObject*>(this),
-            [this] {
-                if (!m_sortPending)
-                    return;
-                m_sortPending = false;
-                SortItems();
-            },
-            Qt::QueuedConnection);
-    }
-    bool IsSortPending() const { return m_sortPending; }
-    bool IsRebuilding() const { return m_rebuilding; }
-
-    void SortTopLevel() { invisibleRootItem()->sortChildren(0, Qt::AscendingOrder); }
-    void SortAllLevels() { sortItems(0, Qt::AscendingOrder); }
+    // The pane's sort rule: true when parent's children stand sorted by name.
+    virtual bool SortsChildrenOf(const TreeNode* parent) const { return false; }
+    // The picture of a node's row.
+    virtual QIcon IconOf(const TreeNode* node) const { return {}; }
 
     bool IsRootNode(const TreeNode* node) const { return m_tree && node == m_tree->GetRootNode(); }
+
+    // Keeps what the user sees across a reset of the model (a bulk change, hidden rows shown).
+    void SaveState()
+    {
+        m_bulkSelection = SelectedKeys();
+        m_bulkCaret = NodeOf(currentIndex());
+        m_bulkScroll = verticalScrollBar()->value();
+    }
+    void RestoreState()
+    {
+        // The groups that stayed open, parents first; a refilled group opens again.
+        std::vector<const TreeNode*> open;
+        for (const void* key : std::as_const(m_expanded))
+            open.push_back(static_cast<const TreeNode*>(key));
+        if (m_tree && !m_expandedGone.empty()) {
+            for (auto it = m_expandedGone.begin(); it != m_expandedGone.end();) {
+                const TreeNode* node = m_tree->GetNodeByName(*it, false, false);
+                if (node && node->HasChildren()) {
+                    open.push_back(node);
+                    it = m_expandedGone.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const TreeNode* node : open) {
+            const QModelIndex item = ItemOf(node);
+            if (item.isValid())
+                setExpanded(item, true);
+        }
+        RestoreSelectedKeys(m_bulkSelection);
+        if (m_bulkCaret)
+            SetCaret(ItemOf(m_bulkCaret));
+        executeDelayedItemsLayout();
+        verticalScrollBar()->setValue(m_bulkScroll);
+        m_bulkSelection.clear();
+        m_bulkCaret = nullptr;
+    }
 
 private:
     // The module tree's walk ends at a node's first parameter or operation entry.
@@ -269,53 +276,16 @@ private:
         }
     }
 
-    void Walk(TreeNode* node)
-    {
-        for (TreeNode* child : node->GetChildren()) {
-            if (EndsWalk(child))
-                break;
-            OnInsertNode(child, nullptr);
-            Walk(child);
-        }
-    }
-
-    void AddMissing(TreeNode* node)
-    {
-        for (TreeNode* child : node->GetChildren()) {
-            if (EndsWalk(child))
-                break;
-            if (!ItemOf(child))
-                InsertItem(child, nullptr);
-            AddMissing(child);
-        }
-    }
-
-    static void ClearViewWords(TreeNode* node)
-    {
-        node->SetViewWord(nullptr);
-        for (TreeNode* child : node->GetChildren())
-            ClearViewWords(child);
-    }
-
-    // Drops an item about to be deleted, and its child items, from the view's records.
-    void Forget(QTreeWidgetItem* item)
-    {
-        m_items.remove(item);
-        for (int i = 0, n = item->childCount(); i < n; ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            if (TreeNode* node = NodeOf(child); node && node->GetViewWord() == child)
-                node->SetViewWord(nullptr);
-            Forget(child);
-        }
-    }
-
     T* m_tree = nullptr;
     QPointer<QObject> m_treeOwner;
     bool m_hasTreeOwner = false;
-    QSet<const QTreeWidgetItem*> m_items;
-    // Paths of expanded groups whose items went with their nodes, until they come back.
+    Model* m_model = nullptr;
+    // The expanded groups' nodes.
+    QSet<const void*> m_expanded;
+    // Paths of expanded groups that went with their nodes, until they come back.
     std::set<std::string> m_expandedGone;
-    QList<QTreeWidgetItem*> m_pendingTopLevel;
-    bool m_rebuilding = false;
-    bool m_sortPending = false;
+    bool m_inBulk = false;
+    QSet<const void*> m_bulkSelection;
+    const TreeNode* m_bulkCaret = nullptr;
+    int m_bulkScroll = 0;
 };

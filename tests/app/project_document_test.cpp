@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -154,10 +153,10 @@ TEST_F(ProjectDocumentTest, SavedProjectComesBackWithModulesSpectraDescriptionAn
     // The module view selects the last module once the event loop runs.
     EXPECT_EQ(frame.GetModuleView()->GetReselectName(), QStringLiteral("Quelle"));
     QCoreApplication::processEvents();
-    QList<QTreeWidgetItem*> selected;
+    QModelIndexList selected;
     frame.GetModuleView()->GetSelectedList(selected);
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0]->text(0), QStringLiteral("Quel|le"));
+    EXPECT_EQ(selected[0].data(Qt::DisplayRole).toString(), QStringLiteral("Quel|le"));
     EXPECT_EQ(plot.MinX, minX);
     EXPECT_EQ(*plot.MinX, 400.5);
     EXPECT_EQ(*plot.SampleDist, 11);
@@ -321,8 +320,8 @@ TEST_F(ProjectDocumentTest, AnOpenLeavesThePlotEmptyAndWritesNoCalculationTime)
         QCoreApplication::processEvents();
         CSpecListView& view = *frame.GetSpecListView();
         for (const char* name : paths) {
-            QTreeWidgetItem* item = view.ItemOf(doc.GetSpectrumTree()->GetNodeByName(name, false, false));
-            ASSERT_NE(item, nullptr);
+            const QModelIndex item = view.ItemOf(doc.GetSpectrumTree()->GetNodeByName(name, false, false));
+            ASSERT_TRUE(item.isValid());
             ASSERT_TRUE(view.SetItemState(item, CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED));
         }
         frame.SetStatusPaneText(QString(), 1);

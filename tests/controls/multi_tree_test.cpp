@@ -1,5 +1,6 @@
 #include "controls/multi_tree.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,11 +9,97 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A small tree model of named items; each index points at its item.
+class NameModel : public QAbstractItemModel {
+public:
+    struct Node {
+        QString name;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        int Row() const
+        {
+            if (!parent)
+                return 0;
+            for (std::size_t i = 0; i < parent->children.size(); ++i) {
+                if (parent->children[i].get() == this)
+                    return static_cast<int>(i);
+            }
+            return -1;
+        }
+    };
+
+    Node* Add(const QString& name, Node* parent = nullptr)
+    {
+        Node* container = parent ? parent : &m_root;
+        const int row = static_cast<int>(container->children.size());
+        beginInsertRows(IndexOf(parent), row, row);
+        auto node = std::make_unique<Node>();
+        node->name = name;
+        node->parent = container;
+        container->children.push_back(std::move(node));
+        endInsertRows();
+        return container->children.back().get();
+    }
+    void Remove(Node* node)
+    {
+        const int row = node->Row();
+        beginRemoveRows(IndexOf(node->parent == &m_root ? nullptr : node->parent), row, row);
+        node->parent->children.erase(node->parent->children.begin() + row);
+        endRemoveRows();
+    }
+    void Clear()
+    {
+        beginResetModel();
+        m_root.children.clear();
+        endResetModel();
+    }
+    QModelIndex IndexOf(Node* node) const { return node ? createIndex(node->Row(), 0, node) : QModelIndex(); }
+    Node* Find(const QString& name, Node* from = nullptr)
+    {
+        for (auto& child : (from ? from : &m_root)->children) {
+            if (child->name == name)
+                return child.get();
+            if (Node* found = Find(name, child.get()))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        const Node* container = parent.isValid() ? static_cast<Node*>(parent.internalPointer()) : &m_root;
+        if (column != 0 || row < 0 || row >= static_cast<int>(container->children.size()))
+            return {};
+        return createIndex(row, 0, container->children[static_cast<std::size_t>(row)].get());
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        Node* node = child.isValid() ? static_cast<Node*>(child.internalPointer()) : nullptr;
+        return node && node->parent != &m_root ? IndexOf(node->parent) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        const Node* container = parent.isValid() ? static_cast<Node*>(parent.internalPointer()) : &m_root;
+        return static_cast<int>(container->children.size());
+    }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return {};
+        return static_cast<Node*>(index.internalPointer())->name;
+    }
+
+private:
+    Node m_root;
+};
 
 // Records every hook as a short text: "+A" selected, "-A" deselected, "A<B" single-mode
 // change from B to A, "click A", "rclick -", "drag A", "settled".
@@ -30,59 +117,56 @@ public:
     }
 
 protected:
-    bool OnSelChanging(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld) override
+    bool OnSelChanging(const QModelIndex& itemNew, const QModelIndex& itemOld) override
     {
         emulatedEverywhere = emulatedEverywhere && IsEmulatedNotify();
-        QTreeWidgetItem* item = itemNew ? itemNew : itemOld;
-        return item && vetoed.count(item->text(0).toStdString()) > 0;
+        const QModelIndex item = itemNew.isValid() ? itemNew : itemOld;
+        return item.isValid() && vetoed.count(Name(item)) > 0;
     }
-    void OnSelChanged(QTreeWidgetItem* itemNew, QTreeWidgetItem* itemOld) override
+    void OnSelChanged(const QModelIndex& itemNew, const QModelIndex& itemOld) override
     {
         emulatedEverywhere = emulatedEverywhere && IsEmulatedNotify();
         if (!IsMultiSelect())
             events.push_back(Name(itemNew) + "<" + Name(itemOld));
         else
-            events.push_back((itemNew ? "+" : "-") + Name(itemNew ? itemNew : itemOld));
+            events.push_back((itemNew.isValid() ? "+" : "-") + Name(itemNew.isValid() ? itemNew : itemOld));
     }
     void OnSelectionSettled() override { events.push_back("settled"); }
-    void OnClick(QTreeWidgetItem* item) override { events.push_back("click " + Name(item)); }
-    void OnRightClick(QTreeWidgetItem* item) override { events.push_back("rclick " + Name(item)); }
-    void OnBeginDrag(QTreeWidgetItem* item, const QPoint&, bool left) override
+    void OnClick(const QModelIndex& item) override { events.push_back("click " + Name(item)); }
+    void OnRightClick(const QModelIndex& item) override { events.push_back("rclick " + Name(item)); }
+    void OnBeginDrag(const QModelIndex& item, const QPoint&, bool left) override
     {
         events.push_back((left ? "drag " : "rdrag ") + Name(item));
     }
 
-private:
-    static std::string Name(QTreeWidgetItem* item) { return item ? item->text(0).toStdString() : "-"; }
+public:
+    static std::string Name(const QModelIndex& item)
+    {
+        return item.isValid() ? item.data(Qt::DisplayRole).toString().toStdString() : "-";
+    }
 };
 
 class MultiTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        tree.setModel(&model);
         for (const char* name : {"A", "B", "C", "D", "E", "F"})
             Add(name);
-        QTreeWidgetItem* group = Add("G");
+        NameModel::Node* group = model.Add("G");
         for (const char* name : {"G1", "G2"})
-            new QTreeWidgetItem(group, QStringList(name));
-        group->setExpanded(true);
+            model.Add(name, group);
+        tree.setExpanded(model.IndexOf(group), true);
         tree.resize(300, 400);
         tree.show();
         tree.Take();
     }
 
-    QTreeWidgetItem* Add(const char* name)
-    {
-        auto* item = new QTreeWidgetItem(QStringList(name));
-        tree.addTopLevelItem(item);
-        return item;
-    }
+    void Add(const char* name) { model.Add(QString::fromUtf8(name)); }
 
-    QTreeWidgetItem* Item(const std::string& name)
-    {
-        const auto found = tree.findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.front();
-    }
+    QModelIndex Item(const std::string& name) { return model.IndexOf(model.Find(QString::fromStdString(name))); }
+    void Remove(const std::string& name) { model.Remove(model.Find(QString::fromStdString(name))); }
+    void Expand(const std::string& name, bool expand) { tree.setExpanded(Item(name), expand); }
 
     // Where a click acts on the item: the middle of its label.
     QPoint On(const std::string& name) { return tree.GetItemLabelRect(Item(name)).center(); }
@@ -120,14 +204,15 @@ protected:
     std::string Selection()
     {
         std::string out;
-        QList<QTreeWidgetItem*> list;
+        QModelIndexList list;
         tree.GetSelectedList(list);
-        for (QTreeWidgetItem* item : list)
-            out += (out.empty() ? "" : ",") + item->text(0).toStdString();
+        for (const QModelIndex& item : list)
+            out += (out.empty() ? "" : ",") + RecordingTree::Name(item);
         return out;
     }
-    std::string Focus() { return tree.GetFocusedItem() ? tree.GetFocusedItem()->text(0).toStdString() : "-"; }
+    std::string Focus() { return RecordingTree::Name(tree.GetFocusedItem()); }
 
+    NameModel model;
     RecordingTree tree;
 };
 
@@ -159,7 +244,7 @@ TEST_F(MultiTreeTest, ClicksWithCtrlAndShiftBuildTheSelection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tree.SelectAll(false);
-        tree.FocusItem(nullptr);
+        tree.FocusItem(QModelIndex());
         Click("A");
         Click("A", ctrl);
         ASSERT_EQ(Selection(), "");
@@ -221,16 +306,16 @@ TEST_F(MultiTreeTest, BandSelectsTheRowsItCrossesAndSettlesOnce)
     Click("A");
     tree.Take();
     // Right of B's label: the press starts a band instead of acting on B.
-    const QRect rowB = tree.visualItemRect(Item("B"));
+    const QRect rowB = tree.visualRect(Item("B"));
     const QPoint start(rowB.right() - 3, rowB.center().y());
     ASSERT_FALSE(tree.GetItemLabelRect(Item("B")).contains(start));
     Press(start);
-    MoveTo(QPoint(start.x() - 40, tree.visualItemRect(Item("D")).center().y()));
+    MoveTo(QPoint(start.x() - 40, tree.visualRect(Item("D")).center().y()));
     EXPECT_EQ(Selection(), "B,C,D");
     EXPECT_TRUE(tree.findChild<QRubberBand*>()->isVisible());
-    MoveTo(QPoint(start.x() - 40, tree.visualItemRect(Item("C")).center().y()));
+    MoveTo(QPoint(start.x() - 40, tree.visualRect(Item("C")).center().y()));
     EXPECT_EQ(Selection(), "B,C");
-    Release(QPoint(start.x() - 40, tree.visualItemRect(Item("C")).center().y()));
+    Release(QPoint(start.x() - 40, tree.visualRect(Item("C")).center().y()));
     EXPECT_FALSE(tree.findChild<QRubberBand*>()->isVisible());
     const auto events = tree.Take();
     EXPECT_EQ(std::count(events.begin(), events.end(), "settled"), 1);
@@ -238,19 +323,19 @@ TEST_F(MultiTreeTest, BandSelectsTheRowsItCrossesAndSettlesOnce)
 
     // With Ctrl the band inverts what was selected under it and keeps the rest.
     Press(start, Qt::ControlModifier);
-    MoveTo(QPoint(start.x() - 40, tree.visualItemRect(Item("E")).center().y()), Qt::ControlModifier);
+    MoveTo(QPoint(start.x() - 40, tree.visualRect(Item("E")).center().y()), Qt::ControlModifier);
     EXPECT_EQ(Selection(), "D,E");
-    Release(QPoint(start.x() - 40, tree.visualItemRect(Item("E")).center().y()), Qt::ControlModifier);
+    Release(QPoint(start.x() - 40, tree.visualRect(Item("E")).center().y()), Qt::ControlModifier);
     EXPECT_EQ(Selection(), "D,E");
 }
 
 TEST_F(MultiTreeTest, EscapeOrAClickBesideTheItemsDeselectsAll)
 {
-    const QPoint below(20, tree.visualItemRect(Item("G2")).bottom() + 30);
+    const QPoint below(20, tree.visualRect(Item("G2")).bottom() + 30);
     // Escape during a band.
     Click("A");
     Press(below);
-    MoveTo(QPoint(40, tree.visualItemRect(Item("E")).center().y()));
+    MoveTo(QPoint(40, tree.visualRect(Item("E")).center().y()));
     EXPECT_EQ(Selection(), "E,F,G,G1,G2");
     tree.Take();
     Key(Qt::Key_Escape);
@@ -287,9 +372,9 @@ TEST_F(MultiTreeTest, BandScrollsWhileThePointerStaysOutside)
     EXPECT_GT(bar->value(), afterMove);
     Release(outside);
     // Everything from the top row down to the last row scrolled into view is selected.
-    QList<QTreeWidgetItem*> selected;
+    QModelIndexList selected;
     tree.GetSelectedList(selected);
-    EXPECT_EQ(selected.front()->text(0), "A");
+    EXPECT_EQ(RecordingTree::Name(selected.front()), "A");
     EXPECT_GT(selected.size(), 8);
 }
 
@@ -320,13 +405,13 @@ TEST_F(MultiTreeTest, CollapsingABranchDeselectsItsChildren)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tree.SetMultiSelect(c.multi);
-        Item("G")->setExpanded(true);
+        Expand("G", true);
         tree.SelectAll(false);
-        tree.FocusItem(nullptr);
+        tree.FocusItem(QModelIndex());
         for (const Press& press : c.clicks)
             Click(press.item, press.keys);
         tree.Take();
-        Item("G")->setExpanded(false);
+        Expand("G", false);
         EXPECT_EQ(Selection(), c.selection);
         EXPECT_EQ(Focus(), c.focus);
         EXPECT_FALSE(tree.IsSelected(Item("G1")));
@@ -410,17 +495,17 @@ TEST_F(MultiTreeTest, RemovedItemsLeaveTheSelectionWithoutNotification)
     Click("A");
     Click("D", Qt::ShiftModifier);
     tree.Take();
-    delete Item("B");
+    Remove("B");
     EXPECT_EQ(Selection(), "A,C,D");
     EXPECT_EQ(tree.GetSelectedCount(), 3);
     // A press whose item goes away ends without a click.
     Press(On("C"));
-    delete Item("C");
+    Remove("C");
     Release(On("A"));
     EXPECT_TRUE(tree.Take().empty());
-    tree.clear();
+    model.Clear();
     EXPECT_EQ(tree.GetSelectedCount(), 0);
-    EXPECT_EQ(tree.GetFirstSelectedItem(), nullptr);
+    EXPECT_FALSE(tree.GetFirstSelectedItem().isValid());
     EXPECT_TRUE(tree.Take().empty());
 }
 

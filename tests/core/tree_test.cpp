@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -506,6 +508,120 @@ TEST(TreePath, NormalizeAndValidate)
     EXPECT_TRUE(ns_tree::IsValidPath("A:B c:D"));
     for (const char* bad : {"", ":", ":A", "A:", "A::B"})
         EXPECT_FALSE(ns_tree::IsValidPath(bad)) << bad;
+}
+
+// Rows of children stay right however children leave (holes in the child list, and the
+// list closing them), checked against a plain vector after every step.
+TEST(TreeNode, RowsFollowEveryRemovalAndInsertion)
+{
+    const struct {
+        const char* name;
+        std::vector<int> removed; // names (numbers) removed in this order
+    } cases[] = {
+        {"every other from the front", [] { std::vector<int> v; for (int i = 0; i < 300; i += 2) v.push_back(i); return v; }()},
+        {"from the back", [] { std::vector<int> v; for (int i = 299; i >= 0; --i) v.push_back(i); return v; }()},
+        {"from the front, all", [] { std::vector<int> v; for (int i = 0; i < 300; ++i) v.push_back(i); return v; }()},
+        {"middle outwards", [] { std::vector<int> v; for (int d = 0; d < 150; ++d) { v.push_back(150 + d); v.push_back(149 - d); } return v; }()},
+        {"a single one", {137}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node parent;
+        std::vector<Node*> expected;
+        for (int i = 0; i < 300; ++i) {
+            auto* child = new Node(std::to_string(i));
+            ASSERT_TRUE(parent.AddChild(child));
+            expected.push_back(child);
+        }
+        const auto check = [&] {
+            ASSERT_EQ(parent.GetChildCount(), expected.size());
+            std::size_t row = 0;
+            for (Node* child : parent.GetChildren()) {
+                ASSERT_EQ(child, expected[row]);
+                ASSERT_EQ(child->GetRow(), row);
+                ASSERT_EQ(parent.GetChildAt(row), child);
+                ++row;
+            }
+            ASSERT_EQ(row, expected.size());
+        };
+        std::size_t step = 0;
+        for (int name : c.removed) {
+            Node* child = parent.GetChild(std::to_string(name));
+            ASSERT_NE(child, nullptr);
+            parent.RemoveChild(child);
+            expected.erase(std::find(expected.begin(), expected.end(), child));
+            delete child;
+            // A child added among the holes goes to the end; one moved before another keeps its place.
+            if (++step % 7 == 0 && !expected.empty()) {
+                auto* late = new Node("late" + std::to_string(step));
+                ASSERT_TRUE(parent.AddChild(late));
+                expected.push_back(late);
+            }
+            check();
+        }
+        for (Node* child : expected) {
+            parent.RemoveChild(child);
+            delete child;
+        }
+        EXPECT_EQ(parent.GetChildCount(), 0u);
+    }
+}
+
+// A bulk change is bracketed once for the handler; a removal is bracketed once per subtree,
+// not per node.
+class BracketRecorder : public PlainTree::EventHandler {
+public:
+    void OnBeginBulk() override { log.push_back("["); }
+    void OnEndBulk() override { log.push_back("]"); }
+    void OnRemoveNode(Node* node) override { log.push_back("<" + node->GetPath()); }
+    void OnNodeRemoved(Node*, Node* node) override { log.push_back(">" + node->GetName()); }
+    void OnHandlerReleased() override { log.push_back("released"); }
+    std::vector<std::string> log;
+};
+
+TEST(TreeBulk, ManyNodesChangeInOneBracket)
+{
+    const struct {
+        const char* name;
+        std::function<void(PlainTree&)> change;
+        Log log;
+    } cases[] = {
+        {"clear", [](PlainTree& t) { t.ClearTree(); }, {"[", "]"}},
+        {"several paths", [](PlainTree& t) { t.DeleteInserters("G:1;H;G:2"); }, {"[", "<G:1", ">1", "<H", ">H", "<G:2", ">2", "]"}},
+        {"one group with its subtree", [](PlainTree& t) { t.DeleteInserters("G"); }, {"<G", ">G"}},
+        {"taking several out", [](PlainTree& t) { t.GetInserters("H;G:*", true); }, {"[", "<H", ">H", "<G", ">G", "]"}},
+        {"nested", [](PlainTree& t) { PlainTree::BulkChange outer(t); t.ClearTree(); }, {"[", "]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainTree tree;
+        for (const char* name : {"G:1", "G:2", "G:3", "H"}) {
+            auto* object = new Inserter;
+            object->SetName(name);
+            ASSERT_TRUE(tree.AddInserter(object));
+        }
+        BracketRecorder rec;
+        tree.SetEventHandler(&rec);
+        c.change(tree);
+        EXPECT_EQ(rec.log, c.log);
+        EXPECT_FALSE(tree.IsInBulkChange());
+        tree.SetEventHandler(nullptr);
+    }
+}
+
+TEST(TreeBulk, AHandlerThatComesOrGoesInABulkChangeHearsItsEdge)
+{
+    PlainTree tree;
+    BracketRecorder first;
+    BracketRecorder second;
+    tree.SetEventHandler(&first);
+    {
+        PlainTree::BulkChange bulk(tree);
+        tree.SetEventHandler(&second);
+    }
+    tree.SetEventHandler(nullptr);
+    EXPECT_EQ(first.log, (Log{"[", "]", "released"}));
+    EXPECT_EQ(second.log, (Log{"[", "]", "released"}));
 }
 
 } // namespace

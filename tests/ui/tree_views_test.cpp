@@ -164,18 +164,28 @@ protected:
     }
 
     template <class View>
-    QTreeWidgetItem* Item(View& view, const std::string& path)
+    QModelIndex Item(View& view, const std::string& path)
     {
         auto* node = view.GetTree()->GetNodeByName(path, false, false);
-        return node ? view.ItemOf(node) : nullptr;
+        return node ? view.ItemOf(node) : QModelIndex();
+    }
+    static QString Text(const QModelIndex& item) { return item.data(Qt::DisplayRole).toString(); }
+    // The row of a pane: top-level row, then rows below it.
+    template <class View>
+    QModelIndex Row(View& view, std::initializer_list<int> rows)
+    {
+        QModelIndex item;
+        for (int row : rows)
+            item = view.model()->index(row, 0, item);
+        return item;
     }
 
     template <class View>
-    void Mouse(View& view, QEvent::Type type, QTreeWidgetItem* item, Qt::MouseButton button,
+    void Mouse(View& view, QEvent::Type type, const QModelIndex& item, Qt::MouseButton button,
                Qt::KeyboardModifiers keys = {})
     {
-        ASSERT_NE(item, nullptr);
-        view.scrollToItem(item);
+        ASSERT_TRUE(item.isValid());
+        view.scrollTo(item);
         const QPoint point = view.GetItemLabelRect(item).center();
         QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), button,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), keys);
@@ -185,7 +195,7 @@ protected:
     void Click(View& view, const std::string& path, Qt::KeyboardModifiers keys = {},
                Qt::MouseButton button = Qt::LeftButton)
     {
-        QTreeWidgetItem* item = Item(view, path);
+        const QPersistentModelIndex item = Item(view, path);
         Mouse(view, QEvent::MouseButtonPress, item, button, keys);
         Mouse(view, QEvent::MouseButtonRelease, item, button, keys);
     }
@@ -250,7 +260,7 @@ TEST_F(TreeViewsTest, CollapsingAGroupSelectsNothingInstead)
     Spectra().expandAll();
     Click(Spectra(), "leds:Spec0");
     ASSERT_EQ(plot.Names(), std::vector<std::string>{"leds:Spec0"});
-    Item(Spectra(), "leds")->setExpanded(false);
+    Spectra().setExpanded(Item(Spectra(), "leds"), false);
     EXPECT_TRUE(plot.shown.empty());
     EXPECT_EQ(Spectra().GetSelectedCount(), 0);
     std::string selection;
@@ -296,16 +306,16 @@ TEST_F(TreeViewsTest, LiveModeReplacesWithoutQuestionAndAddsItemsAfterwards)
     AddSpectra({"Live:1", "Live:2"});
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_TRUE(prompter.dialogs.empty());
-    EXPECT_EQ(Item(Spectra(), "Live:1"), nullptr);
-    EXPECT_EQ(Item(Spectra(), "Live:2"), nullptr);
+    EXPECT_FALSE(Item(Spectra(), "Live:1").isValid());
+    EXPECT_FALSE(Item(Spectra(), "Live:2").isValid());
     // Delete does nothing; a drag does not start.
     Click(Spectra(), "Live");
     Key(Spectra(), Qt::Key_Delete);
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(doc.GetSpectrumTree()->GetInserters().size(), 3u);
     Spectra().SetLiveMode(false);
-    EXPECT_NE(Item(Spectra(), "Live:1"), nullptr);
-    EXPECT_NE(Item(Spectra(), "Live:2"), nullptr);
+    EXPECT_TRUE(Item(Spectra(), "Live:1").isValid());
+    EXPECT_TRUE(Item(Spectra(), "Live:2").isValid());
     // Outside live mode the document asks.
     prompter.dialogAnswers = {1};
     AddSpectra({});
@@ -321,19 +331,19 @@ TEST_F(TreeViewsTest, SelectionTextRootModeAndSorting)
     AddSpectra({"b", "A", "c:2", "c:1"});
     QCoreApplication::processEvents();
     // The top level sorts without regard to case; below it, the order of insertion stays.
-    ASSERT_EQ(Spectra().topLevelItemCount(), 3);
-    EXPECT_EQ(Spectra().topLevelItem(0)->text(0), "A");
-    EXPECT_EQ(Spectra().topLevelItem(2)->child(0)->text(0), "2");
+    ASSERT_EQ(Spectra().model()->rowCount(), 3);
+    EXPECT_EQ(Text(Row(Spectra(), {0})), "A");
+    EXPECT_EQ(Text(Row(Spectra(), {2, 0})), "2");
     Spectra().SetRecursiveSort(true);
     AddSpectra({"d"});
     QCoreApplication::processEvents();
-    EXPECT_EQ(Spectra().topLevelItem(2)->child(0)->text(0), "1");
+    EXPECT_EQ(Text(Row(Spectra(), {2, 0})), "1");
 
     std::string root = "Root";
-    Spectra().BuildSelectionString(root, nullptr, "P:");
+    Spectra().BuildSelectionString(root, QModelIndex(), "P:");
     EXPECT_EQ(root, "P:A");
-    EXPECT_TRUE(Spectra().IsSelected(Spectra().topLevelItem(0)));
-    EXPECT_EQ(Spectra().GetFocusedItem(), Spectra().topLevelItem(0));
+    EXPECT_TRUE(Spectra().IsSelected(Row(Spectra(), {0})));
+    EXPECT_EQ(Spectra().GetFocusedItem(), Row(Spectra(), {0}));
     std::string text;
     Spectra().BuildSelectionString(text);
     EXPECT_EQ(text, "A");
@@ -350,11 +360,11 @@ TEST_F(TreeViewsTest, TipsShowNamesAsTyped)
     Spectra().expandAll();
     Clipboard().expandAll();
     QCoreApplication::processEvents();
-    const auto tip = [](CMultiTree& view, QTreeWidgetItem* item) -> QString {
-        if (!item)
+    const auto tip = [](CMultiTree& view, const QModelIndex& item) -> QString {
+        if (!item.isValid())
             return QStringLiteral("(kein Eintrag)");
-        view.scrollToItem(item);
-        const QPoint point = view.visualItemRect(item).center();
+        view.scrollTo(item);
+        const QPoint point = view.visualRect(item).center();
         QHelpEvent event(QEvent::ToolTip, point, view.viewport()->mapToGlobal(point));
         QApplication::sendEvent(view.viewport(), &event);
         QLabel* label = ShownToolTipLabel();
@@ -385,10 +395,11 @@ TEST_F(TreeViewsTest, DragsHandTheSelectionToTheFrame)
     AddObject("K:a");
     FormModule* module = AddModule("Grup|pe:Mo|dul");
     Modules().Rebuild();
-    for (QTreeWidget* view : std::initializer_list<QTreeWidget*>{&Spectra(), &Clipboard(), &Modules()})
-        view->expandAll();
+    Spectra().expandAll();
+    Clipboard().expandAll();
+    Modules().expandAll();
     const auto drag = [this](auto& view, const std::string& path) {
-        QTreeWidgetItem* item = Item(view, path);
+        const QModelIndex item = Item(view, path);
         Mouse(view, QEvent::MouseButtonPress, item, Qt::LeftButton);
         const QPoint start = view.GetItemLabelRect(item).center();
         const QPoint end = start + QPoint(0, QApplication::startDragDistance() + 1);
@@ -454,11 +465,11 @@ TEST_F(TreeViewsTest, RenameRefusalsKeepTheName)
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].caption, "Fehler");
         EXPECT_EQ(prompter.shown[0].text, r.message);
-        EXPECT_EQ(Item(Spectra(), "G:Alt")->text(0), "Alt");
+        EXPECT_EQ(Text(Item(Spectra(), "G:Alt")), "Alt");
     }
 
     // Through the editor: a double click on the first selected item, a new text, Enter.
-    QTreeWidgetItem* item = Item(Spectra(), "G:Alt");
+    const QPersistentModelIndex item = Item(Spectra(), "G:Alt");
     Spectra().expandAll();
     Click(Spectra(), "G:Alt");
     Mouse(Spectra(), QEvent::MouseButtonDblClick, item, Qt::LeftButton);
@@ -470,7 +481,7 @@ TEST_F(TreeViewsTest, RenameRefusalsKeepTheName)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_NE(doc.GetSpectrumTree()->GetInserter("G:Neu"), nullptr);
-    EXPECT_EQ(item->text(0), "Neu");
+    EXPECT_EQ(Text(item), "Neu");
 
     // The edited spectrum goes before the rename runs: nothing is renamed.
     Click(Spectra(), "G:Neu");
@@ -551,22 +562,23 @@ TEST_F(TreeViewsTest, ClipboardItemsFollowMovesAndSortTheTopLevelOnly)
     tree->MoveNode(tree->GetNodeByName("K:b", false, false), tree->GetNodeByName("K:c", false, false));
     QCoreApplication::processEvents();
     // The moved item stands after its new previous sibling; below the top level nothing sorts.
-    ASSERT_EQ(Clipboard().topLevelItemCount(), 2);
-    QTreeWidgetItem* group = Clipboard().topLevelItem(0);
-    EXPECT_EQ(group->text(0), "K");
-    ASSERT_EQ(group->childCount(), 3);
-    EXPECT_EQ(group->child(0)->text(0), "b");
-    EXPECT_EQ(group->child(1)->text(0), "c");
-    EXPECT_EQ(group->child(2)->text(0), "a");
+    ASSERT_EQ(Clipboard().model()->rowCount(), 2);
+    const QModelIndex group = Row(Clipboard(), {0});
+    EXPECT_EQ(Text(group), "K");
+    ASSERT_EQ(Clipboard().model()->rowCount(group), 3);
+    const auto child = [&](int row) { return Text(Row(Clipboard(), {0, row})); };
+    EXPECT_EQ(child(0), "b");
+    EXPECT_EQ(child(1), "c");
+    EXPECT_EQ(child(2), "a");
     tree->MoveNode(tree->GetNodeByName("K:c", false, false), tree->GetNodeByName("K:a", false, false));
-    EXPECT_EQ(group->child(0)->text(0), "b");
-    EXPECT_EQ(group->child(1)->text(0), "c");
-    EXPECT_EQ(group->child(2)->text(0), "a");
+    EXPECT_EQ(child(0), "b");
+    EXPECT_EQ(child(1), "c");
+    EXPECT_EQ(child(2), "a");
     tree->MoveNode(tree->GetNodeByName("K:b", false, false), tree->GetNodeByName("K:a", false, false));
-    EXPECT_EQ(group->child(0)->text(0), "c");
-    EXPECT_EQ(group->child(1)->text(0), "b");
-    EXPECT_EQ(group->child(2)->text(0), "a");
-    EXPECT_EQ(Clipboard().topLevelItem(1)->text(0), "z");
+    EXPECT_EQ(child(0), "c");
+    EXPECT_EQ(child(1), "b");
+    EXPECT_EQ(child(2), "a");
+    EXPECT_EQ(Text(Row(Clipboard(), {1})), "z");
 }
 
 TEST_F(TreeViewsTest, ClipboardListingAndDelete)
@@ -589,7 +601,7 @@ TEST_F(TreeViewsTest, ClipboardListingAndDelete)
     Key(Clipboard(), Qt::Key_Delete);
     EXPECT_EQ(prompter.shown.back().text, "3 selektierte Clipboardobjekte wirklich löschen?");
     EXPECT_TRUE(doc.GetClipboardTree()->GetInserters().empty());
-    EXPECT_EQ(Clipboard().topLevelItemCount(), 0);
+    EXPECT_EQ(Clipboard().model()->rowCount(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

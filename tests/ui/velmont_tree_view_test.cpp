@@ -1,10 +1,15 @@
 #include "ui/velmont_tree_view.h"
 
 #include "core/clipboard_object.h"
+#include "core/load_filing.h"
 #include "core/spectrum.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -28,29 +33,40 @@ void Add(SpectrumTree& tree, const std::vector<std::string>& names)
         ASSERT_TRUE(tree.AddInserter(MakeSpectrum(name))) << name;
 }
 
-// The items as an indented outline: "A(B(1,2),C)".
-std::string Outline(QTreeWidgetItem* parent)
+std::string Text(const QModelIndex& item)
+{
+    return item.data(Qt::DisplayRole).toString().toStdString();
+}
+
+// The rows as an indented outline: "A(B(1,2),C)".
+std::string OutlineOf(const QAbstractItemModel& model, const QModelIndex& parent = {})
 {
     std::string out;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem* child = parent->child(i);
-        out += (i ? "," : "") + child->text(0).toStdString();
-        if (child->childCount() > 0)
-            out += "(" + Outline(child) + ")";
+    for (int i = 0; i < model.rowCount(parent); ++i) {
+        const QModelIndex child = model.index(i, 0, parent);
+        out += (i ? "," : "") + Text(child);
+        if (model.rowCount(child) > 0)
+            out += "(" + OutlineOf(model, child) + ")";
     }
     return out;
 }
+template <class View>
+std::string Outline(View& view)
+{
+    return OutlineOf(*view.model());
+}
 
-// Every node's view word is its item, and the item's data is the node.
+// Every node has its row, the row points at the node, and row and parent agree both ways.
 template <class View>
 void ExpectLinked(View& view, typename View::TreeNode* node)
 {
     for (auto* child : node->GetChildren()) {
-        QTreeWidgetItem* item = view.ItemOf(child);
-        ASSERT_NE(item, nullptr) << child->GetPath();
+        const QModelIndex item = view.ItemOf(child);
+        ASSERT_TRUE(item.isValid()) << child->GetPath();
         EXPECT_EQ(View::NodeOf(item), child);
-        EXPECT_EQ(item->text(0).toStdString(), child->GetName());
-        EXPECT_EQ(item->parent() ? View::NodeOf(item->parent()) : nullptr,
+        EXPECT_EQ(view.model()->index(item.row(), 0, item.parent()), item);
+        EXPECT_EQ(Text(item), child->GetName());
+        EXPECT_EQ(item.parent().isValid() ? View::NodeOf(item.parent()) : nullptr,
                   child->GetParent() == view.GetTree()->GetRootNode() ? nullptr : child->GetParent());
         ExpectLinked(view, child);
     }
@@ -61,27 +77,28 @@ TEST(VelmontTreeView, ItemsFollowTheTreeEvents)
     SpectrumTree tree;
     SpecView view;
     view.Attach(&tree);
-    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(view.model()->rowCount(), 0);
     Add(tree, {"A:B:1", "A:B:2", "A:C", "D"});
-    EXPECT_EQ(Outline(view.invisibleRootItem()), "A(B(1,2),C),D");
+    EXPECT_EQ(Outline(view), "A(B(1,2),C),D");
     ExpectLinked(view, tree.GetRootNode());
-    EXPECT_FALSE(SpecView::IsObjectItem(view.topLevelItem(0)));
-    EXPECT_TRUE(SpecView::IsObjectItem(view.topLevelItem(1)));
+    EXPECT_FALSE(SpecView::IsObjectItem(view.model()->index(0, 0)));
+    EXPECT_TRUE(SpecView::IsObjectItem(view.model()->index(1, 0)));
 
-    // A group goes children first; each child item is deleted before its parent's.
+    // A group goes with its subtree.
     tree.DeleteInserters("A:B:*");
-    EXPECT_EQ(Outline(view.invisibleRootItem()), "A(C),D");
+    EXPECT_EQ(Outline(view), "A(C),D");
+    ExpectLinked(view, tree.GetRootNode());
     tree.DeleteInserters("A");
-    EXPECT_EQ(Outline(view.invisibleRootItem()), "D");
+    EXPECT_EQ(Outline(view), "D");
 
-    // A rebuild gives the same items; an empty tree gives none.
+    // A rebuild gives the same rows; an empty tree gives none.
     Add(tree, {"X:1", "X:2"});
     view.Rebuild();
-    EXPECT_EQ(Outline(view.invisibleRootItem()), "D,X(1,2)");
+    EXPECT_EQ(Outline(view), "D,X(1,2)");
     ExpectLinked(view, tree.GetRootNode());
     tree.ClearTree();
     view.Rebuild();
-    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(view.model()->rowCount(), 0);
 }
 
 // A module that replaces the results of its last run deletes and refills their group: the
@@ -93,17 +110,17 @@ TEST(VelmontTreeView, AnOpenGroupThatIsFilledAgainOpensAgain)
     view.Attach(&tree);
     Add(tree, {"Res:Neu:1", "Res:Alt:1", "Res:2"});
     const auto item = [&](const std::string& path) { return view.ItemOf(tree.GetNodeByName(path, false, false)); };
-    item("Res")->setExpanded(true);
-    item("Res:Neu")->setExpanded(true);
+    view.setExpanded(item("Res"), true);
+    view.setExpanded(item("Res:Neu"), true);
     tree.DeleteInserters("Res");
-    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(view.model()->rowCount(), 0);
     Add(tree, {"Res:Neu:1", "Res:Alt:1", "Res:2"});
-    EXPECT_TRUE(item("Res")->isExpanded());
-    EXPECT_TRUE(item("Res:Neu")->isExpanded());
-    EXPECT_FALSE(item("Res:Alt")->isExpanded());
+    EXPECT_TRUE(view.isExpanded(item("Res")));
+    EXPECT_TRUE(view.isExpanded(item("Res:Neu")));
+    EXPECT_FALSE(view.isExpanded(item("Res:Alt")));
 }
 
-TEST(VelmontTreeView, DestroyedViewLeavesTheTreeWithoutHandlerOrViewWords)
+TEST(VelmontTreeView, DestroyedViewLeavesTheTreeWithoutHandler)
 {
     SpectrumTree tree;
     Add(tree, {"A:1", "B"});
@@ -113,36 +130,31 @@ TEST(VelmontTreeView, DestroyedViewLeavesTheTreeWithoutHandlerOrViewWords)
         EXPECT_EQ(tree.GetEventHandler(), &view);
     }
     EXPECT_EQ(tree.GetEventHandler(), nullptr);
-    EXPECT_EQ(tree.GetNodeByName("A:1", false, false)->GetViewWord(), nullptr);
-    EXPECT_EQ(tree.GetNodeByName("A", false, false)->GetViewWord(), nullptr);
     // Later operations raise no events at a dead view.
     Add(tree, {"A:2"});
     tree.DeleteInserters("A");
 
-    // A second view takes over from the first.
+    // A second view takes over from the first, which then reads the tree no longer (it
+    // would hear of no change).
     SpecView first;
     SpecView second;
     first.Attach(&tree);
+    EXPECT_EQ(first.model()->rowCount(), 1);
     second.Attach(&tree);
+    EXPECT_EQ(first.GetTree(), nullptr);
+    EXPECT_EQ(first.model()->rowCount(), 0);
     Add(tree, {"C"});
-    EXPECT_EQ(first.topLevelItemCount(), 1);
-    EXPECT_EQ(second.topLevelItemCount(), 2);
-}
-
-TEST(VelmontTreeView, AForeignViewWordIsNeverDeleted)
-{
-    SpectrumTree tree;
-    SpecView view;
-    view.Attach(&tree);
-    Add(tree, {"A"});
-    // A word the view did not write (another handler's, or stale): left alone.
-    QTreeWidgetItem foreign;
-    tree.GetNodeByName("A", false, false)->SetViewWord(&foreign);
-    tree.DeleteInserters("A");
-    EXPECT_EQ(foreign.text(0), QString());
-    // The view's own item lost its link with the word; the next rebuild clears it.
-    view.Rebuild();
-    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(second.model()->rowCount(), 2);
+    // A view that takes over within a bulk change shows the tree at its end.
+    {
+        SpectrumTree::BulkChange bulk(tree);
+        EXPECT_EQ(second.model()->rowCount(), 0);
+        first.Attach(&tree);
+        EXPECT_EQ(first.model()->rowCount(), 0);
+        Add(tree, {"D"});
+    }
+    EXPECT_EQ(first.model()->rowCount(), 3);
+    EXPECT_EQ(second.model()->rowCount(), 0);
 }
 
 // A module with one operation and two parameters: below its node stand entries of kinds 2 and 1.
@@ -174,15 +186,16 @@ TEST(VelmontTreeView, ModuleTreeShowsGroupsAndModulesOnly)
     ASSERT_EQ(tree.GetNodeByName("Gruppe:Eins", false, false)->GetChildren().size(), 3u);
     CVelmontTreeView<ModuleTree> view;
     view.Attach(&tree);
-    EXPECT_EQ(Outline(view.invisibleRootItem()), "Gruppe(Eins,Zwei),Andere(Unter(Drei))");
-    EXPECT_EQ(view.ItemOf(tree.GetNodeByName("Gruppe:Eins:Anzahl", false, false)), nullptr);
-    // Inserted while attached: the entries come without events, so no items either.
+    EXPECT_EQ(Outline(view), "Gruppe(Eins,Zwei),Andere(Unter(Drei))");
+    EXPECT_FALSE(view.ItemOf(tree.GetNodeByName("Gruppe:Eins:Anzahl", false, false)).isValid());
+    EXPECT_FALSE(view.model()->hasChildren(view.ItemOf(tree.GetNodeByName("Gruppe:Eins", false, false))));
+    // Inserted while attached: the entries are not shown either.
     auto* module = new EntryModule;
     module->SetName("Gruppe:Vier");
     ASSERT_TRUE(tree.AddInserter(module));
-    EXPECT_EQ(Outline(view.invisibleRootItem()), "Gruppe(Eins,Zwei,Vier),Andere(Unter(Drei))");
+    EXPECT_EQ(Outline(view), "Gruppe(Eins,Zwei,Vier),Andere(Unter(Drei))");
     tree.ClearTree();
-    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(view.model()->rowCount(), 0);
 }
 
 // Selects the named items (full paths) in a view.
@@ -203,8 +216,7 @@ TEST(VelmontTreeView, SelectionTextAndGroupPath)
     SpecView view;
     view.Attach(&tree);
     Add(tree, {"Messung:S1", "Messung:S2", "Messung:S3", "Referenz:R1", "Referenz:Alt:R2", "Top", "Gruppe:Sub:T"});
-    for (QTreeWidgetItem* item : view.findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
-        item->setExpanded(true);
+    view.expandAll();
     const struct {
         std::vector<std::string> selected;
         const char* text;
@@ -223,7 +235,7 @@ TEST(VelmontTreeView, SelectionTextAndGroupPath)
         SCOPED_TRACE(c.text);
         Select(view, c.selected);
         std::string text;
-        view.AppendSelection(text, nullptr, "");
+        view.AppendSelection(text, QModelIndex(), "");
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(view.GetSelectionGroupPath(), c.groupPath);
         // The tree resolves the text, a group given as "path:*" to everything below it.
@@ -249,11 +261,176 @@ TEST(VelmontTreeView, ClipboardExampleSelection)
         object->SetName(name);
         ASSERT_TRUE(tree.AddInserter(object));
     }
-    view.topLevelItem(0)->setExpanded(true);
+    view.setExpanded(view.model()->index(0, 0), true);
     Select(view, {"A:B", "C"});
     std::string text;
-    view.AppendSelection(text, nullptr, "");
+    view.AppendSelection(text, QModelIndex(), "");
     EXPECT_EQ(text, "A:B;C:*");
+}
+
+// What the model told its views, by kind of signal.
+struct Signals {
+    explicit Signals(QAbstractItemModel* model)
+        : resets(model, &QAbstractItemModel::modelReset)
+        , inserted(model, &QAbstractItemModel::rowsInserted)
+        , removed(model, &QAbstractItemModel::rowsRemoved)
+        , layouts(model, &QAbstractItemModel::layoutChanged)
+    {
+    }
+    QSignalSpy resets;
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy layouts;
+};
+
+std::string Numbered(const char* group, int i)
+{
+    return std::string(group) + ":" + std::to_string(i);
+}
+
+// A clear, a load's filing and its take-back, and a removal of many paths reach the view as
+// one reset at each end, never as a signal per node; what stays keeps its open groups, its
+// selection and the caret.
+TEST(VelmontTreeView, ABulkChangeIsOneResetAtEachEnd)
+{
+    constexpr int kMany = 3000;
+    const struct {
+        const char* name;
+        std::function<void(SpectrumTree&)> change;
+        bool keptStays;
+        std::size_t objectsAfter;
+    } cases[] = {
+        {"clear", [](SpectrumTree& t) { t.ClearTree(); }, false, 0},
+        {"a load filed whole",
+         [](SpectrumTree& t) {
+             calc::LoadStream load(nullptr, "f.xml", "Spektren");
+             load.OpenText("x");
+             calc::LoadFiling<SpectrumTree, Spectrum> filing(load, &t);
+             for (int i = 0; i < kMany; ++i) {
+                 auto s = std::make_unique<Spectrum>();
+                 s->SetName(Numbered("Neu", i));
+                 ASSERT_TRUE(filing.File(std::move(s)));
+             }
+             EXPECT_TRUE(filing.Finish());
+         },
+         true, 2 * kMany + 2},
+        {"an aborted load taken back",
+         [](SpectrumTree& t) {
+             calc::LoadStream load(nullptr, "f.xml", "Spektren");
+             load.OpenText("x");
+             calc::LoadFiling<SpectrumTree, Spectrum> filing(load, &t);
+             for (int i = 0; i < kMany; ++i) {
+                 auto s = std::make_unique<Spectrum>();
+                 s->SetName(i % 2 ? Numbered("Viele", i) : Numbered("Neu", i));
+                 ASSERT_TRUE(filing.File(std::move(s)));
+             }
+             load.Abort();
+             EXPECT_FALSE(filing.Finish());
+         },
+         true, kMany + 2},
+        {"many paths removed",
+         [](SpectrumTree& t) {
+             std::string paths;
+             for (int i = 0; i < kMany; i += 2)
+                 paths += Numbered("Viele", i) + ";";
+             t.DeleteInserters(paths);
+         },
+         true, kMany / 2 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumTree tree;
+        std::vector<std::string> names = {"Bleibt:1", "Bleibt:2"};
+        for (int i = 0; i < kMany; ++i)
+            names.push_back(Numbered("Viele", i));
+        Add(tree, names);
+        SpecView view;
+        view.resize(200, 300);
+        view.Attach(&tree);
+        const auto item = [&](const std::string& path) { return view.ItemOf(tree.GetNodeByName(path, false, false)); };
+        view.setExpanded(item("Bleibt"), true);
+        view.setExpanded(item("Viele"), true);
+        ASSERT_TRUE(view.SelectItem(item("Bleibt:2")));
+        Signals told(view.model());
+
+        c.change(tree);
+
+        EXPECT_EQ(told.resets.count(), 2);
+        EXPECT_EQ(told.inserted.count(), 0);
+        EXPECT_EQ(told.removed.count(), 0);
+        EXPECT_EQ(tree.GetInserters().size(), c.objectsAfter);
+        ExpectLinked(view, tree.GetRootNode());
+        if (c.keptStays) {
+            EXPECT_TRUE(view.isExpanded(item("Bleibt")));
+            EXPECT_TRUE(view.IsSelected(item("Bleibt:2")));
+            EXPECT_EQ(view.GetFocusedItem(), item("Bleibt:2"));
+            EXPECT_EQ(view.GetSelectedCount(), 1);
+        } else {
+            EXPECT_EQ(view.model()->rowCount(), 0);
+            EXPECT_EQ(view.GetSelectedCount(), 0);
+        }
+    }
+}
+
+// The rows read the tree: a node's name shows as it is now, with no copy in the view to go
+// stale, and a removal among many siblings is one row signal at the row the node had.
+TEST(VelmontTreeView, RowsReadTheNodesThemselves)
+{
+    SpectrumTree tree;
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i)
+        names.push_back(Numbered("G", i));
+    Add(tree, names);
+    SpecView view;
+    view.Attach(&tree);
+    view.expandAll();
+    SpectrumTree::TreeNode* node = tree.GetNodeByName("G:250", false, false);
+    ASSERT_TRUE(node->SetName("Anders"));
+    EXPECT_EQ(Text(view.ItemOf(node)), "Anders");
+
+    Signals told(view.model());
+    const int row = view.ItemOf(tree.GetNodeByName("G:100", false, false)).row();
+    tree.DeleteInserters("G:100");
+    ASSERT_EQ(told.removed.count(), 1);
+    EXPECT_EQ(told.removed.at(0).at(1).toInt(), row);
+    EXPECT_EQ(told.removed.at(0).at(2).toInt(), row);
+    EXPECT_EQ(told.resets.count(), 0);
+    ExpectLinked(view, tree.GetRootNode());
+}
+
+// A pane that sorts a level: rows in name order without regard to case, new rows sorted in
+// once the event loop turns, removals and renames keep the rows and the open groups right.
+class SortingView : public SpecView {
+protected:
+    bool SortsChildrenOf(const TreeNode* parent) const override { return true; }
+};
+
+TEST(VelmontTreeView, ASortedLevelSortsOnceAfterNodesCame)
+{
+    SpectrumTree tree;
+    SortingView view;
+    view.Attach(&tree);
+    Add(tree, {"delta", "Alpha", "charlie:2", "charlie:1", "Bravo"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Outline(view), "Alpha,Bravo,charlie(1,2),delta");
+    const auto item = [&](const std::string& path) { return view.ItemOf(tree.GetNodeByName(path, false, false)); };
+    view.setExpanded(item("charlie"), true);
+    Signals told(view.model());
+    Add(tree, {"echo", "ALPHA2", "beta", "charlie:0"});
+    // Until the event loop turns, the new rows stand after the sorted ones.
+    EXPECT_EQ(Outline(view), "Alpha,Bravo,charlie(1,2,0),delta,echo,ALPHA2,beta");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Outline(view), "Alpha,ALPHA2,beta,Bravo,charlie(0,1,2),delta,echo");
+    EXPECT_EQ(told.layouts.count(), 1);
+    EXPECT_TRUE(view.isExpanded(item("charlie")));
+    ExpectLinked(view, tree.GetRootNode());
+
+    tree.DeleteInserters("beta");
+    tree.RenameNode(tree.GetNodeByName("echo", false, false), "aa");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Outline(view), "aa,Alpha,ALPHA2,Bravo,charlie(0,1,2),delta");
+    EXPECT_TRUE(view.isExpanded(item("charlie")));
+    ExpectLinked(view, tree.GetRootNode());
 }
 
 } // namespace

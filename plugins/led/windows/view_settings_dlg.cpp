@@ -5,8 +5,34 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QItemSelection>
+#include <QListView>
 #include <QPushButton>
+
+// The keys as the list's rows, read from the dialog's allKeys.
+class CViewSettingsDlg::KeyModel : public QAbstractListModel {
+public:
+    KeyModel(const std::vector<std::string>& keys, QObject* parent) : QAbstractListModel(parent), m_keys(keys) {}
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_keys.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount())
+            return {};
+        return QString::fromStdString(m_keys[static_cast<std::size_t>(index.row())]);
+    }
+    void Refill()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const std::vector<std::string>& m_keys;
+};
 
 CViewSettingsDlg::CViewSettingsDlg(QWidget* parent) : QDialog(parent)
 {
@@ -17,8 +43,11 @@ CViewSettingsDlg::CViewSettingsDlg(QWidget* parent) : QDialog(parent)
     f.setPointSize(8);
     setFont(f);
 
-    m_keyList = new QListWidget(this);
+    m_keyModel = new KeyModel(allKeys, this);
+    m_keyList = new QListView(this);
     m_keyList->setObjectName(QString::number(IDC_KEYLIST));
+    m_keyList->setUniformItemSizes(true);
+    m_keyList->setModel(m_keyModel);
     m_keyList->setSelectionMode(QAbstractItemView::MultiSelection);
     m_condition = new QLineEdit(this);
     m_condition->setObjectName(QString::number(IDC_CONDITION));
@@ -49,11 +78,21 @@ void CViewSettingsDlg::DoDataExchange(CDataExchange* pDX)
 
 void CViewSettingsDlg::OnInitDialog()
 {
-    m_keyList->clear();
-    for (const std::string& key : allKeys) {
-        auto* item = new QListWidgetItem(QString::fromStdString(key), m_keyList);
-        item->setSelected(visibleKeys.count(key) != 0);
+    m_keyModel->Refill();
+    // The visible keys' rows, in runs of neighbours.
+    QItemSelection selection;
+    const int count = static_cast<int>(allKeys.size());
+    for (int row = 0; row < count;) {
+        if (visibleKeys.count(allKeys[static_cast<std::size_t>(row)]) == 0) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < count && visibleKeys.count(allKeys[static_cast<std::size_t>(row)]) != 0)
+            ++row;
+        selection.select(m_keyModel->index(first), m_keyModel->index(row - 1));
     }
+    m_keyList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     UpdateData(false);
     m_keyList->setFocus();
 }
@@ -75,8 +114,11 @@ void CViewSettingsDlg::done(int result)
     // However the dialog ends, the selection becomes the visible keys; callers use it only
     // after "OK".
     visibleKeys.clear();
-    for (int i = 0; i < m_keyList->count(); ++i)
-        if (m_keyList->item(i)->isSelected())
-            visibleKeys.insert(m_keyList->item(i)->text().toStdString());
+    for (const QItemSelectionRange& range : m_keyList->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (row >= 0 && static_cast<std::size_t>(row) < allKeys.size())
+                visibleKeys.insert(allKeys[static_cast<std::size_t>(row)]);
+        }
+    }
     QDialog::done(result);
 }

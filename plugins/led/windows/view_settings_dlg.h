@@ -12,7 +12,7 @@
 #include <vector>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 
 class CViewSettingsDlg : public QDialog, public platform::DataExchanger {
     Q_OBJECT
@@ -27,7 +27,8 @@ public:
     explicit CViewSettingsDlg(QWidget* parent = nullptr);
     ~CViewSettingsDlg() override;
 
-    // Fills the list box from allKeys, selecting those in visibleKeys, and shows the condition.
+    // Shows allKeys in the list box (read from allKeys, no copy per key), selects those in
+    // visibleKeys, and shows the condition.
     void OnInitDialog();
     // Runs the dialog modally (OnInitDialog first); QDialog::Accepted after "OK".
     int DoModal();
@@ -36,7 +37,7 @@ public:
     std::vector<std::string> allKeys;
     std::set<std::string> visibleKeys;
 
-    QListWidget* GetKeyList() const { return m_keyList; }
+    QListView* GetKeyList() const { return m_keyList; }
 
     void accept() override;
     void done(int result) override;
@@ -45,6 +46,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    QListWidget* m_keyList;
+    class KeyModel;
+    KeyModel* m_keyModel;
+    QListView* m_keyList;
     QLineEdit* m_condition;
 };

@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -212,13 +212,18 @@ TEST_F(ListEditor, ViewSettingsChooseColumnsInSetOrderAndTheCondition)
     prompter.onModal = [](QDialog& dlg) {
         auto& settings = dynamic_cast<CViewSettingsDlg&>(dlg);
         EXPECT_EQ(settings.windowTitle(), QStringLiteral("Anzeige-/Auswahl-Einstellungen"));
-        QListWidget* keys = settings.GetKeyList();
-        EXPECT_EQ(keys->count(), 65);
-        EXPECT_TRUE(keys->item(0)->isSelected());
-        EXPECT_FALSE(keys->item(1)->isSelected());
-        keys->item(0)->setSelected(false);
-        keys->findItems(QStringLiteral("FWHM"), Qt::MatchExactly).front()->setSelected(true);
-        keys->findItems(QStringLiteral("Company"), Qt::MatchExactly).front()->setSelected(true);
+        QListView* keys = settings.GetKeyList();
+        QAbstractItemModel* rows = keys->model();
+        QItemSelectionModel* selected = keys->selectionModel();
+        const auto row = [&](const char* key) {
+            return rows->match(rows->index(0, 0), Qt::DisplayRole, QString::fromUtf8(key), 1, Qt::MatchExactly).front();
+        };
+        EXPECT_EQ(rows->rowCount(), 65);
+        EXPECT_TRUE(selected->isSelected(rows->index(0, 0)));
+        EXPECT_FALSE(selected->isSelected(rows->index(1, 0)));
+        selected->select(rows->index(0, 0), QItemSelectionModel::Deselect);
+        selected->select(row("FWHM"), QItemSelectionModel::Select);
+        selected->select(row("Company"), QItemSelectionModel::Select);
         Child<QLineEdit>(dlg, CViewSettingsDlg::IDC_CONDITION)->setText(QStringLiteral("Company == \"Werk2\""));
         dlg.accept();
         return dlg.result();
@@ -429,13 +434,15 @@ TEST(SmallDialogs, ViewSettingsShowAndReturnTheSelection)
     dlg.visibleKeys = {"C", "A"};
     prompter.onModal = [](QDialog& d) {
         auto& s = dynamic_cast<CViewSettingsDlg&>(d);
-        QListWidget* keys = s.GetKeyList();
-        EXPECT_EQ(keys->count(), 3);
-        EXPECT_EQ(keys->item(0)->text(), QStringLiteral("A"));
-        EXPECT_TRUE(keys->item(0)->isSelected());
-        EXPECT_FALSE(keys->item(1)->isSelected());
-        EXPECT_TRUE(keys->item(2)->isSelected());
-        keys->item(0)->setSelected(false);
+        QListView* keys = s.GetKeyList();
+        QAbstractItemModel* rows = keys->model();
+        QItemSelectionModel* selected = keys->selectionModel();
+        EXPECT_EQ(rows->rowCount(), 3);
+        EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("A"));
+        EXPECT_TRUE(selected->isSelected(rows->index(0, 0)));
+        EXPECT_FALSE(selected->isSelected(rows->index(1, 0)));
+        EXPECT_TRUE(selected->isSelected(rows->index(2, 0)));
+        selected->select(rows->index(0, 0), QItemSelectionModel::Deselect);
         d.accept();
         return d.result();
     };

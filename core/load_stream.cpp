@@ -75,12 +75,20 @@ LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what
 LoadStream::~LoadStream()
 {
     Close();
-    // What a refused or failed load made is free by now (its reader keeps its objects in
-    // variables made after the stream): the program gives the memory back to the system. Not
-    // after the user's abort, which is to end at once: giving back a gigabyte takes a quarter
-    // of a second, and the memory serves the next load as well.
-    if (m_stop == Stop::Budget || m_readFailed)
-        ::malloc_trim(0);
+    // What a stopped or failed load made is free by now (its reader keeps its objects in
+    // variables made after the stream): the program gives the memory back to the system. The
+    // steps taken while the objects were freed (PumpNow) left this last one little to do, so
+    // that an aborted load still ends at once.
+    if (m_stop != Stop::None || m_readFailed)
+        GiveBack();
+}
+
+void LoadStream::GiveBack()
+{
+    const auto start = std::chrono::steady_clock::now();
+    ::malloc_trim(0);
+    m_lastGiveBack = std::chrono::steady_clock::now();
+    m_giveBackTook = m_lastGiveBack - start;
 }
 
 void LoadStream::Close()
@@ -218,6 +226,12 @@ void LoadStream::PumpNow()
     if (clock - m_lastAsk < kAskEvery)
         return;
     m_lastAsk = clock;
+    // While a stopped load frees what it made, the memory goes back to the system in steps
+    // between the events: giving it back at the end in one go takes seconds after millions of
+    // objects. A step costs what was freed since the last one; the spacing keeps the steps to a
+    // small share of the time.
+    if ((m_stop != Stop::None || m_readFailed) && clock - m_lastGiveBack >= kGiveBackSpacing * m_giveBackTook)
+        GiveBack();
     m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
 }
 

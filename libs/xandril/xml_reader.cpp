@@ -855,24 +855,30 @@ private:
         return true;
     }
 
-    void Field(const char* begin, const char* end)
+    // A field's value: the number it reads as (0 or an infinity beyond the doubles, then no
+    // number within them), or NaN when it is no number.
+    void Value(double v, bool number)
     {
         Array& a = *m_key->array;
-        double v = 0;
-        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
-        const auto res = ReadDecimal(begin, end, v);
-        const bool whole = res.ptr == end && (res.ec == std::errc() || res.ec == std::errc::result_out_of_range);
-        if (!whole || res.ec != std::errc())
+        if (!number)
             a.numbers = false;
-        if (!whole)
-            v = std::numeric_limits<double>::quiet_NaN();
         if (a.values.size() == a.values.capacity() && !Grow())
             return;
         a.values.push_back(v);
     }
 
-    // Text of the open array: fields are converted as they come; one cut at the end of this
-    // text waits for the rest.
+    void Field(const char* begin, const char* end)
+    {
+        double v = 0;
+        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
+        const auto res = ReadDecimal(begin, end, v);
+        const bool whole = res.ptr == end && (res.ec == std::errc() || res.ec == std::errc::result_out_of_range);
+        Value(whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
+    }
+
+    // Text of the open array: fields are converted as they come, each read where it stands
+    // (the number ends at the blank behind it); one cut at the end of this text waits for the
+    // rest.
     void ArrayText(const char* p, std::size_t length)
     {
         Array& a = *m_key->array;
@@ -896,15 +902,22 @@ private:
                 ++p;
             if (p == end)
                 return;
-            const char* q = p;
-            while (q != end && !isBlank(*q))
-                ++q;
+            double v = 0;
+            const auto res = ReadDecimal(p, end, v);
+            const bool parsed = res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
+            const char* q = parsed ? res.ptr : p;
+            const bool whole = parsed && q != end && isBlank(*q);
+            // A field with more than a number, or none, is no number as a whole.
+            if (!whole)
+                while (q != end && !isBlank(*q))
+                    ++q;
             if (q == end) {
+                // The field may go on in the next text.
                 if (TextRoom(m_text, static_cast<std::size_t>(q - p)))
                     m_text.assign(p, q);
                 return;
             }
-            Field(p, q);
+            Value(whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
             p = q;
         }
     }

@@ -70,8 +70,10 @@ class EventPasses {
 public:
     EventPasses(LoadPace& pace, CMainFrame& frame)
     {
+        // Every 10 ms: a shorter interval would keep each of the program's event passes busy
+        // with the timer alone until the pass's own time limit.
         m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
+        m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [&pace, &frame, this] {
             if (pace.Event() && !m_pressed) {
                 m_pressed = true;

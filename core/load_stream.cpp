@@ -85,10 +85,7 @@ LoadStream::~LoadStream()
 
 void LoadStream::GiveBack()
 {
-    const auto start = std::chrono::steady_clock::now();
     ::malloc_trim(0);
-    m_lastGiveBack = std::chrono::steady_clock::now();
-    m_giveBackTook = m_lastGiveBack - start;
 }
 
 void LoadStream::Close()
@@ -228,9 +225,9 @@ void LoadStream::PumpNow()
     m_lastAsk = clock;
     // While a stopped load frees what it made, the memory goes back to the system in steps
     // between the events: giving it back at the end in one go takes seconds after millions of
-    // objects. A step costs what was freed since the last one; the spacing keeps the steps to a
-    // small share of the time.
-    if ((m_stop != Stop::None || m_readFailed) && clock - m_lastGiveBack >= kGiveBackSpacing * m_giveBackTook)
+    // objects. A step costs about what was freed since the last one, and giving back costs more
+    // than freeing, so every pass of events takes one.
+    if (m_stop != Stop::None || m_readFailed)
         GiveBack();
     m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
 }

@@ -136,12 +136,10 @@ public:
 private:
     static constexpr std::uint32_t kCallsPerClock = 32;
 
-    // Stopped loads give freed memory back while they free (PumpNow) and at their end; a step
-    // waits this many times as long as the one before took.
-    static constexpr int kGiveBackSpacing = 4;
-
     bool Ask(bool now);
     void PumpNow();
+    // Gives freed memory back to the system: a stopped load while it frees (PumpNow) and at
+    // its end.
     void GiveBack();
     void ShowBytes(std::uint64_t bytes);
     void Close();
@@ -165,8 +163,6 @@ private:
 
     std::uint32_t m_calls = 0;
     std::chrono::steady_clock::time_point m_lastAsk;
-    std::chrono::steady_clock::time_point m_lastGiveBack{};
-    std::chrono::steady_clock::duration m_giveBackTook{};
     int m_shown = -1; // the bar's position shown, in tenths of a percent
     Stop m_stop = Stop::None;
 };

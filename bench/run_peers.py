@@ -114,7 +114,12 @@ ROWS = [
     Row("project save", Bench("project", [("BM_SaveProject", "s"), ("BM_SaveProject", "time")]), None,
         Bench("project", [("BM_BareLibxml2Write", "s"), ("BM_BareLibxml2Write", "time")]), [("within", 1.5)]),
     Row("project load", Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]),
-        None, Bench("project", [("BM_BareLibxml2Read", "s"), ("BM_BareLibxml2Read", "time")]), [("within", 1.0)]),
+        None, Bench("project", [("BM_BareLibxml2Read/", "s"), ("BM_BareLibxml2Read/", "time")]), [("within", 1.0)]),
+    # The same against libxml2's document parse of the project file itself, every number converted.
+    Row("project load, beside a bare parse of the same file",
+        Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]), None,
+        Bench("project", [("BM_BareLibxml2ReadProjectFile", "s"), ("BM_BareLibxml2ReadProjectFile", "time")]),
+        [("within", 1.0)]),
     # The peak one operation adds to what the process held before it: the process's own peak
     # also holds the set-up (the filled document of the save, the file made for the load).
     Row("project save, peak MB it adds (limit: file MB)", Bench("project", [("BM_SaveProject", "op_peak_MB")]),

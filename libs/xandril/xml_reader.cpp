@@ -903,7 +903,10 @@ private:
             if (p == end)
                 return;
             double v = 0;
-            const auto res = ReadDecimal(p, end, v);
+            // ReadDecimal, with its rule for values beyond the doubles taken only for them.
+            auto res = std::from_chars(p, end, v, std::chars_format::general);
+            if (res.ec == std::errc::result_out_of_range)
+                res = ReadDecimal(p, end, v);
             const bool parsed = res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
             const char* q = parsed ? res.ptr : p;
             const bool whole = parsed && q != end && isBlank(*q);

@@ -85,7 +85,10 @@ LoadStream::~LoadStream()
 
 void LoadStream::GiveBack()
 {
+    const auto start = std::chrono::steady_clock::now();
     ::malloc_trim(0);
+    m_lastGiveBack = std::chrono::steady_clock::now();
+    m_giveBackTook = m_lastGiveBack - start;
 }
 
 void LoadStream::Close()
@@ -225,9 +228,11 @@ void LoadStream::PumpNow()
     m_lastAsk = clock;
     // While a stopped load frees what it made, the memory goes back to the system in steps
     // between the events: giving it back at the end in one go takes seconds after millions of
-    // objects. A step costs about what was freed since the last one, and giving back costs more
-    // than freeing, so every pass of events takes one.
-    if (m_stop != Stop::None || m_readFailed)
+    // objects. A step costs what was freed since the last one and a walk over what is free;
+    // after a step the freeing goes on at least as long as the step took, so that the steps
+    // take at most half the time however large the heap (a step at every pass of events would
+    // walk a large heap over and over).
+    if ((m_stop != Stop::None || m_readFailed) && clock - m_lastGiveBack >= m_giveBackTook)
         GiveBack();
     m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
 }

@@ -163,6 +163,8 @@ private:
 
     std::uint32_t m_calls = 0;
     std::chrono::steady_clock::time_point m_lastAsk;
+    std::chrono::steady_clock::time_point m_lastGiveBack{}; // the end of the last GiveBack
+    std::chrono::steady_clock::duration m_giveBackTook{};   // and how long it took
     int m_shown = -1; // the bar's position shown, in tenths of a percent
     Stop m_stop = Stop::None;
 };

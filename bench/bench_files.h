@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,71 @@ inline void WriteLargeArrays(std::ostream& out, const std::string& indent)
     }
 }
 
+// The files the load benchmarks share, as the program writes or reads them.
+inline constexpr char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\">\n";
+
+// An XML spectra file of n one-point spectra "S<i>" (names without a group).
+inline void WriteXmlSpectra(std::ostream& out, long n)
+{
+    out << kXmlHead << "  <group name=\"Spectrums\">\n";
+    for (long i = 0; i < n; ++i)
+        out << "    <group name=\"Spectrum\">\n      <string key=\"SpecName\" comment=\"\">S" << i
+            << "</string>\n      <doubles key=\"XVals\" comment=\"\" count=\"1\">380</doubles>\n"
+               "      <doubles key=\"YVals\" comment=\"\" count=\"1\">0.5</doubles>\n    </group>\n";
+    out << "  </group>\n</xandril>\n";
+}
+
+// Separated clipboard records "R<i>;1.5", n lines.
+inline void WriteClipRecords(std::ostream& out, long n)
+{
+    for (long i = 0; i < n; ++i)
+        out << "R" << i << ";1.5\n";
+}
+
+// A spectra text file of two lines (380 and 390 nm) of n columns ";0.5" each.
+inline void WriteWideAscii(std::ostream& out, long n)
+{
+    for (const char* wavelength : {"380", "390"}) {
+        out << wavelength;
+        for (long i = 0; i < n; ++i)
+            out << ";0.5";
+        out << "\n";
+    }
+}
+
+// A project's head and tail around its spectra.
+inline void WriteProjectHead(std::ostream& out)
+{
+    out << kXmlHead << "  <group name=\"VelmontEnvironment\">\n    <group name=\"Spectrums\">\n";
+}
+inline void WriteProjectTail(std::ostream& out)
+{
+    out << "    </group>\n  </group>\n</xandril>\n";
+}
+
+// A project of one-point spectra "Serie:S<i>" as the program writes them: n of them, or as
+// many as make the file at least minBytes long when minBytes is given.
+inline void WriteProjectSpectra(std::ostream& out, long n, std::uint64_t minBytes = 0)
+{
+    WriteProjectHead(out);
+    std::uint64_t written = 0;
+    for (long i = 0; minBytes > 0 ? written < minBytes : i < n; ++i) {
+        char text[512];
+        const int length = std::snprintf(text, sizeof text,
+                                         "      <group name=\"Spectrum\">\n"
+                                         "        <string key=\"SpecName\" comment=\"\">Serie:S%ld</string>\n"
+                                         "        <string key=\"SpecComment\" comment=\"\"></string>\n"
+                                         "        <int key=\"SpecColor\" comment=\"\" min=\"0\" max=\"16777215\">0</int>\n"
+                                         "        <doubles key=\"XVals\" comment=\"\" count=\"1\">380</doubles>\n"
+                                         "        <doubles key=\"YVals\" comment=\"\" count=\"1\">0.5</doubles>\n"
+                                         "        <int key=\"SpecID\" comment=\"\">12345</int>\n      </group>\n",
+                                         i);
+        out.write(text, length);
+        written += static_cast<std::uint64_t>(length);
+    }
+    WriteProjectTail(out);
+}
+
 // The process's peak resident size so far, in MB.
 inline double PeakMegabytes()
 {
@@ -238,13 +304,13 @@ struct LoadFigures {
     double abortRunSeconds = 0.0; // the whole load that had the press, when it was made
 };
 
-// A whole load, then, when that took longer than kAbortAfter, one with "Abbrechen" pressed
-// kAbortAfter into it (pace.Whole() tells them apart). load(pace) makes a fresh host with that
-// pace, calls pace.Start() right before the reader and pace.End() right after it, and returns
-// whether the file loaded. A benchmark that runs it as its iteration (UseManualTime) is given
-// the whole load's time.
+// A whole load, then, when that took longer than abortAfter (kAbortAfter unless given;
+// negative: no second load), one with "Abbrechen" pressed abortAfter into it (pace.Whole()
+// tells them apart). load(pace) makes a fresh host with that pace, calls pace.Start() right
+// before the reader and pace.End() right after it, and returns whether the file loaded. A
+// benchmark that runs it as its iteration (UseManualTime) is given the whole load's time.
 template <class Load>
-LoadFigures MeasureLoad(Load load)
+LoadFigures MeasureLoad(Load load, double abortAfter = kAbortAfter)
 {
     LoadFigures figures;
     figures.budgetMegabytes = calc::LoadBudget() / 1e6;
@@ -256,12 +322,30 @@ LoadFigures MeasureLoad(Load load)
         figures.seconds = pace.Seconds();
         figures.stretch = pace.LongestStretch();
     }
-    if (figures.seconds > kAbortAfter) {
-        LoadPace pace(kAbortAfter);
+    if (abortAfter >= 0.0 && figures.seconds > abortAfter) {
+        LoadPace pace(abortAfter);
         load(pace);
         figures.abortSeconds = pace.AbortSeconds();
         figures.abortRunSeconds = pace.Seconds();
     }
+    return figures;
+}
+
+// Only the load with "Abbrechen" pressed abortAfter into it: its time, peak and longest
+// stretch (the time after the press included) and the time from the press to its end.
+template <class Load>
+LoadFigures MeasureAbortedLoad(Load load, double abortAfter)
+{
+    LoadFigures figures;
+    figures.budgetMegabytes = calc::LoadBudget() / 1e6;
+    LoadPace pace(abortAfter);
+    const OperationPeak peak;
+    figures.loaded = load(pace);
+    figures.peakMegabytes = peak.Megabytes();
+    figures.seconds = pace.Seconds();
+    figures.stretch = pace.LongestStretch();
+    figures.abortSeconds = pace.AbortSeconds();
+    figures.abortRunSeconds = pace.Seconds();
     return figures;
 }
 
@@ -311,6 +395,10 @@ inline void ReportLoad(benchmark::State& state, const std::string& reader, const
     state.counters["limit_MB"] = limit;
     state.counters["stretch_s"] = f.stretch;
     state.counters["abort_s"] = f.abortSeconds;
+    // The targets, for tables that set a figure beside its target.
+    state.counters["peak_allowed_MB"] = limit;
+    state.counters["stretch_target_s"] = kStretchTarget;
+    state.counters["abort_target_s"] = kAbortTarget;
     const auto mark = [](bool missed) { return missed ? " !" : "  "; };
     // "-": the whole load took less than the press; "<": the load with the press ended before it.
     char abort[32] = "        -  ";

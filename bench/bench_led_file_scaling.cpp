@@ -8,7 +8,8 @@
 // points would take about 6 GB; the load reads until its spectra would pass the run budget
 // (budget_MB) and keeps those read (held_MB), so peak_MB stays within the budget plus what
 // the process held before.
-// BM_ParamSetPace and BM_SpeksPace measure the pace of the readers as the program drives
+// BM_ParamSetPaceOneEntry reads one entry of 40,000,000 keys (refused at the budget) at the
+// same pace. BM_ParamSetPace and BM_SpeksPace measure the pace of the readers as the program drives
 // them, with a host as the engine's host of the running operation (CurrentHost): on the
 // 1,000,000-object files and on files of about 1 GB, the time, the peak the load added, the
 // longest stretch without events and how long an abort 2 s in takes to end the load, printed
@@ -204,6 +205,25 @@ bool LoadInto(const std::string& path, bench_files::LoadPace& pace)
     pace.End();
     return loaded;
 }
+
+// A parameter-set file of one entry with 40,000,000 keys, refused at the budget: its lookups
+// grow while it is read, and the refused entry is freed.
+void BM_ParamSetPaceOneEntry(benchmark::State& state)
+{
+    const std::string& path = TheFiles().Get("pace_keys_40m", [](std::ofstream& out) {
+        std::string text = "[BeginEntry]\r\n";
+        for (std::int64_t i = 0; i < 40'000'000; ++i) {
+            text += "Key" + std::to_string(i) + " = " + std::to_string(i % 1000) + "\r\n";
+            if (text.size() >= (std::size_t(1) << 20)) {
+                out << text;
+                text.clear();
+            }
+        }
+        out << text << "[EndEntry]\r\n";
+    });
+    RunPaced(state, path, "LED parameter set", "1 entry of 40,000,000 keys", LoadInto<ParamContainerSet>);
+}
+BENCHMARK(BM_ParamSetPaceOneEntry)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // A parameter-set file: 1,000,000 one-key entries (arg 0) or about 1 GB of them (arg 1).
 void BM_ParamSetPace(benchmark::State& state)

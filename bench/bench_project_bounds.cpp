@@ -36,34 +36,13 @@ std::string ProjectPath(const std::string& name)
     return bench_files::TempPath(name) + ".pxml";
 }
 
-void Head(std::ofstream& out)
-{
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\">\n"
-           "  <group name=\"VelmontEnvironment\">\n    <group name=\"Spectrums\">\n";
-}
-
-void Tail(std::ofstream& out)
-{
-    out << "    </group>\n  </group>\n</xandril>\n";
-}
-
 // 1,000,000 spectra of one point each, as the program writes them.
 const std::string& ManySpectraFile()
 {
     static const std::string path = [] {
         const std::string p = ProjectPath("bench_project_many");
         std::ofstream out(p, std::ios::binary);
-        Head(out);
-        for (int i = 0; i < 1'000'000; ++i)
-            out << "      <group name=\"Spectrum\">\n"
-                   "        <string key=\"SpecName\" comment=\"\">Serie:S"
-                << i
-                << "</string>\n        <string key=\"SpecComment\" comment=\"\"></string>\n"
-                   "        <int key=\"SpecColor\" comment=\"\" min=\"0\" max=\"16777215\">0</int>\n"
-                   "        <doubles key=\"XVals\" comment=\"\" count=\"1\">380</doubles>\n"
-                   "        <doubles key=\"YVals\" comment=\"\" count=\"1\">0.5</doubles>\n"
-                   "        <int key=\"SpecID\" comment=\"\">12345</int>\n      </group>\n";
-        Tail(out);
+        bench_files::WriteProjectSpectra(out, 1'000'000);
         return p;
     }();
     return path;
@@ -75,11 +54,11 @@ const std::string& OneLargeSpectrumFile()
     static const std::string path = [] {
         const std::string p = ProjectPath("bench_project_large");
         std::ofstream out(p, std::ios::binary);
-        Head(out);
+        bench_files::WriteProjectHead(out);
         out << "      <group name=\"Spectrum\">\n        <string key=\"SpecName\" comment=\"\">Gross</string>\n";
         bench_files::WriteLargeArrays(out, "        ");
         out << "      </group>\n";
-        Tail(out);
+        bench_files::WriteProjectTail(out);
         return p;
     }();
     return path;

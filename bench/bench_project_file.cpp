@@ -2,7 +2,8 @@
 // nested groups, 100 clipboard objects with arrays and the test plug-in's modules: the save,
 // the load at document level (no window) and the load with the main window and its panes
 // attached (offscreen). Beside them, a bare libxml2 write and read of the same values, the
-// floor any XML file of these numbers pays.
+// floor any XML file of these numbers pays, and a bare libxml2 document parse of the project
+// file itself with every number converted (BM_BareLibxml2ReadProjectFile).
 //
 // Counters: file_MB, s (seconds per run), MB/s (decimal) and peak_MB (the process's peak resident
 // size so far); op_peak_MB is the peak resident size one operation (the first run) added to what
@@ -368,6 +369,56 @@ std::size_t BareRead(const std::string& path)
     return count;
 }
 
+// Parses the project file itself and converts what it holds: every number of its arrays and
+// whole numbers, every text copied; the count of array numbers.
+std::size_t BareReadProject(const std::string& path)
+{
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_COMPACT);
+    if (!doc)
+        std::abort();
+    std::size_t count = 0;
+    std::string text;
+    std::vector<double> values;
+    long whole = 0;
+    std::vector<xmlNodePtr> stack{xmlDocGetRootElement(doc)};
+    while (!stack.empty()) {
+        xmlNodePtr node = stack.back();
+        stack.pop_back();
+        for (xmlNodePtr child = node->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            const char* name = reinterpret_cast<const char*>(child->name);
+            if (std::strcmp(name, "group") == 0) {
+                stack.push_back(child);
+                continue;
+            }
+            const char* content = child->children && child->children->content
+                                      ? reinterpret_cast<const char*>(child->children->content)
+                                      : "";
+            const char* end = content + std::strlen(content);
+            if (std::strcmp(name, "doubles") == 0) {
+                values.clear();
+                double value = 0;
+                for (const char* p = content; p < end;) {
+                    const auto result = std::from_chars(p, end, value);
+                    if (result.ec != std::errc())
+                        break;
+                    values.push_back(value);
+                    p = result.ptr + 1;
+                }
+                count += values.size();
+            } else if (std::strcmp(name, "int") == 0) {
+                std::from_chars(content, end, whole);
+            } else {
+                text.assign(content, end);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(whole);
+    xmlFreeDoc(doc);
+    return count;
+}
+
 void BM_BareLibxml2Write(benchmark::State& state)
 {
     TheValues();
@@ -398,6 +449,23 @@ void BM_BareLibxml2Read(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_BareLibxml2Read)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same file the project load reads, parsed by libxml2 into its document and converted.
+void BM_BareLibxml2ReadProjectFile(benchmark::State& state)
+{
+    const std::string& path = ProjectFile();
+    std::size_t numbers = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        numbers = BareReadProject(path);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (numbers < static_cast<std::size_t>(2 * kSpectra * kPoints))
+        std::abort();
+    Report(state, path, seconds);
+}
+BENCHMARK(BM_BareLibxml2ReadProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

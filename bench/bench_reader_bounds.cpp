@@ -142,19 +142,11 @@ std::string Count(long n)
     return text;
 }
 
-constexpr char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\">\n";
-
 void BM_XmlSpectra(benchmark::State& state)
 {
     const long n = state.range(0);
-    const std::string& file = TheFiles().Get("xml" + std::to_string(n), [n](std::ofstream& out) {
-        out << kXmlHead << "  <group name=\"Spectrums\">\n";
-        for (long i = 0; i < n; ++i)
-            out << "    <group name=\"Spectrum\">\n      <string key=\"SpecName\" comment=\"\">S" << i
-                << "</string>\n      <doubles key=\"XVals\" comment=\"\" count=\"1\">380</doubles>\n"
-                   "      <doubles key=\"YVals\" comment=\"\" count=\"1\">0.5</doubles>\n    </group>\n";
-        out << "  </group>\n</xandril>\n";
-    });
+    const std::string& file =
+        TheFiles().Get("xml" + std::to_string(n), [n](std::ofstream& out) { bench_files::WriteXmlSpectra(out, n); });
     RunLoad<LoadXMLModule>(state, file, "XML spectra", Count(n) + " one-point spectra");
 }
 
@@ -162,7 +154,7 @@ void BM_XmlSpectra(benchmark::State& state)
 void BM_XmlOneSpectrum(benchmark::State& state)
 {
     const std::string& file = TheFiles().Get("xml_one", [](std::ofstream& out) {
-        out << kXmlHead << "  <group name=\"Spectrums\">\n    <group name=\"Spectrum\">\n"
+        out << bench_files::kXmlHead << "  <group name=\"Spectrums\">\n    <group name=\"Spectrum\">\n"
             << "      <string key=\"SpecName\" comment=\"\">Gross</string>\n";
         bench_files::WriteLargeArrays(out, "      ");
         out << "    </group>\n  </group>\n</xandril>\n";
@@ -173,10 +165,8 @@ void BM_XmlOneSpectrum(benchmark::State& state)
 void BM_ClipSeparated(benchmark::State& state)
 {
     const long n = state.range(0);
-    const std::string& file = TheFiles().Get("clip" + std::to_string(n), [n](std::ofstream& out) {
-        for (long i = 0; i < n; ++i)
-            out << "R" << i << ";1.5\n";
-    });
+    const std::string& file =
+        TheFiles().Get("clip" + std::to_string(n), [n](std::ofstream& out) { bench_files::WriteClipRecords(out, n); });
     RunLoad<LoadClipASCIIModule>(state, file, "clipboard text", Count(n) + " one-value records");
 }
 
@@ -218,14 +208,8 @@ void BM_OwnClipGigabyte(benchmark::State& state)
 void BM_AsciiWideLine(benchmark::State& state)
 {
     const long n = state.range(0);
-    const std::string& file = TheFiles().Get("wide" + std::to_string(n), [n](std::ofstream& out) {
-        for (const char* wavelength : {"380", "390"}) {
-            out << wavelength;
-            for (long i = 0; i < n; ++i)
-                out << ";0.5";
-            out << "\n";
-        }
-    });
+    const std::string& file =
+        TheFiles().Get("wide" + std::to_string(n), [n](std::ofstream& out) { bench_files::WriteWideAscii(out, n); });
     RunLoad<LoadASCIIModule>(state, file, "spectra text", "2 lines of " + Count(n) + " columns");
 }
 

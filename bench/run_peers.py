@@ -83,6 +83,12 @@ GROUPS = [
     Group("colour", "bench_colour_values", ["^BM_KernelXyLab"], peer=["numpy_colour.py"],
           peer_env={"OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "MKL_NUM_THREADS": "1"}),
     Group("plot", "bench_plot_render", ["^BM_Plot500$|^BM_QPainterPolylines500"], peer=["matplotlib_plot.py"]),
+    # The loads through the program's document and main frame: one process per case, so that
+    # each peak is that load's own.
+    Group("program", "bench_program_loads",
+          ["^BM_ProgramAsciiWide/0/", "^BM_ProgramAsciiWide/1/", "^BM_ProgramAsciiWide/3/", "^BM_ProgramAsciiWide/6/",
+           "^BM_ProgramProject/0/", "^BM_ProgramProject/1/", "^BM_ProgramProject/2/", "^BM_ProgramProject/3/",
+           "^BM_ProgramXmlTopLevel", "^BM_ReaderXmlTopLevel", "^BM_ProgramClipRecords"]),
     # The LED exports beside plain writes of the same bytes, and the random spectra.
     Group("exports", "bench_led_exports",
           ["^BM_RandomSpectra/noise:0|^BM_SourceExport|^BM_SourcePlainWrite/mode:[12]|^BM_PlotExport"
@@ -104,11 +110,16 @@ ROWS = [
     Row("XML write 10,000 x 401", Bench("xml", [(r"BM_Xml\w*Write", "time"), ("BM_XmlRoundTrip", "write_s")]),
         Peer("xml", "(?i)write"), Bench("xml", [(r"BM_Bare\w*Write", "time")]), [("within", 1.3)]),
     Row("XML read, same file", Bench("xml", [(r"BM_Xml\w*Read", "time"), ("BM_XmlRoundTrip", "read_s")]),
-        Peer("xml", "(?i)read"), Bench("xml", [(r"BM_Bare\w*Read", "time")]), [("within", 1.3)]),
+        Peer("xml", "(?i)read"), Bench("xml", [(r"BM_Bare\w*Read", "time")]), [("within", 0.9)]),
     Row("project save", Bench("project", [("BM_SaveProject", "s"), ("BM_SaveProject", "time")]), None,
         Bench("project", [("BM_BareLibxml2Write", "s"), ("BM_BareLibxml2Write", "time")]), [("within", 1.5)]),
     Row("project load", Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]),
-        None, Bench("project", [("BM_BareLibxml2Read", "s"), ("BM_BareLibxml2Read", "time")]), [("within", 1.1)]),
+        None, Bench("project", [("BM_BareLibxml2Read/", "s"), ("BM_BareLibxml2Read/", "time")]), [("within", 1.0)]),
+    # The same against libxml2's document parse of the project file itself, every number converted.
+    Row("project load, beside a bare parse of the same file",
+        Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]), None,
+        Bench("project", [("BM_BareLibxml2ReadProjectFile", "s"), ("BM_BareLibxml2ReadProjectFile", "time")]),
+        [("within", 1.0)]),
     # The peak one operation adds to what the process held before it: the process's own peak
     # also holds the set-up (the filled document of the save, the file made for the load).
     Row("project save, peak MB it adds (limit: file MB)", Bench("project", [("BM_SaveProject", "op_peak_MB")]),
@@ -144,6 +155,46 @@ ROWS = [
     Row("plot-script export, beside a replacing write", Bench("exports", [("BM_PlotExport", "time")]), None,
         Bench("exports", [("BM_PlotPlainWrite/mode:2", "time")])),
 ]
+
+
+
+
+def program_rows():
+    """The rows of the loads through the program: each figure beside its target."""
+    rows = []
+    cases = [("wide ASCII 2 x 2,700,000", "BM_ProgramAsciiWide/0/", ("peak", "stretch", "abort")),
+             ("wide ASCII, aborted at 1 s", "BM_ProgramAsciiWide/1/", ("stretch", "abort")),
+             ("wide ASCII, aborted at 3 s", "BM_ProgramAsciiWide/3/", ("stretch", "abort")),
+             ("wide ASCII, aborted at 6 s", "BM_ProgramAsciiWide/6/", ("stretch", "abort")),
+             ("project 1,000,000 spectra", "BM_ProgramProject/0/", ("peak", "stretch", "abort")),
+             ("small project over 1,000,000", "BM_ProgramProject/1/", ("time", "stretch")),
+             ("Datei > Neu over 1,000,000", "BM_ProgramProject/2/", ("time", "stretch")),
+             ("project 1 GiB one-point spectra", "BM_ProgramProject/3/", ("peak", "stretch", "abort", "time")),
+             ("XML 1,000,000 spectra", "BM_ProgramXmlTopLevel", ("peak", "stretch", "abort")),
+             ("clipboard 1,000,000 records", "BM_ProgramClipRecords", ("peak", "stretch", "abort"))]
+    for name, bench, figures in cases:
+        for figure in figures:
+            if figure == "peak":
+                rows.append(Row(f"program: {name}, peak MB (limit: budget + 10%)", Bench("program", [(bench, "load_peak_MB")]),
+                                None, Bench("program", [(bench, "limit_MB")]), [("within", 1.0)], unit="MB"))
+            elif figure == "stretch":
+                rows.append(Row(f"program: {name}, longest stretch without events",
+                                Bench("program", [(bench, "stretch_s")]), None,
+                                Bench("program", [(bench, "stretch_target_s")]), [("within", 1.0)]))
+            elif figure == "abort":
+                rows.append(Row(f"program: {name}, press of Abbrechen to end",
+                                Bench("program", [(bench, "abort_s")]), None,
+                                Bench("program", [(bench, "abort_target_s")]), [("within", 1.0)]))
+            elif figure == "time":
+                rows.append(Row(f"program: {name}, time", Bench("program", [(bench, "time_s")]), None,
+                                Bench("program", [(bench, "time_limit_s")]), [("within", 1.0)]))
+    rows.append(Row("program: XML 1,000,000 spectra, beside the reader alone",
+                    Bench("program", [("BM_ProgramXmlTopLevel", "time_s")]), None,
+                    Bench("program", [("BM_ReaderXmlTopLevel", "time_s")]), [("within", 1.5)]))
+    return rows
+
+
+ROWS += program_rows()
 
 
 def peer_environment(group):
@@ -228,7 +279,9 @@ def bench_value(entries, alternatives):
             if metric == "time":
                 return entry["real_time"] * _UNIT_SECONDS[entry.get("time_unit", "ns")]
             if metric in entry:
-                return float(entry[metric])
+                # A negative counter is a figure not measured (an abort after a load that ended first).
+                value = float(entry[metric])
+                return value if value >= 0 else None
     return None
 
 

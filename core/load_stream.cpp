@@ -75,12 +75,20 @@ LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what
 LoadStream::~LoadStream()
 {
     Close();
-    // What a refused or failed load made is free by now (its reader keeps its objects in
-    // variables made after the stream): the program gives the memory back to the system. Not
-    // after the user's abort, which is to end at once: giving back a gigabyte takes a quarter
-    // of a second, and the memory serves the next load as well.
-    if (m_stop == Stop::Budget || m_readFailed)
-        ::malloc_trim(0);
+    // What a stopped or failed load made is free by now (its reader keeps its objects in
+    // variables made after the stream): the program gives the memory back to the system. The
+    // steps taken while the objects were freed (PumpNow) left this last one little to do, so
+    // that an aborted load still ends at once.
+    if (m_stop != Stop::None || m_readFailed)
+        GiveBack();
+}
+
+void LoadStream::GiveBack()
+{
+    const auto start = std::chrono::steady_clock::now();
+    ::malloc_trim(0);
+    m_lastGiveBack = std::chrono::steady_clock::now();
+    m_giveBackTook = m_lastGiveBack - start;
 }
 
 void LoadStream::Close()
@@ -218,6 +226,14 @@ void LoadStream::PumpNow()
     if (clock - m_lastAsk < kAskEvery)
         return;
     m_lastAsk = clock;
+    // While a stopped load frees what it made, the memory goes back to the system in steps
+    // between the events: giving it back at the end in one go takes seconds after millions of
+    // objects. A step costs what was freed since the last one and a walk over what is free;
+    // after a step the freeing goes on at least as long as the step took, so that the steps
+    // take at most half the time however large the heap (a step at every pass of events would
+    // walk a large heap over and over).
+    if ((m_stop != Stop::None || m_readFailed) && clock - m_lastGiveBack >= m_giveBackTook)
+        GiveBack();
     m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
 }
 

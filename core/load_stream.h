@@ -52,8 +52,8 @@ public:
     // A load of the file at path for host (null: no bar, no line, no abort). what names what
     // the file holds in the refusal line ("Spektren"); one chooses the singular line.
     LoadStream(ModuleInterface* host, std::string path, const char* what, bool one = false);
-    // After a refused or aborted load the freed memory goes back to the system: a reader makes
-    // its stream before the objects it reads into, so they are gone by then.
+    // After a refused, aborted or failed load the freed memory goes back to the system: a
+    // reader makes its stream before the objects it reads into, so they are gone by then.
     ~LoadStream();
     LoadStream(const LoadStream&) = delete;
     LoadStream& operator=(const LoadStream&) = delete;
@@ -96,7 +96,8 @@ public:
     bool AskNow() { return m_stop == Stop::None && Ask(true); }
     // A point of work while a reader gives back what it no longer keeps (freeing millions of
     // objects takes seconds), also after the load stopped: lets the window's events through
-    // as Poll does; the answer to the abort is not asked for.
+    // as Poll does (the answer to the abort is not asked for), and once the load stopped gives
+    // what was freed back to the system in steps.
     void Pump()
     {
         if (++m_calls >= kCallsPerClock)
@@ -144,6 +145,9 @@ private:
 
     bool Ask(bool now);
     void PumpNow();
+    // Gives freed memory back to the system: a stopped load while it frees (PumpNow) and at
+    // its end.
+    void GiveBack();
     void ShowBytes(std::uint64_t bytes);
     void Close();
 
@@ -166,6 +170,8 @@ private:
 
     std::uint32_t m_calls = 0;
     std::chrono::steady_clock::time_point m_lastAsk;
+    std::chrono::steady_clock::time_point m_lastGiveBack{}; // the end of the last GiveBack
+    std::chrono::steady_clock::duration m_giveBackTook{};   // and how long it took
     int m_shown = -1; // the bar's position shown, in tenths of a percent
     Stop m_stop = Stop::None;
     bool m_keepsRead = false;
@@ -193,5 +199,36 @@ bool ReserveOneMore(LoadStream& load, std::vector<T>& values)
 {
     return values.size() < values.capacity() || Reserve(load, values, values.capacity() == 0 ? 1 : 2 * values.capacity());
 }
+
+// Frees the objects a load made and keeps no longer (a stopped load's, or the ones a whole load
+// replaced), newest first, letting the window's events through between them: millions of
+// objects take seconds to free. The one way a reader lets go of many objects.
+template <class Objects>
+void FreeWithEvents(LoadStream& load, Objects& objects)
+{
+    while (!objects.empty()) {
+        objects.pop_back();
+        load.Pump();
+    }
+}
+
+// FreeWithEvents of a reader's objects when the scope ends, on every way out: made right after
+// the objects (and so after the load), it frees them before the load ends.
+template <class Objects>
+class FreedWithEvents {
+public:
+    FreedWithEvents(LoadStream& load, Objects& objects)
+        : m_load(load)
+        , m_objects(objects)
+    {
+    }
+    ~FreedWithEvents() { FreeWithEvents(m_load, m_objects); }
+    FreedWithEvents(const FreedWithEvents&) = delete;
+    FreedWithEvents& operator=(const FreedWithEvents&) = delete;
+
+private:
+    LoadStream& m_load;
+    Objects& m_objects;
+};
 
 } // namespace calc

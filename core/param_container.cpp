@@ -84,7 +84,7 @@ int ParamPairIndex::Find(const ParamPairs& pairs, const std::string& key) const
     if (!m_positions)
         return ParamContainer::FindKeyIndex(pairs, key);
     const auto it = m_positions->find(key);
-    return it == m_positions->end() ? -1 : it->second;
+    return it == m_positions->End(key) ? -1 : it->second;
 }
 
 void ParamPairIndex::Appended(const ParamPairs& pairs)
@@ -108,22 +108,30 @@ void ParamPairIndex::Rebuild(const ParamPairs& pairs)
     m_positions = std::move(positions);
 }
 
+void ParamPairIndex::Dropping(const ParamPairs& pairs, const std::string& key)
+{
+    if (!m_positions)
+        return;
+    if (pairs.size() <= kIndexFrom)
+        m_positions.reset();
+    else if (const auto it = m_positions->find(key);
+             it != m_positions->End(key) && it->second + 1 == static_cast<int>(pairs.size()))
+        m_positions->erase(key); // the first pair of a repeated key keeps its place
+}
+
 HeapGrowth ParamPairIndex::GrowthOfAppend(const ParamPairs& pairs, const std::string& key) const
 {
     using platform::HeapBytesOfCopy;
-    constexpr std::size_t kNode = platform::HeapBytesOfHashNode<Positions::value_type>();
+    constexpr std::size_t kNode = platform::HeapBytesOfHashNode<Table::value_type>();
     HeapGrowth growth;
     const std::size_t after = pairs.size() + 1;
     if (m_positions) {
         // One node; a full bucket list grows, the old one freed once the nodes moved over.
-        const std::size_t buckets = platform::HeapBytesOfBuckets(m_positions->bucket_count());
-        const std::size_t grown = platform::HeapBytesOfBucketsAfterInsert(*m_positions);
-        growth.kept = kNode + HeapBytesOfCopy(key) + grown - std::min(grown, buckets);
-        growth.peak = kNode + HeapBytesOfCopy(key) + (grown != buckets ? grown : 0);
+        growth = m_positions->GrowthOfInsert(key);
     } else if (after >= kIndexFrom) {
-        // The index of all keys at once.
-        std::size_t bytes = platform::HeapBytes(sizeof(Positions)) + platform::HeapBytesOfBuckets(after) +
-                            after * kNode + HeapBytesOfCopy(key);
+        // The index of all keys at once: its one table and the table's buckets and nodes.
+        std::size_t bytes = platform::HeapBytes(sizeof(Positions)) + platform::HeapBytes(sizeof(Table)) +
+                            platform::HeapBytesOfBuckets(after) + after * kNode + HeapBytesOfCopy(key);
         for (const ParamPair& pair : pairs)
             bytes += HeapBytesOfCopy(pair.first);
         growth.kept = growth.peak = bytes;
@@ -236,6 +244,14 @@ bool ParamContainer::RemoveValue(const std::string& key)
         m_valueIndex.Rebuild(m_values);
     }
     return true;
+}
+
+void ParamContainer::DropLastValue()
+{
+    if (m_values.empty())
+        return;
+    m_valueIndex.Dropping(m_values, m_values.back().first);
+    m_values.pop_back();
 }
 
 bool ParamContainer::SetStringAt(int i, const std::string& text)

@@ -2,6 +2,8 @@
 // Parameter records: ordered key/value text pairs that tell registered observers
 // of every change and ask an event handler for values they do not hold.
 
+#include "core/split_table.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -123,6 +125,7 @@ public:
     }
     // Erases pair i; references to the other pairs stay valid.
     void erase_at(std::size_t i) { m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(i)); }
+    void pop_back() { m_slots.pop_back(); }
     void clear() { m_slots.clear(); }
 
 private:
@@ -131,12 +134,6 @@ private:
 
 class ParamContainer;
 
-// Heap bytes an addition allocates: at its peak (a grown list beside the old one) and what
-// stays once it is done.
-struct HeapGrowth {
-    std::size_t peak = 0;
-    std::size_t kept = 0;
-};
 
 // Position of every key of a list of pairs, kept beside the list so that a lookup does not
 // scan it. Short lists are scanned (cheaper than hashing, and copies stay light); the index
@@ -151,6 +148,8 @@ public:
     void Appended(const ParamPairs& pairs);
     // After pairs changed otherwise (erased from, cleared).
     void Rebuild(const ParamPairs& pairs);
+    // Before the last pair, with key, leaves pairs.
+    void Dropping(const ParamPairs& pairs, const std::string& key);
     // What Appended allocates after a pair with key was appended to pairs.
     HeapGrowth GrowthOfAppend(const ParamPairs& pairs, const std::string& key) const;
 
@@ -161,7 +160,8 @@ public:
     ParamPairIndex& operator=(ParamPairIndex&&) noexcept = default;
 
 private:
-    using Positions = std::unordered_map<std::string, int>;
+    using Table = std::unordered_map<std::string, int>;
+    using Positions = SplitTable<Table>;
     std::unique_ptr<Positions> m_positions; // null below kIndexFrom pairs: a record stays small
 };
 
@@ -214,6 +214,9 @@ public:
     HeapGrowth GrowthOfAdd(const std::string& key, const std::string& value) const;
     // Erases the own pair of key after telling the observers; false when absent.
     bool RemoveValue(const std::string& key);
+    // Frees the last own pair without telling anyone: a record nobody observes, freed pair by
+    // pair with events between (a record of millions of pairs takes seconds to free).
+    void DropLastValue();
 
     // Set own value i (false when out of range), tell the observers, then clear
     // the derived values. Doubles are stored as their "%g" text.

@@ -1,4 +1,4 @@
-// The reader parses a document as its blocks come, with libxml2's push parser and SAX2
+// The reader parses a document as its blocks come, with libxml2's parser pulling them and SAX2
 // handlers of its own (no document tree of libxml2): it keeps the groups and keys that the
 // writer's layout describes (see xml_writer.cpp) in compact nodes, and converts the text of an
 // array into doubles while it is parsed, so neither the file nor an array's text ever stands
@@ -45,7 +45,7 @@ using platform::HeapBytesOf;
 
 // The root element, kMaxNesting groups and the key elements inside the deepest of them.
 constexpr int kMaxElementDepth = kMaxNesting + 2;
-// The parser is fed this much at a time; the source is told between two pieces.
+// The source is told after every piece of this many bytes the parser took.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 // An array's first storage, in doubles.
 constexpr std::size_t kFirstCapacity = 16;
@@ -343,47 +343,13 @@ public:
         sax.characters = &Parse::onText;
         sax.ignorableWhitespace = &Parse::onText;
         sax.cdataBlock = &Parse::onText;
-        m_ctxt.reset(xmlCreatePushParserCtxt(&sax, this, nullptr, 0, name.c_str()));
+        // The parser pulls the document through Read: a pulling parse needs none of the
+        // look-ahead a pushed one makes before each piece of markup.
+        m_ctxt.reset(xmlCreateIOParserCtxt(&sax, this, &Parse::onRead, nullptr, this, XML_CHAR_ENCODING_NONE));
         if (!m_ctxt)
             fail(name, "out of memory");
         xmlCtxtUseOptions(m_ctxt.get(), kParseOptions);
-
-        std::string head; // the first bytes, until the rule for the encoding is known
-        bool decided = false;
-        for (;;) {
-            const std::string_view block = m_source.Next();
-            if (block.empty())
-                break;
-            m_read += block.size();
-            if (!decided) {
-                head.append(block);
-                if (!Decidable(head))
-                    continue;
-                decided = true;
-                m_utf8 = readsAsUtf8(head);
-                m_unparsed = head.size();
-                if (!Feed(head))
-                    break;
-                head = std::string();
-            } else {
-                m_unparsed = block.size();
-                if (!Feed(block))
-                    break;
-            }
-        }
-        if (!decided && !Halted()) {
-            m_utf8 = readsAsUtf8(head);
-            Feed(head);
-        }
-        if (!Halted()) {
-            if (!m_carry.empty()) {
-                const std::string rest = TextToUtf8(m_carry);
-                m_carry.clear();
-                Push(rest);
-            }
-            if (!Halted())
-                xmlParseChunk(m_ctxt.get(), nullptr, 0, 1);
-        }
+        xmlParseDocument(m_ctxt.get());
         m_text.clear();
         if (m_error)
             std::rethrow_exception(m_error);
@@ -535,18 +501,99 @@ private:
         return true;
     }
 
-    // Hands bytes to the parser in pieces, telling the source after each.
+    // Queues bytes for the parser (Read hands them over).
     bool Push(std::string_view bytes)
     {
-        while (!bytes.empty()) {
-            const std::size_t n = std::min(bytes.size(), kPiece);
-            xmlParseChunk(m_ctxt.get(), bytes.data(), static_cast<int>(n), 0);
-            bytes.remove_prefix(n);
-            m_unparsed -= std::min<std::uint64_t>(m_unparsed, n);
-            if (Halted() || !Tell())
+        m_own.append(bytes);
+        m_out = m_own;
+        return true;
+    }
+
+    // The next bytes for the parser from the source's next block (none after the document's
+    // end or once the parse stopped): a block of UTF-8 as it stands, without a copy.
+    bool Refill()
+    {
+        m_own.clear();
+        m_out = {};
+        while (m_out.empty()) {
+            if (m_ended || Halted())
                 return false;
+            const std::string_view block = m_source.Next();
+            if (block.empty()) {
+                m_ended = true;
+                if (!m_decided) {
+                    m_decided = true;
+                    m_utf8 = readsAsUtf8(m_head);
+                    Feed(m_head);
+                    m_head = std::string();
+                }
+                if (!m_carry.empty()) {
+                    const std::string rest = TextToUtf8(m_carry);
+                    m_carry.clear();
+                    Push(rest);
+                }
+                continue;
+            }
+            m_read += block.size();
+            if (!m_decided) {
+                m_head.append(block);
+                if (!Decidable(m_head))
+                    continue;
+                m_decided = true;
+                m_utf8 = readsAsUtf8(m_head);
+                Feed(m_head);
+                m_head = std::string();
+            } else if (!m_utf8 || (m_carry.empty() && Utf8Run(block) == block.size())) {
+                m_out = block;
+            } else {
+                Feed(block);
+            }
         }
         return true;
+    }
+
+    // The parser's read: up to length bytes of the document into buffer; 0 at its end, -1 once
+    // the parse stopped. The source is told after every piece handed over. The parser's input
+    // is in use here: a stop only marks the parse (the handlers then take nothing more), the
+    // parser ends on the failed read.
+    int Read(char* buffer, std::size_t length)
+    {
+        if (m_stopped || m_error)
+            return -1;
+        // A read shorter than asked can cut a character or a piece of markup that the parser
+        // then takes as cut short: it is given all it asks for while there is more.
+        std::size_t n = 0;
+        while (n < length) {
+            if (m_out.empty() && !Refill())
+                break;
+            const std::size_t piece = std::min(length - n, m_out.size());
+            std::memcpy(buffer + n, m_out.data(), piece);
+            m_out.remove_prefix(piece);
+            n += piece;
+        }
+        if (m_stopped || m_error || (n == 0 && Halted()))
+            return -1;
+        m_handed += n;
+        if (m_handed - m_told >= kPiece) {
+            m_told = m_handed;
+            if (!m_source.Step(m_read, m_held)) {
+                m_stopped = true;
+                return -1;
+            }
+        }
+        return static_cast<int>(n);
+    }
+
+    static int onRead(void* ctx, char* buffer, int length)
+    {
+        Parse& p = of(ctx);
+        try {
+            return p.Read(buffer, static_cast<std::size_t>(std::max(length, 0)));
+        } catch (...) {
+            if (!p.m_error)
+                p.m_error = std::current_exception();
+            return -1;
+        }
     }
 
     // --- SAX2 handlers: no exception leaves them, it stops the parse and comes out of Run.
@@ -574,18 +621,24 @@ private:
                         int nbAttributes, int, const xmlChar** attributes)
     {
         Parse& p = of(ctx);
+        if (p.m_stopped || p.m_error)
+            return; // what the parser still had when a read stopped it
         p.Guarded([&] { p.Start(reinterpret_cast<const char*>(localName), nbAttributes, attributes); });
     }
 
     static void onEnd(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*)
     {
         Parse& p = of(ctx);
+        if (p.m_stopped || p.m_error)
+            return;
         p.Guarded([&] { p.End(reinterpret_cast<const char*>(localName)); });
     }
 
     static void onText(void* ctx, const xmlChar* text, int length)
     {
         Parse& p = of(ctx);
+        if (p.m_stopped || p.m_error)
+            return;
         p.Guarded([&] { p.Text(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
     }
 
@@ -725,7 +778,7 @@ private:
         const std::uint64_t size = m_source.Size();
         // Bytes not yet parsed: those of the file not yet read, those of the block read not yet
         // given to the parser, and at most a piece the parser has but has not parsed.
-        const std::uint64_t left = (size > m_read ? size - m_read : 0) + m_unparsed;
+        const std::uint64_t left = (size > m_read ? size - m_read : 0) + m_out.size();
         const std::uint64_t room = left / 2 + 1 + kPiece;
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*declared), room));
         std::vector<double>& values = m_key->array->values;
@@ -802,24 +855,30 @@ private:
         return true;
     }
 
-    void Field(const char* begin, const char* end)
+    // A field's value: the number it reads as (0 or an infinity beyond the doubles, then no
+    // number within them), or NaN when it is no number.
+    void Value(double v, bool number)
     {
         Array& a = *m_key->array;
-        double v = 0;
-        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
-        const auto res = ReadDecimal(begin, end, v);
-        const bool whole = res.ptr == end && (res.ec == std::errc() || res.ec == std::errc::result_out_of_range);
-        if (!whole || res.ec != std::errc())
+        if (!number)
             a.numbers = false;
-        if (!whole)
-            v = std::numeric_limits<double>::quiet_NaN();
         if (a.values.size() == a.values.capacity() && !Grow())
             return;
         a.values.push_back(v);
     }
 
-    // Text of the open array: fields are converted as they come; one cut at the end of this
-    // text waits for the rest.
+    void Field(const char* begin, const char* end)
+    {
+        double v = 0;
+        // A value beyond the doubles reads as 0 or as an infinity (ReadDecimal).
+        const auto res = ReadDecimal(begin, end, v);
+        const bool whole = res.ptr == end && (res.ec == std::errc() || res.ec == std::errc::result_out_of_range);
+        Value(whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
+    }
+
+    // Text of the open array: fields are converted as they come, each read where it stands
+    // (the number ends at the blank behind it); one cut at the end of this text waits for the
+    // rest.
     void ArrayText(const char* p, std::size_t length)
     {
         Array& a = *m_key->array;
@@ -843,15 +902,25 @@ private:
                 ++p;
             if (p == end)
                 return;
-            const char* q = p;
-            while (q != end && !isBlank(*q))
-                ++q;
+            double v = 0;
+            // ReadDecimal, with its rule for values beyond the doubles taken only for them.
+            auto res = std::from_chars(p, end, v, std::chars_format::general);
+            if (res.ec == std::errc::result_out_of_range)
+                res = ReadDecimal(p, end, v);
+            const bool parsed = res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
+            const char* q = parsed ? res.ptr : p;
+            const bool whole = parsed && q != end && isBlank(*q);
+            // A field with more than a number, or none, is no number as a whole.
+            if (!whole)
+                while (q != end && !isBlank(*q))
+                    ++q;
             if (q == end) {
+                // The field may go on in the next text.
                 if (TextRoom(m_text, static_cast<std::size_t>(q - p)))
                     m_text.assign(p, q);
                 return;
             }
-            Field(p, q);
+            Value(whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
             p = q;
         }
     }
@@ -959,9 +1028,15 @@ private:
     int m_groupDepth = 0;   // open groups
     std::string m_text;     // an array field cut at the end of a text
     std::string m_carry;    // a character cut at the end of a block
+    std::string m_head;     // the first bytes, until the rule for the encoding is known
+    bool m_decided = false; // whether it is known
     bool m_utf8 = true;
+    bool m_ended = false;   // the source's blocks are all read
+    std::string_view m_out; // bytes read that the parser has not been given yet
+    std::string m_own;      // where they stand when they are no block of the source
     std::uint64_t m_read = 0;
-    std::uint64_t m_unparsed = 0; // bytes of the block read that the parser has not been given
+    std::uint64_t m_handed = 0; // bytes given to the parser
+    std::uint64_t m_told = 0;   // m_handed when the source was told last
     std::size_t m_held = 0;
     bool m_stopped = false;
     bool m_dtdSeen = false;

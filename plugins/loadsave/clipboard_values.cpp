@@ -52,6 +52,12 @@ ClipboardRecords::ClipboardRecords(calc::LoadStream& load, const LineReader& lin
 {
 }
 
+ClipboardRecords::~ClipboardRecords()
+{
+    // The records a stopped load made (a filed load leaves none).
+    calc::FreeWithEvents(m_load, m_objects);
+}
+
 std::optional<double> ClipboardRecords::Value(std::string_view field, char mark)
 {
     if (!m_load.Poll())

@@ -49,6 +49,9 @@ private:
 class ClipboardRecords {
 public:
     ClipboardRecords(calc::LoadStream& load, const LineReader& lines);
+    ~ClipboardRecords();
+    ClipboardRecords(const ClipboardRecords&) = delete;
+    ClipboardRecords& operator=(const ClipboardRecords&) = delete;
 
     // The value of a field read with mark by the number rule (a point of work of the load);
     // nothing once the load stopped or, after the line naming it, for a field the rule

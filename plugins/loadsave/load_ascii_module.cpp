@@ -61,6 +61,7 @@ bool LoadASCIIModule::ReadFrom(const std::string& fileName, const std::string_vi
         return false;
     LineReader lines(load);
     ColumnSpectra read;
+    const calc::FreedWithEvents freeSpectra(load, read.spectra);
     ColumnFault fault;
     if (!ParseColumnText(lines, load, *settings, read, fault)) {
         if (fault.stopped)

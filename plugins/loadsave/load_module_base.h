@@ -69,7 +69,7 @@ protected:
             if (!filing.File(std::move(object)) && load.Stopped() != calc::LoadStream::Stop::None)
                 break;
         }
-        objects.clear();
+        calc::FreeWithEvents(load, objects);
         return filing.Finish();
     }
 };

@@ -59,6 +59,7 @@ bool LoadXMLModule::LoadFrom(const std::string& fileName, const std::string_view
     // they go into the tree once the whole file is read, so that a refused or aborted load
     // leaves the tree as it was.
     std::vector<std::unique_ptr<Spectrum>> spectra;
+    const calc::FreedWithEvents freeSpectra(load, spectra);
     std::vector<std::string> losses;
     ns_xandril::XMLReadModul reader;
     calc::XmlLoadSource source(load);

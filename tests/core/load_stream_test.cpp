@@ -210,6 +210,40 @@ TEST(LoadStream, APumpLetsEventsThroughAlsoAfterTheLoadStopped)
     EXPECT_TRUE(load.Aborted());
 }
 
+// What a stopped reader made is freed with events between, newest first, when the reader's
+// scope ends, however it returns.
+TEST(LoadStream, AStoppedReadersObjectsAreFreedWithEventsBetween)
+{
+    struct SlowToFree {
+        SlowToFree(int i, std::vector<int>* list) : id(i), freed(list) {}
+        int id;
+        std::vector<int>* freed;
+        ~SlowToFree()
+        {
+            freed->push_back(id);
+            std::this_thread::sleep_for(std::chrono::microseconds(400));
+        }
+    };
+    constexpr int kObjects = 500; // at least 200 ms of freeing
+    RecordingHost host;
+    std::vector<int> freed;
+    int polls = 0;
+    {
+        calc::LoadStream load(&host, "f.txt", "Spektren");
+        load.OpenText("x");
+        std::vector<std::unique_ptr<SlowToFree>> objects;
+        const calc::FreedWithEvents freeObjects(load, objects);
+        for (int i = 0; i < kObjects; ++i)
+            objects.push_back(std::make_unique<SlowToFree>(i, &freed));
+        EXPECT_FALSE(load.Abort());
+        polls = host.abortPolls;
+    }
+    EXPECT_GE(host.abortPolls - polls, 2) << "events pass while the objects are freed";
+    ASSERT_EQ(freed.size(), static_cast<std::size_t>(kObjects));
+    EXPECT_EQ(freed.front(), kObjects - 1);
+    EXPECT_EQ(freed.back(), 0);
+}
+
 TEST(LoadStream, HeapBytesCountAtLeastWhatTheAllocatorHolds)
 {
     // Many small objects of the shapes the readers make: names, two-point and longer arrays.

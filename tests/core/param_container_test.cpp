@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -297,6 +298,7 @@ TEST(ParamContainerGrowth, KeptBytesCoverWhatTheAllocatorHolds)
         {"16 pairs: the index made", 16, 6, 3},
         {"1,000 pairs with long texts", 1000, 40, 100},
         {"5,000 short pairs", 5000, 8, 2},
+        {"100,000 short pairs: the index split in parts", 100000, 8, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +322,48 @@ TEST(ParamContainerGrowth, KeptBytesCoverWhatTheAllocatorHolds)
             EXPECT_GE(static_cast<double>(kept), static_cast<double>(held));
             EXPECT_LE(static_cast<double>(kept), 1.6 * static_cast<double>(held));
         }
+    }
+}
+
+// Lookups stay right across the split of the key index into parts and while a record is
+// freed pair by pair: every kept key finds its own pair, a dropped one none, and a key added
+// twice keeps its first value.
+TEST(ParamContainerIndex, LookupsStayRightThroughTheSplitAndDrops)
+{
+    constexpr int kSplit = static_cast<int>(SplitTable<std::unordered_map<std::string, int>>::kSplitFrom);
+    const struct {
+        const char* name;
+        int pairs;
+        int kept; // after dropping the others
+    } cases[] = {
+        {"below the index", 10, 4},
+        {"index made, dropped below it", 40, 3},
+        {"split, dropped to below the split", kSplit + 5000, kSplit - 100},
+        {"split, all dropped", kSplit + 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamContainer record;
+        for (int i = 0; i < c.pairs; ++i)
+            ASSERT_TRUE(record.AddKeyValue("K" + std::to_string(i), std::to_string(i)));
+        EXPECT_FALSE(record.AddKeyValue("K0", "again"));
+        EXPECT_EQ(record.FindValue("K0").second, "0");
+        for (int i = c.pairs - 1; i >= c.kept; --i)
+            record.DropLastValue();
+        ASSERT_EQ(record.Count(), c.kept);
+        for (int i : {0, c.kept / 2, c.kept - 1, c.kept, c.pairs - 1}) {
+            int source = ParamContainer::kNotFound;
+            const ParamPair& pair = record.FindValue("K" + std::to_string(i), &source);
+            if (i >= 0 && i < c.kept) {
+                EXPECT_EQ(source, ParamContainer::kOwnValue) << i;
+                EXPECT_EQ(pair.second, std::to_string(i));
+            } else {
+                EXPECT_EQ(source, ParamContainer::kNotFound) << i;
+            }
+        }
+        // A dropped key may come back.
+        if (c.kept < c.pairs)
+            EXPECT_TRUE(record.AddKeyValue("K" + std::to_string(c.pairs - 1), "back"));
     }
 }
 

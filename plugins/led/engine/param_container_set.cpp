@@ -124,7 +124,7 @@ constexpr std::size_t kEntryBlockBytes =
 // fails). What the records and keys hold is counted against the load's budget while they
 // grow: a parse beyond it stops with the load's refusal line. A block without its "=" or end
 // marker is damaged, a zero byte makes a binary file no set file even without blocks.
-void ParseSetFile(calc::LoadStream& load, std::unordered_set<std::string>& keys, ParsedSet& parsed)
+void ParseSetFile(calc::LoadStream& load, SplitTable<std::unordered_set<std::string>>& keys, ParsedSet& parsed)
 {
     CCharStream in(1024);
     in.Open(load);
@@ -178,21 +178,17 @@ void ParseSetFile(calc::LoadStream& load, std::unordered_set<std::string>& keys,
             // Copies of the exact size: the buffers keep their room for the next word.
             record.AddValue(ParamPair(key, value));
             load.Give(static_cast<double>(growth.peak - growth.kept));
-            if (!keys.count(key)) {
+            if (!keys.contains(key)) {
                 // Its node and text in the lookup (with a grown bucket list beside the old
                 // one), and its text in the key list, whose slots are counted when the list
                 // grows for all new keys.
-                const std::size_t buckets = platform::HeapBytesOfBuckets(keys.bucket_count());
-                const std::size_t grown = platform::HeapBytesOfBucketsAfterInsert(keys);
-                const std::size_t rehash = grown != buckets ? grown : 0;
-                const std::size_t bytes =
-                    platform::HeapBytesOfHashNode<std::string>() + 2 * platform::HeapBytesOfCopy(key) + rehash;
+                const HeapGrowth lookup = keys.GrowthOfInsert(key);
+                const std::size_t bytes = lookup.peak + platform::HeapBytesOfCopy(key);
                 if (!load.Take(static_cast<double>(bytes)) || !calc::ReserveOneMore(load, parsed.newKeys))
                     return stop(Parse::Stopped);
                 parsed.newKeys.push_back({parsed.records.size() - 1, record.Count() - 1});
-                keys.insert(key);
-                if (rehash > 0)
-                    load.Give(static_cast<double>(buckets));
+                keys.emplace(key);
+                load.Give(static_cast<double>(lookup.peak - lookup.kept));
             }
         }
     }
@@ -238,12 +234,17 @@ bool Compare(const std::string& op, const T& lhs, const T& rhs)
     return true;
 }
 
-// Frees entries one by one, letting the window's events through: millions of them take
-// seconds.
-void FreeEntries(std::deque<ParamContainer>& entries, calc::LoadStream& load)
+// Frees records nobody observes, newest first and pair by pair, letting the window's events
+// through: one record may hold millions of pairs.
+void FreeRecords(calc::LoadStream& load, std::deque<ParamContainer>& records)
 {
-    while (!entries.empty()) {
-        entries.pop_back();
+    while (!records.empty()) {
+        ParamContainer& record = records.back();
+        while (record.Count() > 0) {
+            record.DropLastValue();
+            load.Pump();
+        }
+        records.pop_back();
         load.Pump();
     }
 }
@@ -268,7 +269,7 @@ const ParamContainer& ParamContainerSet::EntryAt(int i) const
 
 void ParamContainerSet::AddKey(const std::string& key)
 {
-    if (m_keySet.insert(key).second)
+    if (m_keySet.emplace(key))
         m_keys.push_back(key);
 }
 
@@ -427,9 +428,11 @@ bool ParamContainerSet::LoadFromFile(const std::string& path, std::string* failu
     // the set stand in its lookup only, and leave it again when the load fails.
     ParsedSet parsed;
     const auto forgetNewKeys = [&] {
-        for (const ParsedSet::KeyPlace& place : parsed.newKeys)
+        for (const ParsedSet::KeyPlace& place : parsed.newKeys) {
             m_keySet.erase(parsed.records[place.entry].KeyAt(place.pair));
-        parsed.newKeys.clear();
+            load.Pump();
+        }
+        parsed.newKeys = {};
     };
     try {
         ParseSetFile(load, m_keySet, parsed);
@@ -444,7 +447,7 @@ bool ParamContainerSet::LoadFromFile(const std::string& path, std::string* failu
     const Parse result = load.Refused() ? Parse::Stopped : parsed.result;
     if (result != Parse::Ok) {
         forgetNewKeys();
-        FreeEntries(parsed.records, load);
+        FreeRecords(load, parsed.records);
     }
     switch (result) {
     case Parse::Ok:
@@ -492,7 +495,7 @@ bool ParamContainerSet::LoadFromFile(const std::string& path, std::string* failu
             m_keys.push_back(entry.KeyAt(newKey->pair)); // already in the lookup
     }
     NotifyObservers(kEventSetLoaded, this, nullptr);
-    FreeEntries(old, load);
+    FreeRecords(load, old);
     return true;
 }
 

@@ -91,7 +91,10 @@ private:
     ParamContainerEventHandler* m_eventHandler = nullptr;
     std::deque<ParamContainer> m_entries; // a deque keeps entries in place as the set grows
     std::vector<std::string> m_keys;
-    std::unordered_set<std::string> m_keySet; // the same keys, for AddKey's lookup
+    // The same keys, for AddKey's lookup; split so that a file of millions of keys does not
+    // stop the load for seconds while the lookup grows.
+    using KeySet = SplitTable<std::unordered_set<std::string>>;
+    KeySet m_keySet;
     ParamContainer m_emptyEntry;
     std::vector<Condition> m_condition;
 };

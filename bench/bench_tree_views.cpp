@@ -200,8 +200,9 @@ void BM_ClearTree(benchmark::State& state)
 }
 BENCHMARK(BM_ClearTree)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(1000000)->Iterations(2);
 
-// One spectrum among many siblings deleted and filed again (a module replacing its result):
-// the time per step stays flat as the siblings grow.
+// One spectrum among many siblings deleted and filed again (a module replacing its result).
+// The panes' part of a step does not grow with the siblings; what still grows is the tree's
+// own search of its object list for the deleted spectrum.
 void BM_RemoveAmongMany(benchmark::State& state)
 {
     Program program;

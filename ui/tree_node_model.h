@@ -20,6 +20,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -383,7 +384,7 @@ private:
             return *found->second;
         auto order = std::make_unique<OrderOf>();
         std::vector<TreeNode*> nodes = ShownChildren(parent);
-        std::stable_sort(nodes.begin(), nodes.end(), NameLess);
+        SortByName(nodes.begin(), nodes.end());
         order->list.Reserve(nodes.size());
         for (TreeNode* node : nodes)
             order->list.PushBack(node);
@@ -404,12 +405,50 @@ private:
     }
     static bool NameLess(const TreeNode* a, const TreeNode* b) { return TreeNameLess(a->GetName(), b->GetName()); }
 
+    // A stable sort by name that compares most pairs by a key of the names' first 24 bytes
+    // (folded ASCII, as TreeNameLess orders them) and reads the names only where keys tie.
+    template <class It>
+    static void SortByName(It first, It last)
+    {
+        struct Keyed {
+            std::uint64_t key[3];
+            bool ascii;
+            TreeNode* node;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(static_cast<std::size_t>(last - first));
+        for (It it = first; it != last; ++it) {
+            const std::string& name = (*it)->GetName();
+            Keyed k{{0, 0, 0}, true, *it};
+            for (std::size_t i = 0; i < 24; ++i) {
+                unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+                k.ascii = k.ascii && c < 0x80;
+                if (c >= 'A' && c <= 'Z')
+                    c += 'a' - 'A';
+                k.key[i / 8] = (k.key[i / 8] << 8) | c;
+            }
+            keyed.push_back(k);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.ascii && b.ascii) {
+                for (int i = 0; i < 3; ++i) {
+                    if (a.key[i] != b.key[i])
+                        return a.key[i] < b.key[i];
+                }
+            }
+            return NameLess(a.node, b.node);
+        });
+        It out = first;
+        for (const Keyed& k : keyed)
+            *out++ = k.node;
+    }
+
     // Merges what came after the sorted part into it.
     static void Merge(OrderOf& order)
     {
         std::vector<TreeNode*> nodes(order.list.begin(), order.list.end());
         const auto middle = nodes.begin() + static_cast<std::ptrdiff_t>(std::min(order.sorted, nodes.size()));
-        std::stable_sort(middle, nodes.end(), NameLess);
+        SortByName(middle, nodes.end());
         std::inplace_merge(nodes.begin(), middle, nodes.end(), NameLess);
         order.list.Clear();
         order.list.Reserve(nodes.size());

@@ -425,6 +425,18 @@ TEST(VelmontTreeView, ASortedLevelSortsOnceAfterNodesCame)
     EXPECT_TRUE(view.isExpanded(item("charlie")));
     ExpectLinked(view, tree.GetRootNode());
 
+    // Long common beginnings, letters beyond ASCII and case: the order Qt's case-blind compare gives.
+    Add(tree, {"Spektrum der Messung Nummer 0010", "spektrum der Messung Nummer 0002", "Spektrum der Messung Nummer 001",
+               "Äpfel", "äb", "Zebra", "ärger", "Über", "uber"});
+    QCoreApplication::processEvents();
+    for (int row = 1; row < view.model()->rowCount(); ++row) {
+        const QString before = view.model()->index(row - 1, 0).data().toString();
+        const QString after = view.model()->index(row, 0).data().toString();
+        EXPECT_LE(before.compare(after, Qt::CaseInsensitive), 0) << before.toStdString() << " / " << after.toStdString();
+    }
+    tree.DeleteInserters("Spektrum der Messung Nummer 0010;spektrum der Messung Nummer 0002;Spektrum der Messung Nummer 001;"
+                         "Äpfel;äb;Zebra;ärger;Über;uber");
+
     tree.DeleteInserters("beta");
     tree.RenameNode(tree.GetNodeByName("echo", false, false), "aa");
     QCoreApplication::processEvents();

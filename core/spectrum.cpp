@@ -72,7 +72,6 @@ void Spectrum::AddPoints(const SPoint* points, std::size_t count)
 {
     if (count == 0)
         return;
-    const std::size_t first = m_points.size();
     m_points.insert(m_points.end(), points, points + count);
     SpecChanged();
 }

@@ -67,7 +67,10 @@ std::optional<double> ClipboardRecords::Value(std::string_view field, char mark)
         return read.value;
     m_refused = true;
     if (ModuleInterface* host = m_load.Host())
-        host->AddLogColorMessage(kErrorColour, msg::ValueRefused(read.cause), m_lines.Number(),
+        host->AddLogColorMessage(kErrorColour, 
+                                 read.cause == number_text::FieldCause::OutOfRange ? msg::kValueOutOfRange
+                                                                                   : msg::kValueUnreadable,
+                                 m_lines.Number(),
                                  number_text::ShownField(field).c_str());
     return std::nullopt;
 }

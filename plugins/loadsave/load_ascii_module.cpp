@@ -69,7 +69,10 @@ bool LoadASCIIModule::ReadFrom(const std::string& fileName, const std::string_vi
         if (fault.readFailed)
             LogUnreadable(load, fault.error);
         else if (fault.line)
-            host->AddLogColorMessage(kErrorColour, msg::ValueRefused(fault.cause), fault.line, fault.field.c_str());
+            host->AddLogColorMessage(kErrorColour, 
+                                     fault.cause == number_text::FieldCause::OutOfRange ? msg::kValueOutOfRange
+                                                                                        : msg::kValueUnreadable,
+                                     fault.line, fault.field.c_str());
         else
             LogError(*this, fault.error);
         return false;

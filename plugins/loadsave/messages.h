@@ -25,11 +25,6 @@ inline constexpr char kValueUnreadable[] =
 // A value beyond the doubles (or infinite): named as such, not as no number.
 inline constexpr char kValueOutOfRange[] =
     "Fehler: Laden fehlgeschlagen! Zeile %d: Der Wert '%s' liegt außerhalb des Zahlenbereichs.";
-// The line of a field the number rule refuses, by its cause (format: line number, field).
-inline const char* ValueRefused(number_text::FieldCause cause)
-{
-    return cause == number_text::FieldCause::OutOfRange ? kValueOutOfRange : kValueUnreadable;
-}
 // The start of every loader's error line, for a file that cannot be read where the loader has
 // no line of its own.
 inline constexpr char kLoadFailed[] = "Fehler: Laden fehlgeschlagen!";

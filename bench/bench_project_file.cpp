@@ -339,6 +339,21 @@ void BareWrite(const std::string& path)
         std::abort();
 }
 
+// The numbers of a blank-separated array text, converted into values; their count.
+std::size_t ParseBlankSeparated(const char* text, const char* end, std::vector<double>& values)
+{
+    values.clear();
+    double value = 0;
+    for (const char* p = text; p < end;) {
+        const auto result = std::from_chars(p, end, value);
+        if (result.ec != std::errc())
+            break;
+        values.push_back(value);
+        p = result.ptr + 1;
+    }
+    return values.size();
+}
+
 // Parses the file and every number in it; the count of numbers.
 std::size_t BareRead(const std::string& path)
 {
@@ -353,16 +368,7 @@ std::size_t BareRead(const std::string& path)
                 continue;
             const char* text = reinterpret_cast<const char*>(array->children->content);
             const char* end = text + std::strlen(text);
-            values.clear();
-            double value = 0;
-            for (const char* p = text; p < end;) {
-                const auto result = std::from_chars(p, end, value);
-                if (result.ec != std::errc())
-                    break;
-                values.push_back(value);
-                p = result.ptr + 1;
-            }
-            count += values.size();
+            count += ParseBlankSeparated(text, end, values);
         }
     }
     xmlFreeDoc(doc);
@@ -397,16 +403,7 @@ std::size_t BareReadProject(const std::string& path)
                                       : "";
             const char* end = content + std::strlen(content);
             if (std::strcmp(name, "doubles") == 0) {
-                values.clear();
-                double value = 0;
-                for (const char* p = content; p < end;) {
-                    const auto result = std::from_chars(p, end, value);
-                    if (result.ec != std::errc())
-                        break;
-                    values.push_back(value);
-                    p = result.ptr + 1;
-                }
-                count += values.size();
+                count += ParseBlankSeparated(content, end, values);
             } else if (std::strcmp(name, "int") == 0) {
                 std::from_chars(content, end, whole);
             } else {

@@ -479,6 +479,28 @@ SpectraSet::Kept SpectraSet::Keep(calc::LoadStream& load, std::string& name, con
     return Kept::kKept;
 }
 
+namespace {
+
+// What a stopped load keeps, for the end of its stop line.
+std::string KeptText(int kept)
+{
+    if (kept == 0)
+        return "nichts geladen.";
+    if (kept == 1)
+        return "das vorher gelesene Spektrum bleibt erhalten.";
+    return "die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.";
+}
+
+// The line of a value the number rule refuses, the value cut where it is too long to show.
+void LogRefusedValue(std::string value, const std::string& spectrum, number_text::FieldCause cause)
+{
+    if (value.size() > kShownValueBytes)
+        value = value.substr(0, kShownValueBytes) + "...";
+    EngineLog("Fehler: Wert '%s' in Spektrum '%s' %s.", value.c_str(), spectrum.c_str(), number_text::CauseText(cause));
+}
+
+} // namespace
+
 bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome)
 {
     EngineLog("Lade Spektren...");
@@ -499,10 +521,7 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
     load.KeepsWhatItRead();
     const auto stopped = [&] {
         outcome.aborted = load.Aborted();
-        const int kept = GetCount();
-        load.LogStop(kept == 0   ? std::string("nichts geladen.")
-                     : kept == 1 ? std::string("das vorher gelesene Spektrum bleibt erhalten.")
-                                 : "die " + std::to_string(kept) + " vorher gelesenen Spektren bleiben erhalten.");
+        load.LogStop(KeptText(GetCount()));
         return false;
     };
     const auto isStopped = [&] { return load.Stopped() != calc::LoadStream::Stop::None; };
@@ -552,10 +571,7 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
         case BlockRead::kDamaged:
             return damaged();
         case BlockRead::kRefusedValue:
-            if (badValue.size() > kShownValueBytes)
-                badValue = badValue.substr(0, kShownValueBytes) + "...";
-            EngineLog("Fehler: Wert '%s' in Spektrum '%s' %s.", badValue.c_str(), name.c_str(),
-                      number_text::CauseText(cause));
+            LogRefusedValue(badValue, name, cause);
             return damaged();
         case BlockRead::kStopped:
             return stopped();

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <dlfcn.h>
@@ -119,8 +120,10 @@ void CVelmontDoc::ResetProject()
     m_rebuilding = true;
     // The plot shows nothing now: the spectra it showed are about to go.
     ShowSpectraInDiagram({});
-    m_spectrumTree.ClearTree();
-    m_clipboardTree.ClearTree();
+    // Within a run (an open, "Neu") the window's events pass while millions of entries go.
+    const auto pump = [this] { PumpEventsIfDue(); };
+    m_spectrumTree.ClearTree(pump);
+    m_clipboardTree.ClearTree(pump);
     m_rebuilding = false;
 }
 
@@ -319,7 +322,15 @@ void CVelmontDoc::OnFileNew()
 {
     if (!SaveModified())
         return;
-    if (!OnNewDocument())
+    // Emptying a large project takes a moment: as a run of the open's kind the window stays
+    // responsive meanwhile, with its input blocked.
+    StartProjectOpen();
+    bool made = false;
+    {
+        const auto end = qScopeGuard([this] { EndProjectOpen(); });
+        made = OnNewDocument();
+    }
+    if (!made)
         return;
     AfterProjectChange({});
 }

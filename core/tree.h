@@ -455,6 +455,9 @@ public:
         Tree& m_tree;
     };
 
+    // Nodes or objects a clear deletes between two calls of its between.
+    static constexpr std::size_t kClearStep = 256;
+
     Tree() = default;
     virtual ~Tree() { ClearTree(); }
     Tree(const Tree&) = delete;
@@ -743,18 +746,46 @@ public:
 
     // Deletes every node (reported bottom-up) and every object, at once even while frees are
     // held (the project's end, not an operation's filing).
-    void ClearTree()
+    // The tree is empty before the first node goes, so between (when given) may let the
+    // window's events through every few hundred nodes and objects of a large tree.
+    void ClearTree(const std::function<void()>& between = {})
     {
         BusyGuard busy;
         BulkChange bulk(*this);
-        for (TreeNode* child : m_root.m_children)
-            DeleteNode(child, false);
+        // Detached first: what the events let happen meanwhile sees an empty tree.
+        std::vector<std::pair<TreeNode*, bool>> pending; // a node, and whether its children wait above it
+        PushChildren(m_root, pending);
+        auto rootIndex = std::move(m_root.m_index);
         m_root.ForgetChildren();
-        for (T* object : m_objects) {
+        std::list<T*> objects;
+        objects.swap(m_objects);
+        std::size_t done = 0;
+        const auto step = [&] {
+            if (between && ++done % kClearStep == 0)
+                between();
+        };
+        // Children before their parents, as DeleteNode reports them, one node at a time.
+        while (!pending.empty()) {
+            if (!pending.back().second) {
+                pending.back().second = true;
+                PushChildren(*pending.back().first, pending);
+                continue;
+            }
+            TreeNode* node = pending.back().first;
+            pending.pop_back();
+            ForgetIndexInSteps(node->m_index, step);
+            node->ForgetChildren();
+            if (m_handler)
+                m_handler->OnDeleteNode(node);
+            delete node;
+            step();
+        }
+        for (T* object : objects) {
             object->m_ownerTree = nullptr;
             delete object;
+            step();
         }
-        m_objects.clear();
+        ForgetIndexInSteps(rootIndex, step);
     }
 
     // Reports a node and its subtree as inserted, parents before children.
@@ -781,6 +812,29 @@ public:
     }
 
 private:
+    // Puts a node's children on a stack of nodes to delete, the first child on top, so that
+    // siblings go in their order.
+    static void PushChildren(TreeNode& node, std::vector<std::pair<TreeNode*, bool>>& pending)
+    {
+        const std::size_t first = pending.size();
+        for (TreeNode* child : node.m_children)
+            pending.emplace_back(child, false);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
+
+    // Empties a node's name index a few hundred entries at a time (a group of a million
+    // entries takes a while to free), with step after each entry.
+    template <class Index, class Step>
+    static void ForgetIndexInSteps(Index& index, const Step& step)
+    {
+        while (!index.empty()) {
+            auto end = index.begin();
+            for (std::size_t i = 0; i < kClearStep && end != index.end(); ++i, ++end)
+                step();
+            index.erase(index.begin(), end);
+        }
+    }
+
     // A bulk change for an operation on several ";"-separated paths; none for one path.
     std::unique_ptr<BulkChange> BulkFor(std::string_view names)
     {

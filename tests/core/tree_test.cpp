@@ -419,6 +419,32 @@ TEST_F(TreeTest, ClearTreeDeletesEveryNodeBottomUpAndEveryObjectOnce)
     ExpectAllDeletedOnce({"A:B:1", "A:2", "C", "A:B:1b"});
 }
 
+// A clear of a large group lets the window's events through while it deletes, and what runs
+// between its steps sees an empty tree (it used to delete a group of any size in one go).
+TEST_F(TreeTest, ClearTreeStepsThroughALargeGroupWithTheTreeAlreadyEmpty)
+{
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(tree->AddInserter(Make("Serie:S" + std::to_string(i))));
+    ASSERT_TRUE(tree->AddInserter(Make("Allein")));
+    rec.Take();
+    int steps = 0;
+    bool emptyAtEachStep = true;
+    tree->ClearTree([&] {
+        ++steps;
+        emptyAtEachStep = emptyAtEachStep && !tree->GetRootNode()->HasChildren() && tree->GetInserters().empty()
+                          && !tree->GetNodeByName("Serie", false, false);
+    });
+    // 3002 nodes, 3001 objects and 3001 index entries, a step every 256.
+    EXPECT_GE(steps, (3002 + 3001 + 3001) / static_cast<int>(PlainTree::kClearStep));
+    EXPECT_TRUE(emptyAtEachStep);
+    const Log log = rec.Take();
+    ASSERT_EQ(log.size(), 3002u);
+    EXPECT_EQ(log.front(), "-Serie:S0");
+    EXPECT_EQ(log[2999], "-Serie:S2999");
+    EXPECT_EQ(log[3000], "-Serie");
+    EXPECT_EQ(log.back(), "-Allein");
+}
+
 TEST_F(TreeTest, PropagateEventsWalkTheSubtree)
 {
     Fill({"A:B:1", "A:B:2", "A:3"});

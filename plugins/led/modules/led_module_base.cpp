@@ -147,6 +147,21 @@ double LEDModuleBase::GridStepMin(double start, double end, double minStep)
     return std::max(minStep, (end - start) / (calc::kMaxGridPoints - 1));
 }
 
+bool LEDModuleBase::GridInRange(double start, double end, double step, double maxEnd, double minStep)
+{
+    const double endMax = GridEndMax(start, maxEnd);
+    if (end < start || end > endMax) {
+        LogOutOfRange("XEnd", start, endMax);
+        return false;
+    }
+    const double stepMin = GridStepMin(start, end, minStep);
+    if (step < stepMin) {
+        LogOutOfRange("XStep", stepMin, DBL_MAX);
+        return false;
+    }
+    return true;
+}
+
 bool LEDModuleBase::ReadGridSpectra(GridSpectra& grid, const std::string& selection)
 {
     grid = GridSpectra();

@@ -94,6 +94,9 @@ public:
     // GridStepMin, so that the grid has at most calc::kMaxGridPoints points.
     static double GridEndMax(double start, double maxEnd);
     static double GridStepMin(double start, double end, double minStep);
+    // The grid rule applied in a run: false, after the range line of the end or the step,
+    // for a grid it refuses.
+    bool GridInRange(double start, double end, double step, double maxEnd, double minStep);
 
 protected:
     // A run from construction to destruction. With onlyIfNone, a run already open is left

@@ -87,16 +87,8 @@ bool LEDRandomSpecsModule::TakeGrid(ns_param::Paramora& p)
     const double xStart = *p.getDoubleParameter("XStart");
     const double xEnd = *p.getDoubleParameter("XEnd");
     const double xStep = *p.getDoubleParameter("XStep");
-    const double endMax = GridEndMax(xStart, DBL_MAX);
-    if (xEnd < xStart || xEnd > endMax) {
-        LogOutOfRange("XEnd", xStart, endMax);
+    if (!GridInRange(xStart, xEnd, xStep, DBL_MAX, 0.01))
         return false;
-    }
-    const double stepMin = GridStepMin(xStart, xEnd, 0.01);
-    if (xStep < stepMin) {
-        LogOutOfRange("XStep", stepMin, DBL_MAX);
-        return false;
-    }
     XStart = xStart / 1000.0;
     XEnd = xEnd / 1000.0;
     XStep = xStep / 1000.0;

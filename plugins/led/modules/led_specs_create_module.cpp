@@ -111,16 +111,8 @@ bool SpecsCreateModuleBase::ReadSettings(ns_param::Paramora& p, specs_create::Se
     const double start = *p.getDoubleParameter("XStart");
     const double end = *p.getDoubleParameter("XEnd");
     const double step = *p.getDoubleParameter("XStep");
-    const double endMax = GridEndMax(start, kMaxWavelength);
-    if (end < start || end > endMax) {
-        LogOutOfRange("XEnd", start, endMax);
+    if (!GridInRange(start, end, step, kMaxWavelength, kMinStep))
         return false;
-    }
-    const double stepMin = GridStepMin(start, end, kMinStep);
-    if (step < stepMin) {
-        LogOutOfRange("XStep", stepMin, DBL_MAX);
-        return false;
-    }
     s.points = static_cast<int>((s.end - s.start) / s.step + 1e-6) + 1;
     return true;
 }

@@ -643,10 +643,12 @@ TEST(SyntaxEditFill, ShowsTheTextAsSettingItWholeWouldInPiecesWithEventsBetween)
             ASSERT_EQ(a.userState(), b.userState()) << a.blockNumber();
             ASSERT_EQ(a.layout()->formats().size(), b.layout()->formats().size()) << a.blockNumber();
         }
-        if (row.text.size() > 50'000)
+        if (row.text.size() > 50'000) {
             EXPECT_GE(polls, 2);
-        if (!row.text.empty())
+        }
+        if (!row.text.empty()) {
             EXPECT_DOUBLE_EQ(last, 1.0);
+        }
     }
     // A poll that says stop leaves the text as far as it came.
     CSyntaxEdit stopped;

@@ -1,6 +1,7 @@
 #include "app/module_loader.h"
 
 #include "app/status_dialogs.h"
+#include "core/disposal.h"
 #include "platform/regular_file.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,8 @@ std::vector<ModuleLibrary> LoadModuleLibraries(const QString& folder, QWidget* p
 
 void FreeModuleLibraries(std::vector<ModuleLibrary>& libraries)
 {
+    // What a load of a plug-in left to the freeing thread is freed while its code is there.
+    calc::WaitForDisposals();
     for (const ModuleLibrary& library : libraries)
         dlclose(library.handle);
     libraries.clear();

@@ -16,8 +16,9 @@
 //   loaded to the top level in the program and by the reader alone (no window).
 // - BM_ProgramClipRecords: 1,000,000 separated clipboard records, whole and aborted 2 s in.
 // Counters beside bench_files::ReportLoad's: kept (objects in the trees after the load; an
-// aborted or refused load keeps none of its own) and, where the command has one, its time
-// limit (time_limit_s).
+// aborted or refused load keeps none of its own), freed_after_s (the longest time, after a load
+// ended, until the freeing thread had freed what it took back and given the memory back) and,
+// where the command has one, its time limit (time_limit_s).
 #include "qt_bench_main.h"
 #include "bench_files.h"
 
@@ -26,6 +27,7 @@
 #include "load_xml_module.h"
 
 #include "app/velmont_doc.h"
+#include "core/disposal.h"
 #include "core/run_bracket.h"
 #include "ui/main_frame.h"
 
@@ -33,6 +35,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -88,6 +92,9 @@ private:
     bool m_pressed = false;
 };
 
+// The longest wait, after a load's end, for the freeing thread to have freed what it was given.
+double g_freedAfter = 0.0;
+
 // Runs command on a fresh program, after prepare (not measured), paced from the command's
 // start to its return and the events it left waiting; the objects it kept in kept.
 template <class Prepare, class Command>
@@ -105,6 +112,9 @@ bool RunInProgram(LoadPace& pace, std::size_t& kept, Prepare prepare, Command co
         QCoreApplication::processEvents();
     }
     pace.End();
+    const auto ended = std::chrono::steady_clock::now();
+    calc::WaitForDisposals();
+    g_freedAfter = std::max(g_freedAfter, std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count());
     kept = program.Kept();
     return done;
 }
@@ -126,6 +136,7 @@ void Report(benchmark::State& state, const std::string& file, const std::string&
             const bench_files::LoadFigures& figures, std::size_t kept)
 {
     state.counters["kept"] = static_cast<double>(kept);
+    state.counters["freed_after_s"] = g_freedAfter;
     bench_files::ReportLoad(state, "program", what, file, figures);
 }
 

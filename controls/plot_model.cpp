@@ -77,6 +77,7 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
     const bool autoY = *s.AutoMinMax;
     const bool autoX = *s.AutoXMinMax;
     m_shown.clear();
+    m_shownSet.clear();
     if ((autoY || autoX) && list.empty()) {
         if (autoY) {
             *s.MinY = 0;
@@ -97,6 +98,7 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
         if (!spectrum || spectrum->GetPointCount() == 0)
             continue;
         m_shown.push_back(spectrum);
+        m_shownSet.insert(spectrum);
         if (!autoY && !autoX)
             continue;
         const Extent e = ExtentOf(*spectrum);
@@ -135,10 +137,10 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
 
 bool PlotModel::RemoveFromShownList(const Spectrum* spectrum)
 {
-    const auto it = std::find(m_shown.begin(), m_shown.end(), spectrum);
-    if (it == m_shown.end())
+    if (m_shownSet.erase(spectrum) == 0)
         return false;
-    m_shown.erase(it);
+    // A selection of overlapping paths lists a spectrum twice: no copy may stay.
+    std::erase(m_shown, spectrum);
     return true;
 }
 

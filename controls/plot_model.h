@@ -9,6 +9,7 @@
 #include "controls/plot_settings.h"
 
 #include <list>
+#include <unordered_set>
 #include <vector>
 
 class Spectrum;
@@ -25,7 +26,9 @@ public:
     // an empty list keeps the shown range (automatic y limits become 0..1); spectra without
     // points are left out; a list without any usable point keeps the previous limits.
     void SetFromSpectrumList(const std::list<Spectrum*>& list);
-    // Drops one spectrum from the shown list (before it is deleted); false when not shown.
+    bool IsInShownList(const Spectrum* spectrum) const { return m_shownSet.count(spectrum) != 0; }
+    // Drops a spectrum from the shown list, every time it stands there (before it is
+    // deleted); false when not shown. A spectrum that is not shown costs a lookup.
     bool RemoveFromShownList(const Spectrum* spectrum);
     // Limits from the shown spectra (where automatic and the tree is not busy), then the
     // shown range: the limits, with 5 % margins in y when automatic, and the zero floor.
@@ -57,6 +60,7 @@ private:
     void ResetToMinMax(bool yScanned);
 
     std::vector<Spectrum*> m_shown;
+    std::unordered_set<const Spectrum*> m_shownSet; // what m_shown holds
     PlotRect m_client;
     PlotGrid m_grid;
 };

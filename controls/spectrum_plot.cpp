@@ -70,6 +70,10 @@ void CSpecDisplay::SetFromSpectrumList(const std::list<Spectrum*>& list)
 
 void CSpecDisplay::RemoveFromShownList(const Spectrum* spectrum)
 {
+    // A spectrum that is not shown leaves the plot as it is (a take-back of millions of
+    // spectra passes here for each).
+    if (!m_model.IsInShownList(spectrum))
+        return;
     StopWorker();
     ClearPointEdit();
     m_model.RemoveFromShownList(spectrum);

@@ -4,12 +4,15 @@
 // objects takes seconds here). An aborted filing keeps nothing of the file: what it filed
 // leaves the tree again and what that replaced comes back, so the trees stand as before.
 // The filing and a take-back are one bulk change of the tree: the views show the outcome once
-// at the end, and the take-back lets the window's events through as it goes.
+// at the end, and the take-back lets the window's events through as it goes. What it takes
+// back is freed on the freeing thread (core/disposal.h): the trees stand as before at once.
+#include "core/disposal.h"
 #include "core/load_stream.h"
 #include "core/tree.h"
 
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace calc {
@@ -60,20 +63,34 @@ public:
             m_bulk.reset();
             return true;
         }
-        // Newest first: each removal finds its object at the end of the tree's list.
+        // One operation on the tree: the plot does not draw it half taken back.
+        const ns_tree::BusyGuard busy;
+        // Newest first: each object is the newest of the tree's list and its node the newest
+        // child of its parent, so each leaves at a constant cost. Nodes and objects go to the
+        // freeing thread.
+        Disposal gone;
+        gone.objects.reserve(m_filed.size());
+        gone.nodes.reserve(m_filed.size());
+        std::unordered_set<T*> replacedByTheLoad; // filed, then replaced by a later filing
+        tree->SetNodeSink(&gone.nodes, m_filed.size());
         for (auto it = m_filed.rbegin(); it != m_filed.rend(); ++it) {
-            tree->RemoveInserter(*it);
-            delete *it;
-            m_load.Pump();
+            if (tree->RemoveInserter(*it))
+                gone.objects.push_back(*it);
+            else
+                replacedByTheLoad.insert(*it); // it waits among the replaced
+            m_load.PumpEvents();
         }
-        m_filed.clear();
-        for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
-            if (!tree->AddInserterStrict(*it))
-                delete *it;
-            m_load.Pump();
+        tree->SetNodeSink(nullptr);
+        std::vector<T*>().swap(m_filed);
+        // What the user had comes back in its order.
+        for (T* object : m_replaced) {
+            if (replacedByTheLoad.count(object) != 0 || !tree->AddInserterStrict(object))
+                gone.objects.push_back(object);
+            m_load.PumpEvents();
         }
         m_replaced.clear();
         m_bulk.reset();
+        DisposeLater(std::move(gone));
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "core/load_stream.h"
 
+#include "core/disposal.h"
 #include "core/log_colours.h"
 #include "core/module_interface.h"
 #include "platform/regular_file.h"
@@ -70,6 +71,12 @@ LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what
     , m_one(one)
     , m_lastAsk(std::chrono::steady_clock::now())
 {
+    // What an aborted load before left to the freeing thread is given back first: the budget
+    // counts this load alone. The window's events pass meanwhile.
+    WaitForDisposals([host] {
+        if (host)
+            host->UserWantsAbort();
+    });
 }
 
 LoadStream::~LoadStream()
@@ -217,7 +224,7 @@ bool LoadStream::Ask(bool now)
     return true;
 }
 
-void LoadStream::PumpNow()
+void LoadStream::PumpNow(bool giveBack)
 {
     m_calls = 0;
     if (!m_host)
@@ -232,7 +239,7 @@ void LoadStream::PumpNow()
     // after a step the freeing goes on at least as long as the step took, so that the steps
     // take at most half the time however large the heap (a step at every pass of events would
     // walk a large heap over and over).
-    if ((m_stop != Stop::None || m_readFailed) && clock - m_lastGiveBack >= m_giveBackTook)
+    if (giveBack && (m_stop != Stop::None || m_readFailed) && clock - m_lastGiveBack >= m_giveBackTook)
         GiveBack();
     m_host->UserWantsAbort(); // lets the events through; a stopped load stays as it is
 }

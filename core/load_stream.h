@@ -5,6 +5,7 @@
 // what the load holds. Readers count what their objects really allocate (HeapBytes and the
 // HeapBytesOf helpers), while the objects grow and before each large allocation, so a load is
 // refused before it passes the budget, whatever the shape of the file.
+#include "core/disposal.h"
 #include "core/load_budget.h"
 #include "platform/heap_bytes.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 #include <sys/types.h>
 
@@ -101,7 +103,14 @@ public:
     void Pump()
     {
         if (++m_calls >= kCallsPerClock)
-            PumpNow();
+            PumpNow(true);
+    }
+    // The same without the steps of giving back: for work that frees little itself (the
+    // freeing thread frees what it hands over, and gives it back then).
+    void PumpEvents()
+    {
+        if (++m_calls >= kCallsPerClock)
+            PumpNow(false);
     }
     // Moves the bar to a share of the file's bytes (0..1) for a phase after reading it.
     void ShowShare(double share);
@@ -144,7 +153,7 @@ private:
     static constexpr std::uint32_t kCallsPerClock = 32;
 
     bool Ask(bool now);
-    void PumpNow();
+    void PumpNow(bool giveBack);
     // Gives freed memory back to the system: a stopped load while it frees (PumpNow) and at
     // its end.
     void GiveBack();
@@ -177,6 +186,12 @@ private:
     bool m_keepsRead = false;
 };
 
+// True for a std::unique_ptr to a tree object.
+template <class Element>
+struct IsOwnedTreeObject : std::false_type {};
+template <class X>
+struct IsOwnedTreeObject<std::unique_ptr<X>> : std::is_base_of<ns_tree::Inserter, X> {};
+
 // Room for room elements in values, counted against load before the vector grows (the old
 // elements lie beside the new room while they move; the old room is given back then). False,
 // with values unchanged, once the load stopped. ReserveOneMore makes room for a push_back as
@@ -202,13 +217,26 @@ bool ReserveOneMore(LoadStream& load, std::vector<T>& values)
 
 // Frees the objects a load made and keeps no longer (a stopped load's, or the ones a whole load
 // replaced), newest first, letting the window's events through between them: millions of
-// objects take seconds to free. The one way a reader lets go of many objects.
+// objects take seconds to free. Tree objects go to the freeing thread instead (core/disposal.h),
+// so that the load ends at once. The one way a reader lets go of many objects.
 template <class Objects>
 void FreeWithEvents(LoadStream& load, Objects& objects)
 {
-    while (!objects.empty()) {
-        objects.pop_back();
-        load.Pump();
+    using Element = typename Objects::value_type;
+    if constexpr (IsOwnedTreeObject<Element>::value) {
+        Disposal gone;
+        gone.objects.reserve(objects.size());
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if (*it)
+                gone.objects.push_back(it->release());
+        }
+        objects.clear();
+        DisposeLater(std::move(gone));
+    } else {
+        while (!objects.empty()) {
+            objects.pop_back();
+            load.Pump();
+        }
     }
 }
 

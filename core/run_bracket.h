@@ -17,6 +17,9 @@
 //
 // A run that is no calculation (opening a project) is bracketed the same way by its owner's
 // own pair: RunBracket run(&document, &ProjectDocument::StartOpen, &ProjectDocument::EndOpen).
+// What an aborted load hands to the freeing thread is freed once the run has ended
+// (calc::DisposalHold).
+#include "core/disposal.h"
 #include "core/module_interface.h"
 #include "core/tree.h"
 
@@ -45,11 +48,13 @@ public:
         m_frees.reset();
         if (m_end)
             m_end();
+        m_disposals.reset();
     }
     RunBracket(const RunBracket&) = delete;
     RunBracket& operator=(const RunBracket&) = delete;
 
 private:
+    std::optional<calc::DisposalHold> m_disposals{std::in_place};
     std::function<void()> m_end;
     std::optional<ns_tree::FreeHold> m_frees;
 };

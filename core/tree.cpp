@@ -24,14 +24,22 @@ std::vector<Inserter*>& HeldObjects()
 const char g_heldOwner = 0;
 } // namespace
 
+namespace {
+// The guards of this thread: only the outermost counts in the shared counter (an operation
+// on millions of nodes nests two or three per node).
+thread_local int t_depth = 0;
+} // namespace
+
 BusyGuard::BusyGuard()
 {
-    g_busyCount.fetch_add(1);
+    if (t_depth++ == 0)
+        g_busyCount.fetch_add(1);
 }
 
 BusyGuard::~BusyGuard()
 {
-    g_busyCount.fetch_sub(1);
+    if (--t_depth == 0)
+        g_busyCount.fetch_sub(1);
 }
 
 bool IsTreeBusy()

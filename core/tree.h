@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ns_tree {
@@ -86,16 +87,21 @@ template <class T, class TData> class Tree;
 // An ordered list of nodes with a constant-time removal and a cheap row lookup: a removed
 // node leaves a hole, a count tree over the places (present only while there are holes) gives
 // the row of a place and the place of a row in logarithmic time, and the list closes its holes
-// once they pass half of it, so removals cost an amortised constant. Each node keeps its own
-// place, in the member that Place names (a static function giving a reference to it).
-template <class Node, class Place>
+// once they pass half of it, so removals cost an amortised constant. The last node leaves
+// without a hole (a load's take-back removes newest first). Each node keeps its own place, in
+// the member that Place names (a static function giving a reference to it). Without Rows the
+// list keeps no count tree (and has no row lookup): an order with constant-time removal.
+template <class Node, class Place, bool Rows = true>
 class SlotList {
 public:
+    using value_type = Node*;
+
     std::size_t size() const { return m_slots.size() - m_holes; }
     bool empty() const { return size() == 0; }
 
     // The node at row (0 <= row < size()).
     Node* At(std::size_t row) const
+        requires Rows
     {
         if (m_holes == 0)
             return m_slots[row];
@@ -111,9 +117,17 @@ public:
         return m_slots[pos];
     }
     // The row of the node at place.
-    std::size_t RowOf(std::size_t place) const { return m_holes == 0 ? place : Prefix(place); }
+    std::size_t RowOf(std::size_t place) const
+        requires Rows
+    {
+        return m_holes == 0 ? place : Prefix(place);
+    }
     // The row of a node in the list.
-    std::size_t RowOfNode(const Node* node) const { return RowOf(Place::Of(const_cast<Node*>(node))); }
+    std::size_t RowOfNode(const Node* node) const
+        requires Rows
+    {
+        return RowOf(Place::Of(const_cast<Node*>(node)));
+    }
     bool Contains(const Node* node) const
     {
         const std::size_t place = Place::Of(const_cast<Node*>(node));
@@ -124,7 +138,7 @@ public:
     {
         Place::Of(node) = m_slots.size();
         m_slots.push_back(node);
-        if (m_holes > 0) {
+        if (Rows && m_holes > 0) {
             // The new count entry covers its own place and the range below it.
             const std::size_t i = m_slots.size();
             m_count.push_back(1 + Prefix(i - 1) - Prefix(i - LowBit(i)));
@@ -132,6 +146,7 @@ public:
     }
     // Places node before the node at place (or at the end for size of the places).
     void InsertAt(std::size_t row, Node* node)
+        requires Rows
     {
         Compact();
         m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(row), node);
@@ -143,12 +158,34 @@ public:
         const std::size_t place = Place::Of(const_cast<Node*>(node));
         if (place >= m_slots.size() || m_slots[place] != node)
             return;
+        if (place + 1 == m_slots.size()) {
+            // The last place goes with the holes before it: a count entry covers only its
+            // own place and places before it, so the others stay as they are.
+            m_slots.pop_back();
+            while (!m_slots.empty() && !m_slots.back()) {
+                m_slots.pop_back();
+                --m_holes;
+            }
+            if (Rows && m_holes > 0)
+                m_count.resize(m_slots.size() + 1);
+            else
+                ForgetCounts();
+            if (m_slots.empty())
+                Clear();
+            else if (m_slots.size() < m_slots.capacity() / 4)
+                m_slots.shrink_to_fit();
+            return;
+        }
         m_slots[place] = nullptr;
-        if (++m_holes == 1) {
-            BuildCounts();
+        if constexpr (Rows) {
+            if (++m_holes == 1) {
+                BuildCounts();
+            } else {
+                for (std::size_t i = place + 1; i < m_count.size(); i += LowBit(i))
+                    --m_count[i];
+            }
         } else {
-            for (std::size_t i = place + 1; i < m_count.size(); i += LowBit(i))
-                --m_count[i];
+            ++m_holes;
         }
         if (size() == 0)
             Clear();
@@ -203,6 +240,8 @@ public:
     Iterator begin() const { return Iterator(m_slots.data(), m_slots.data() + m_slots.size()); }
     Iterator end() const { return Iterator(m_slots.data() + m_slots.size(), m_slots.data() + m_slots.size()); }
     Node* front() const { return *begin(); }
+    // The last node (a hole never stands last).
+    Node* back() const { return m_slots.back(); }
 
     // The heap of one more node's place.
     static constexpr std::size_t kBytesPerNode = sizeof(Node*);
@@ -246,9 +285,13 @@ private:
             }
         }
         m_slots.resize(out);
+        ForgetCounts();
+        m_holes = 0;
+    }
+    void ForgetCounts()
+    {
         m_count.clear();
         m_count.shrink_to_fit();
-        m_holes = 0;
     }
 
     std::vector<Node*> m_slots;
@@ -282,10 +325,16 @@ private:
     T* m_object;
 };
 
+// Untyped base of every tree node: a node that left its tree can be freed by whoever holds it.
+class NodeBase {
+public:
+    virtual ~NodeBase() = default;
+};
+
 template <class T, class TData>
 class Tree {
 public:
-    class TreeNode {
+    class TreeNode : public NodeBase {
         struct ChildPlace {
             static std::size_t& Of(TreeNode* node) { return node->m_place; }
         };
@@ -295,7 +344,7 @@ public:
 
         explicit TreeNode(std::string name = {}) : m_name(std::move(name)) {}
         // Destroys the payload (Detach, then delete); child nodes are not deleted.
-        virtual ~TreeNode() { SetData(nullptr); }
+        ~TreeNode() override { SetData(nullptr); }
         TreeNode(const TreeNode&) = delete;
         TreeNode& operator=(const TreeNode&) = delete;
 
@@ -311,9 +360,9 @@ public:
                 auto& index = m_parent->m_index;
                 if (index.find(name) != index.end())
                     return false;
-                auto entry = index.extract(m_name);
+                auto entry = index.extract(m_entry);
                 entry.key() = name;
-                index.insert(std::move(entry));
+                m_entry = index.insert(std::move(entry)).position;
             }
             m_name = name;
             return true;
@@ -327,6 +376,9 @@ public:
             if (m_data == data)
                 return;
             if (m_data) {
+                // The object stood here: it no longer does.
+                if (T* object = m_data->GetObject(); object && object->m_node == this)
+                    object->m_node = nullptr;
                 m_data->Detach();
                 delete m_data;
             }
@@ -356,11 +408,8 @@ public:
         {
             if (!child || child->m_parent != this)
                 return;
-            auto it = m_index.find(child->m_name);
-            if (it == m_index.end() || it->second != child)
-                return;
             m_children.Erase(child);
-            m_index.erase(it);
+            m_index.erase(child->m_entry);
             child->m_parent = nullptr;
         }
 
@@ -395,9 +444,16 @@ public:
                 m_children.InsertAt(before->GetRow(), child);
             else
                 m_children.PushBack(child);
-            m_index.emplace(child->m_name, child);
+            child->m_entry = m_index.emplace(child->m_name, child).first;
             child->m_parent = this;
             return true;
+        }
+        // RemoveChild that hands the child's index entry to the caller instead of freeing it.
+        typename std::map<std::string, TreeNode*, std::less<>>::node_type TakeChild(TreeNode* child)
+        {
+            m_children.Erase(child);
+            child->m_parent = nullptr;
+            return m_index.extract(child->m_entry);
         }
         // Drops every child link at once (the children are being deleted).
         void ForgetChildren()
@@ -406,10 +462,13 @@ public:
             m_index.clear();
         }
 
+        using Index = std::map<std::string, TreeNode*, std::less<>>;
+
         std::string m_name;
         TData* m_data = nullptr;
         ChildList m_children;
-        std::map<std::string, TreeNode*, std::less<>> m_index;
+        Index m_index;
+        typename Index::iterator m_entry; // in the parent's index, while it has a parent
         TreeNode* m_parent = nullptr;
         std::size_t m_place = 0;
         std::size_t m_viewPlace = 0;
@@ -455,6 +514,12 @@ public:
         Tree& m_tree;
     };
 
+    // The objects in insertion order; removing one costs a constant.
+    struct ObjectPlace {
+        static std::size_t& Of(T* object) { return object->m_objectPlace; }
+    };
+    using ObjectList = SlotList<T, ObjectPlace, false>;
+
     // Nodes or objects a clear deletes between two calls of its between.
     static constexpr std::size_t kClearStep = 256;
 
@@ -482,7 +547,7 @@ public:
 
     TreeNode* GetRootNode() { return &m_root; }
     // The objects in insertion order; the tree owns every one of them.
-    std::list<T*>& GetInserters() { return m_objects; }
+    const ObjectList& GetInserters() const { return m_objects; }
     EventHandler* GetEventHandler() const { return m_handler; }
     // A handler that leaves during a bulk change hears its end; one that comes hears its start.
     void SetEventHandler(EventHandler* handler)
@@ -628,6 +693,21 @@ public:
     // order) but goes to the sink, owned by the caller, instead of being deleted: a load that
     // can still be aborted puts it back. Null ends it.
     void SetReplacedSink(std::vector<T*>* sink) { m_replacedSink = sink; }
+    // While a node sink is set, the nodes that leave the tree (with the same events and in the
+    // same order) go to it instead of being deleted: their payloads still point at their
+    // objects, so the caller frees them before those objects. Null ends it.
+    // About expected nodes will leave.
+    void SetNodeSink(std::vector<NodeBase*>* sink, std::size_t expected = 0)
+    {
+        m_nodeSink = sink;
+        m_entrySink = nullptr;
+        if (sink) {
+            // The parents' index entries of the nodes that leave go there too.
+            m_entrySink = new IndexEntries;
+            m_entrySink->entries.reserve(expected);
+            sink->push_back(m_entrySink);
+        }
+    }
 
     // Takes the object out of the tree: its node goes (with events), the caller owns it again.
     // False, with nothing changed, for an object the tree does not own.
@@ -636,13 +716,12 @@ public:
         BusyGuard busy;
         if (!object || object->m_ownerTree != this)
             return false;
-        TreeNode* node = GetNodeByName(object->GetName(), false, false);
+        auto* node = static_cast<TreeNode*>(object->m_node);
+        if (!node)
+            node = GetNodeByName(object->GetName(), false, false);
         if (node && node->m_data && node->m_data->GetObject() == object)
             DeleteNode(node, true);
-        // Searched from the end: what a load takes back is what it added last.
-        const auto last = std::find(m_objects.rbegin(), m_objects.rend(), object);
-        if (last != m_objects.rend())
-            m_objects.erase(std::next(last).base());
+        m_objects.Erase(object);
         object->m_ownerTree = nullptr;
         return true;
     }
@@ -688,11 +767,17 @@ public:
             if (m_handler)
                 m_handler->OnDeleteNode(node);
             if (leaves) {
-                parent->RemoveChild(node);
+                if (m_entrySink)
+                    m_entrySink->entries.push_back(parent->TakeChild(node));
+                else
+                    parent->RemoveChild(node);
                 if (m_handler)
                     m_handler->OnNodeRemoved(parent, node);
             }
-            delete node;
+            if (m_nodeSink)
+                m_nodeSink->push_back(node);
+            else
+                delete node;
             node = nullptr;
             if (unlink && parent && parent != &m_root && !parent->HasChildren() && !parent->m_data)
                 node = parent;
@@ -757,8 +842,7 @@ public:
         PushChildren(m_root, pending);
         auto rootIndex = std::move(m_root.m_index);
         m_root.ForgetChildren();
-        std::list<T*> objects;
-        objects.swap(m_objects);
+        const ObjectList objects = std::exchange(m_objects, ObjectList());
         std::size_t done = 0;
         const auto step = [&] {
             if (between && ++done % kClearStep == 0)
@@ -871,9 +955,10 @@ private:
         }
         node = GetNodeByName(path, true, false);
         object->Insert(node);
+        object->m_node = node;
         if (m_handler)
             m_handler->OnUpdateNode(node);
-        m_objects.push_back(object);
+        m_objects.PushBack(object);
         object->m_ownerTree = this;
         return true;
     }
@@ -952,54 +1037,56 @@ private:
         }
     }
 
-    // Deletes the given objects (marking them on the way, as the bulk delete does); their
-    // nodes must be gone already.
+    // Deletes the given objects of the tree (each once, marking it on the way as the bulk
+    // delete does); their nodes must be gone already.
     void DeleteObjects(const std::vector<T*>& objects)
     {
-        if (objects.empty())
-            return;
-        std::unordered_set<T*> doomed(objects.begin(), objects.end());
-        for (T* object : objects)
+        std::vector<T*> owned;
+        ReleaseObjects(objects, owned);
+        for (T* object : owned) {
             object->SetMarked(true);
-        DeleteObjectsIf([&](T* object) { return doomed.count(object) != 0; });
+            DisposeObject(object);
+        }
     }
 
-    // Takes objects out of the object list without deleting them; they go to out.
+    // Takes the given objects of the tree out of the object list (each once) without deleting
+    // them; they go to out.
     void ReleaseObjects(const std::vector<T*>& objects, std::vector<T*>& out)
     {
-        if (objects.empty())
-            return;
-        std::unordered_set<T*> released(objects.begin(), objects.end());
-        for (auto it = m_objects.begin(); it != m_objects.end();) {
-            if (released.count(*it) != 0) {
-                (*it)->m_ownerTree = nullptr;
-                out.push_back(*it);
-                it = m_objects.erase(it);
-            } else {
-                ++it;
-            }
+        for (T* object : objects) {
+            if (object->m_ownerTree != this)
+                continue;
+            m_objects.Erase(object);
+            object->m_ownerTree = nullptr;
+            out.push_back(object);
         }
     }
 
     template <class Pred>
     void DeleteObjectsIf(Pred&& pred)
     {
-        for (auto it = m_objects.begin(); it != m_objects.end();) {
-            if (pred(*it)) {
-                T* object = *it;
-                it = m_objects.erase(it);
-                object->m_ownerTree = nullptr;
-                DisposeObject(object);
-            } else {
-                ++it;
-            }
+        std::vector<T*> doomed;
+        for (T* object : m_objects) {
+            if (pred(object))
+                doomed.push_back(object);
+        }
+        for (T* object : doomed) {
+            m_objects.Erase(object);
+            object->m_ownerTree = nullptr;
+            DisposeObject(object);
         }
     }
 
     TreeNode m_root;
-    std::list<T*> m_objects;
+    ObjectList m_objects;
     EventHandler* m_handler = nullptr;
     std::vector<T*>* m_replacedSink = nullptr;
+    // Index entries of nodes that went to the node sink, freed with them.
+    struct IndexEntries : NodeBase {
+        std::vector<typename TreeNode::Index::node_type> entries;
+    };
+    std::vector<NodeBase*>* m_nodeSink = nullptr;
+    IndexEntries* m_entrySink = nullptr;
     int m_bulkDepth = 0;
 };
 
@@ -1043,6 +1130,10 @@ private:
     bool m_marked = false;
     // The tree that owns the object, so that no tree takes it twice.
     const void* m_ownerTree = nullptr;
+    // While it is owned: its place in the tree's object list, and the node it stands at (its
+    // tree's node type; null once that node went).
+    std::size_t m_objectPlace = 0;
+    void* m_node = nullptr;
 };
 
 extern template class Tree<Inserter, TreeData<Inserter>>;

@@ -236,10 +236,13 @@ TEST_F(PlotModelTest, BusyTreeKeepsLimits)
     EXPECT_EQ(*s().MaxY, 50);
 }
 
+// A selection of overlapping paths lists a spectrum twice: once removed (before it is
+// deleted), no copy of it stays in the list.
 TEST_F(PlotModelTest, RemoveFromShownList)
 {
-    Show({low.get(), high.get()});
+    Show({low.get(), high.get(), low.get()});
     EXPECT_TRUE(model.RemoveFromShownList(low.get()));
+    EXPECT_FALSE(model.IsInShownList(low.get()));
     EXPECT_FALSE(model.RemoveFromShownList(low.get()));
     ASSERT_EQ(model.Shown().size(), 1u);
     EXPECT_EQ(model.Signature(), (ListSignature{1, "A:high", "A:high"}));

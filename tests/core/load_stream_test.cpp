@@ -320,3 +320,54 @@ TEST(LoadFiling, AnAbortTakesBackWhatItFiledAndPutsBackWhatThatReplaced)
         }
     }
 }
+
+// A file may name one object twice: the second filing replaces the first. Taken back, neither
+// stays, the first is freed once and what the user had at that name comes back.
+TEST(LoadFiling, AnObjectTheLoadReplacedItselfIsTakenBackOnce)
+{
+    RecordingHost host;
+    SpectrumTree& tree = host.spectra;
+    ASSERT_TRUE(tree.AddInserter(Named("A:x", 1.0).release()));
+    Spectrum* old = tree.GetInserterByName("A:x");
+    {
+        calc::LoadStream load(&host, "f.txt", "Spektren");
+        load.OpenText("x");
+        calc::LoadFiling<SpectrumTree, Spectrum> filing(load, &tree);
+        EXPECT_TRUE(filing.File(Named("A:x", 10.0)));
+        EXPECT_TRUE(filing.File(Named("A:y", 11.0)));
+        EXPECT_TRUE(filing.File(Named("A:x", 12.0)));
+        load.Abort();
+        EXPECT_FALSE(filing.Finish());
+    }
+    EXPECT_EQ(tree.GetInserterByName("A:x"), old);
+    EXPECT_EQ(tree.GetInserterByName("A:y"), nullptr);
+    EXPECT_EQ(tree.GetInserters().size(), 1u);
+}
+
+// A load that replaces every object of a large group (the same file loaded again) and one
+// that is taken back cost a constant per object: the tree finds an object's node and its
+// place in the object list without a walk (a walk per object takes hours here).
+TEST(LoadFiling, ReplacingAndTakingBackALargeGroupIsLinear)
+{
+    constexpr int kCount = 200'000;
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted" : "whole");
+        RecordingHost host;
+        SpectrumTree& tree = host.spectra;
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_TRUE(tree.AddInserter(Named("G:s" + std::to_string(i), 1.0).release()));
+        {
+            calc::LoadStream load(&host, "f.txt", "Spektren");
+            load.OpenText("x");
+            calc::LoadFiling<SpectrumTree, Spectrum> filing(load, &tree);
+            for (int i = 0; i < kCount; ++i)
+                ASSERT_TRUE(filing.File(Named("G:s" + std::to_string(i), 2.0)));
+            if (abort)
+                load.Abort();
+            EXPECT_EQ(filing.Finish(), !abort);
+        }
+        ASSERT_EQ(tree.GetInserters().size(), static_cast<std::size_t>(kCount));
+        for (int i : {0, kCount / 2, kCount - 1})
+            EXPECT_EQ((*tree.GetInserterByName("G:s" + std::to_string(i)))[0].y, abort ? 1.0 : 2.0);
+    }
+}

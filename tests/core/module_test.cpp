@@ -162,7 +162,7 @@ TEST(Module, TreeOperationsSeeEachModuleOnce)
     EXPECT_EQ(second->GetName(), "Neu:Zwei");
 
     tree.DeleteInserters("Neu:Eins");
-    EXPECT_EQ(tree.GetInserters(), (std::list<Module*>{second}));
+    EXPECT_EQ(std::list<Module*>(tree.GetInserters().begin(), tree.GetInserters().end()), (std::list<Module*>{second}));
     EXPECT_EQ(tree.GetNodeByName("Neu:Eins", false, false), nullptr);
     ASSERT_NE(tree.GetNodeByName("Neu:Zwei:C", false, false), nullptr);
 

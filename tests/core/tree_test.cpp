@@ -75,7 +75,8 @@ protected:
             ASSERT_TRUE(tree->AddInserter(Make(name))) << name;
         rec.Take();
     }
-    std::vector<std::string> Names(const std::list<Inserter*>& objects)
+    template <class Objects>
+    std::vector<std::string> Names(const Objects& objects)
     {
         std::vector<std::string> names;
         for (const Inserter* o : objects)
@@ -291,6 +292,39 @@ TEST_F(TreeTest, GetInsertersWithRemoveUnlinksNodesButKeepsObjects)
     EXPECT_EQ(ledger.deleted["A:3"], 0);
     EXPECT_EQ(tree->GetInserters().size(), 3u);
     ExpectAllDeletedOnce({"A:B:1", "A:B:2", "A:3"});
+}
+
+// An object whose node went without it (above) leaves the tree by RemoveInserter all the same;
+// with a node sink set, the nodes that leave are reported as always but go to the caller, whose
+// payloads still point at their objects until the caller frees them.
+TEST_F(TreeTest, RemoveInserterFindsTheNodeOrItsAbsenceAndANodeSinkKeepsTheNodes)
+{
+    Fill({"A:1", "A:2", "B:3"});
+    Inserter* one = tree->GetInserterByName("A:1");
+    Inserter* two = tree->GetInserterByName("A:2");
+    Inserter* three = tree->GetInserterByName("B:3");
+    tree->GetInserters("B:3", true);
+    rec.Take();
+    ASSERT_TRUE(tree->RemoveInserter(three));
+    EXPECT_TRUE(rec.Take().empty());
+    delete three;
+
+    std::vector<ns_tree::NodeBase*> sink;
+    tree->SetNodeSink(&sink, 2);
+    ASSERT_TRUE(tree->RemoveInserter(two));
+    ASSERT_TRUE(tree->RemoveInserter(one));
+    tree->SetNodeSink(nullptr);
+    EXPECT_EQ(rec.Take(), (Log{"-A:2", "-A:1", "-A"}));
+    EXPECT_FALSE(tree->GetRootNode()->HasChildren());
+    EXPECT_EQ(tree->GetInserters().size(), 0u);
+    EXPECT_EQ(ledger.detached["A:1"] + ledger.detached["A:2"], 0) << "the payloads wait with their nodes";
+    for (ns_tree::NodeBase* node : sink)
+        delete node;
+    EXPECT_EQ(ledger.detached["A:1"], 1);
+    EXPECT_EQ(ledger.detached["A:2"], 1);
+    delete one;
+    delete two;
+    ExpectAllDeletedOnce({"A:1", "A:2", "B:3"});
 }
 
 TEST_F(TreeTest, DeleteInsertersDropsEmptiedGroupsAndDeletesEachObjectOnce)
@@ -549,6 +583,12 @@ TEST(TreeNode, RowsFollowEveryRemovalAndInsertion)
         {"from the front, all", [] { std::vector<int> v; for (int i = 0; i < 300; ++i) v.push_back(i); return v; }()},
         {"middle outwards", [] { std::vector<int> v; for (int d = 0; d < 150; ++d) { v.push_back(150 + d); v.push_back(149 - d); } return v; }()},
         {"a single one", {137}},
+        {"holes, then from the back past them", [] {
+             std::vector<int> v;
+             for (int i = 1; i < 300; i += 3) v.push_back(i);
+             for (int i = 299; i >= 0; --i) if (i % 3 != 1) v.push_back(i);
+             return v;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@ public:
         , m_tree(tree)
     {
         if (m_tree) {
+            m_startedEmpty = m_tree->IsEmpty();
             m_bulk.emplace(*m_tree);
             m_tree->SetReplacedSink(&m_replaced);
         }
@@ -47,7 +48,7 @@ public:
 
     // Ends the filing: true when the load went on to its end and everything filed stays (what
     // it replaced is freed); false when the load stopped, after everything filed left the tree
-    // again (newest first) and what it replaced came back.
+    // again and what it replaced came back.
     bool Finish()
     {
         if (!m_tree)
@@ -63,32 +64,20 @@ public:
             m_bulk.reset();
             return true;
         }
-        // One operation on the tree: the plot does not draw it half taken back.
+        // One operation on the tree: the plot does not draw it half taken back. What leaves
+        // goes to the freeing thread.
         const ns_tree::BusyGuard busy;
-        // Newest first: each object is the newest of the tree's list and its node the newest
-        // child of its parent, so each leaves at a constant cost. Nodes and objects go to the
-        // freeing thread.
         Disposal gone;
         gone.objects.reserve(m_filed.size());
         gone.nodes.reserve(m_filed.size());
-        std::unordered_set<T*> replacedByTheLoad; // filed, then replaced by a later filing
-        tree->SetNodeSink(&gone.nodes, m_filed.size());
-        for (auto it = m_filed.rbegin(); it != m_filed.rend(); ++it) {
-            if (tree->RemoveInserter(*it))
-                gone.objects.push_back(*it);
-            else
-                replacedByTheLoad.insert(*it); // it waits among the replaced
-            m_load.PumpEvents();
+        if (m_startedEmpty && m_replaced.empty()) {
+            // The tree held nothing before and the load replaced nothing: everything in it is
+            // the load's, and it leaves at once.
+            tree->DetachAll(gone.nodes, gone.objects, [this] { m_load.PumpEvents(); });
+        } else {
+            TakeBack(*tree, gone);
         }
-        tree->SetNodeSink(nullptr);
         std::vector<T*>().swap(m_filed);
-        // What the user had comes back in its order.
-        for (T* object : m_replaced) {
-            if (replacedByTheLoad.count(object) != 0 || !tree->AddInserterStrict(object))
-                gone.objects.push_back(object);
-            m_load.PumpEvents();
-        }
-        m_replaced.clear();
         m_bulk.reset();
         DisposeLater(std::move(gone));
         return false;
@@ -97,10 +86,36 @@ public:
     std::size_t Filed() const { return m_filed.size(); }
 
 private:
+    // Takes every filed object out of the tree, newest first, and puts back what the filing
+    // replaced: each object is the newest of the tree's list and its node the newest child of
+    // its parent, so each leaves at a constant cost.
+    void TakeBack(TreeT& tree, Disposal& gone)
+    {
+        std::unordered_set<T*> replacedByTheLoad; // filed, then replaced by a later filing
+        tree.SetNodeSink(&gone.nodes, m_filed.size());
+        for (auto it = m_filed.rbegin(); it != m_filed.rend(); ++it) {
+            if (tree.RemoveInserter(*it))
+                gone.objects.push_back(*it);
+            else
+                replacedByTheLoad.insert(*it); // it waits among the replaced
+            m_load.PumpEvents();
+        }
+        tree.SetNodeSink(nullptr);
+        std::vector<T*>().swap(m_filed);
+        // What the user had comes back in its order.
+        for (T* object : m_replaced) {
+            if (replacedByTheLoad.count(object) != 0 || !tree.AddInserterStrict(object))
+                gone.objects.push_back(object);
+            m_load.PumpEvents();
+        }
+        m_replaced.clear();
+    }
+
     LoadStream& m_load;
     TreeT* m_tree;
     std::vector<T*> m_filed;
     std::vector<T*> m_replaced;
+    bool m_startedEmpty = false;
     std::optional<typename TreeT::BulkChange> m_bulk;
 };
 

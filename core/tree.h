@@ -835,42 +835,62 @@ public:
     // window's events through every few hundred nodes and objects of a large tree.
     void ClearTree(const std::function<void()>& between = {})
     {
-        BusyGuard busy;
-        BulkChange bulk(*this);
-        // Detached first: what the events let happen meanwhile sees an empty tree.
-        std::vector<std::pair<TreeNode*, bool>> pending; // a node, and whether its children wait above it
-        PushChildren(m_root, pending);
-        auto rootIndex = std::move(m_root.m_index);
-        m_root.ForgetChildren();
-        const ObjectList objects = std::exchange(m_objects, ObjectList());
         std::size_t done = 0;
         const auto step = [&] {
             if (between && ++done % kClearStep == 0)
                 between();
         };
-        // Children before their parents, as DeleteNode reports them, one node at a time.
-        while (!pending.empty()) {
-            if (!pending.back().second) {
-                pending.back().second = true;
-                PushChildren(*pending.back().first, pending);
-                continue;
-            }
-            TreeNode* node = pending.back().first;
-            pending.pop_back();
-            ForgetIndexInSteps(node->m_index, step);
-            node->ForgetChildren();
-            if (m_handler)
-                m_handler->OnDeleteNode(node);
-            delete node;
-            step();
-        }
-        for (T* object : objects) {
-            object->m_ownerTree = nullptr;
-            delete object;
-            step();
-        }
+        auto rootIndex = EmptyTree(
+            [&](TreeNode* node) {
+                ForgetIndexInSteps(node->m_index, step);
+                node->ForgetChildren();
+            },
+            [&](TreeNode* node) {
+                delete node;
+                step();
+            },
+            [&](T* object) {
+                object->m_ownerTree = nullptr;
+                delete object;
+                step();
+            });
         ForgetIndexInSteps(rootIndex, step);
     }
+
+    // Empties the tree as ClearTree does, with the same events, but frees nothing: the nodes
+    // (their name indexes with them) go to nodes, the objects to objects, for a caller that
+    // frees them elsewhere, the nodes first (their payloads still point at the objects).
+    // between (when given) is called every few hundred nodes.
+    void DetachAll(std::vector<NodeBase*>& nodes, std::vector<Inserter*>& objects,
+                   const std::function<void()>& between = {})
+    {
+        std::size_t done = 0;
+        const auto keepIndex = [&](typename TreeNode::Index&& index) {
+            if (index.empty())
+                return;
+            auto* holder = new DetachedIndex;
+            holder->index = std::move(index);
+            nodes.push_back(holder);
+        };
+        auto rootIndex = EmptyTree(
+            [&](TreeNode* node) {
+                keepIndex(std::move(node->m_index));
+                node->ForgetChildren();
+            },
+            [&](TreeNode* node) {
+                nodes.push_back(node);
+                if (between && ++done % kClearStep == 0)
+                    between();
+            },
+            [&](T* object) {
+                object->m_ownerTree = nullptr;
+                objects.push_back(object);
+            });
+        keepIndex(std::move(rootIndex));
+    }
+
+    // No node and no object.
+    bool IsEmpty() const { return !m_root.HasChildren() && m_objects.empty(); }
 
     // Reports a node and its subtree as inserted, parents before children.
     void PropagateInsertEvent(TreeNode* node, TreeNode* previousSibling)
@@ -896,6 +916,39 @@ public:
     }
 
 private:
+    // Detaches every node and object at once (the tree is empty from then on), then goes
+    // through the nodes, children before parents: each lets go of its children (forget), is
+    // reported deleted and handed to takeNode; then each object goes to takeObject. Returns
+    // the root's name index, which the caller disposes of.
+    template <class Forget, class TakeNode, class TakeObject>
+    typename TreeNode::Index EmptyTree(const Forget& forget, const TakeNode& takeNode, const TakeObject& takeObject)
+    {
+        BusyGuard busy;
+        BulkChange bulk(*this);
+        std::vector<std::pair<TreeNode*, bool>> pending; // a node, and whether its children wait above it
+        PushChildren(m_root, pending);
+        auto rootIndex = std::move(m_root.m_index);
+        m_root.ForgetChildren();
+        const ObjectList objects = std::exchange(m_objects, ObjectList());
+        // Children before their parents, as DeleteNode reports them, one node at a time.
+        while (!pending.empty()) {
+            if (!pending.back().second) {
+                pending.back().second = true;
+                PushChildren(*pending.back().first, pending);
+                continue;
+            }
+            TreeNode* node = pending.back().first;
+            pending.pop_back();
+            forget(node);
+            if (m_handler)
+                m_handler->OnDeleteNode(node);
+            takeNode(node);
+        }
+        for (T* object : objects)
+            takeObject(object);
+        return rootIndex;
+    }
+
     // Puts a node's children on a stack of nodes to delete, the first child on top, so that
     // siblings go in their order.
     static void PushChildren(TreeNode& node, std::vector<std::pair<TreeNode*, bool>>& pending)
@@ -1084,6 +1137,10 @@ private:
     // Index entries of nodes that went to the node sink, freed with them.
     struct IndexEntries : NodeBase {
         std::vector<typename TreeNode::Index::node_type> entries;
+    };
+    // A name index of a detached tree, freed with its nodes.
+    struct DetachedIndex : NodeBase {
+        typename TreeNode::Index index;
     };
     std::vector<NodeBase*>* m_nodeSink = nullptr;
     IndexEntries* m_entrySink = nullptr;

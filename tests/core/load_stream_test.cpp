@@ -344,6 +344,41 @@ TEST(LoadFiling, AnObjectTheLoadReplacedItselfIsTakenBackOnce)
     EXPECT_EQ(tree.GetInserters().size(), 1u);
 }
 
+// A load into an empty tree leaves it empty when aborted, whether it replaced nothing (the
+// tree is emptied at once) or replaced what it had filed itself; the tree takes a load again.
+TEST(LoadFiling, AnAbortIntoAnEmptyTreeLeavesItEmpty)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"distinct names", {"A:x", "A:B:y", "C"}},
+        {"a name twice", {"A:x", "C", "A:x"}},
+        {"a group over an object", {"B", "C", "B:z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        SpectrumTree& tree = host.spectra;
+        for (const bool abort : {true, false}) {
+            calc::LoadStream load(&host, "f.txt", "Spektren");
+            load.OpenText("x");
+            calc::LoadFiling<SpectrumTree, Spectrum> filing(load, &tree);
+            for (const std::string& name : c.names)
+                EXPECT_TRUE(filing.File(Named(name, 1.0)));
+            if (abort)
+                load.Abort();
+            EXPECT_EQ(filing.Finish(), !abort);
+            if (abort) {
+                EXPECT_TRUE(tree.IsEmpty());
+                EXPECT_EQ(tree.GetNodeByName("A", false, false), nullptr);
+            }
+        }
+        EXPECT_NE(tree.GetInserterByName(c.names.back()), nullptr) << "filed after the abort";
+        calc::WaitForDisposals();
+    }
+}
+
 // A load that replaces every object of a large group (the same file loaded again) and one
 // that is taken back cost a constant per object: the tree finds an object's node and its
 // place in the object list without a walk (a walk per object takes hours here).

@@ -453,6 +453,29 @@ TEST_F(TreeTest, ClearTreeDeletesEveryNodeBottomUpAndEveryObjectOnce)
     ExpectAllDeletedOnce({"A:B:1", "A:2", "C", "A:B:1b"});
 }
 
+// Detached whole, the tree is empty at once with the events of a clear, and nothing is freed
+// until the caller frees the nodes and then the objects.
+TEST_F(TreeTest, DetachAllEmptiesTheTreeAsAClearButFreesNothing)
+{
+    Fill({"A:B:1", "A:2", "C"});
+    std::vector<ns_tree::NodeBase*> nodes;
+    std::vector<Inserter*> objects;
+    tree->DetachAll(nodes, objects);
+    EXPECT_EQ(rec.Take(), (Log{"-A:B:1", "-A:B", "-A:2", "-A", "-C"}));
+    EXPECT_TRUE(tree->IsEmpty());
+    EXPECT_EQ(tree->GetNodeByName("A", false, false), nullptr);
+    EXPECT_EQ(Names(objects), (std::vector<std::string>{"A:B:1", "A:2", "C"}));
+    EXPECT_TRUE(ledger.deleted.empty());
+    EXPECT_TRUE(ledger.detached.empty());
+    for (ns_tree::NodeBase* node : nodes)
+        delete node;
+    EXPECT_EQ(ledger.detached.size(), 3u);
+    for (Inserter* object : objects)
+        delete object;
+    ASSERT_TRUE(tree->AddInserter(Make("A:B:1", "again")));
+    ExpectAllDeletedOnce({"A:B:1", "A:2", "C", "again"});
+}
+
 // A clear of a large group lets the window's events through while it deletes, and what runs
 // between its steps sees an empty tree (it used to delete a group of any size in one go).
 TEST_F(TreeTest, ClearTreeStepsThroughALargeGroupWithTheTreeAlreadyEmpty)

@@ -4,6 +4,7 @@
 #include "app/project_file.h"
 #include "app/recent_file_list.h"
 #include "app/yes_no_dialog.h"
+#include "core/disposal.h"
 #include "core/load_stream.h"
 #include "core/log_colours.h"
 #include "core/module_factory.h"
@@ -120,10 +121,14 @@ void CVelmontDoc::ResetProject()
     m_rebuilding = true;
     // The plot shows nothing now: the spectra it showed are about to go.
     ShowSpectraInDiagram({});
-    // Within a run (an open, "Neu") the window's events pass while millions of entries go.
+    // The trees are empty at once (the window's events pass while the panes hear of millions
+    // of entries); what they held is freed on the freeing thread after the run, and a load
+    // waits for that before it reads.
     const auto pump = [this] { PumpEventsIfDue(); };
-    m_spectrumTree.ClearTree(pump);
-    m_clipboardTree.ClearTree(pump);
+    calc::Disposal gone;
+    m_spectrumTree.DetachAll(gone.nodes, gone.objects, pump);
+    m_clipboardTree.DetachAll(gone.nodes, gone.objects, pump);
+    calc::DisposeLater(std::move(gone));
     m_rebuilding = false;
 }
 

@@ -38,8 +38,9 @@ public:
 // Waits until every batch handed over is freed and its memory given back, calling between
 // every step while it waits (letting the window's events through), if given; the freeing
 // starts also while held. Before a load (what an earlier one left counts no more) and before a
-// plug-in's code goes.
+// plug-in's code goes. The steps are short: a host lets the events through only every few of
+// its calls (it counts them as points of work).
 void WaitForDisposals(const std::function<void()>& between = {},
-                      std::chrono::milliseconds step = std::chrono::milliseconds(20));
+                      std::chrono::milliseconds step = std::chrono::milliseconds(2));
 
 } // namespace calc

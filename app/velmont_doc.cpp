@@ -121,9 +121,9 @@ void CVelmontDoc::ResetProject()
     m_rebuilding = true;
     // The plot shows nothing now: the spectra it showed are about to go.
     ShowSpectraInDiagram({});
-    // The trees are empty at once (the window's events pass while the panes hear of millions
-    // of entries); what they held is freed on the freeing thread after the run, and a load
-    // waits for that before it reads.
+    // The trees are empty at once (the panes let go of all their entries in one step); what
+    // they held is freed on the freeing thread after the run, and a load waits for that
+    // before it reads.
     const auto pump = [this] { PumpEventsIfDue(); };
     calc::Disposal gone;
     m_spectrumTree.DetachAll(gone.nodes, gone.objects, pump);

@@ -30,6 +30,7 @@ public:
         ++feeds;
     }
     void RemoveFromShownList(const Spectrum*) override {}
+    std::vector<const Spectrum*> ShownSpectra() const override { return {}; }
     bool IsDensView() const override { return false; }
     void RequestRedraw() override {}
 

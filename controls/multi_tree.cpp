@@ -124,6 +124,11 @@ void CMultiTree::ForgetKey(const void* key)
         m_bandInitial.remove(key);
 }
 
+void CMultiTree::ForgetAllKeys()
+{
+    m_selected.clear();
+    m_bandInitial.clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Queries

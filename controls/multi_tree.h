@@ -129,6 +129,8 @@ protected:
     void RestoreSelectedKeys(const QSet<const void*>& keys);
     // An item that goes leaves the selection without notification.
     void ForgetKey(const void* key);
+    // Forgets every key (every item is about to go).
+    void ForgetAllKeys();
     // Moves the caret without changing the selection or telling anyone.
     void SetCaret(const QModelIndex& item);
 

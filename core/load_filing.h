@@ -68,13 +68,13 @@ public:
         // goes to the freeing thread.
         const ns_tree::BusyGuard busy;
         Disposal gone;
-        gone.objects.reserve(m_filed.size());
-        gone.nodes.reserve(m_filed.size());
         if (m_startedEmpty && m_replaced.empty()) {
             // The tree held nothing before and the load replaced nothing: everything in it is
             // the load's, and it leaves at once.
             tree->DetachAll(gone.nodes, gone.objects, [this] { m_load.PumpEvents(); });
         } else {
+            gone.objects.reserve(m_filed.size());
+            gone.nodes.reserve(m_filed.size());
             TakeBack(*tree, gone);
         }
         std::vector<T*>().swap(m_filed);

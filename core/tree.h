@@ -483,6 +483,11 @@ public:
         virtual void OnInsertNode(TreeNode* node, TreeNode* previousSibling) {}
         // The node is about to be destroyed (children are reported before their parents).
         virtual void OnDeleteNode(TreeNode* node) {}
+        // A handler that can let go of every node at once (HandlesDeleteAll) hears of DetachAll
+        // once, in OnDeleteAll, instead of once per node: the tree is empty already, its nodes
+        // and objects are still alive, and the objects still belong to it (BelongsTo).
+        virtual bool HandlesDeleteAll() const { return false; }
+        virtual void OnDeleteAll() {}
         // A node is about to leave its parent with its whole subtree (before the subtree's
         // OnDeleteNode events), and has left it (node is still alive, unlinked). Once per
         // removed subtree, not per node; a clear of the whole tree reports none (it is a bulk
@@ -861,9 +866,22 @@ public:
     // (their name indexes with them) go to nodes, the objects to objects, for a caller that
     // frees them elsewhere, the nodes first (their payloads still point at the objects).
     // between (when given) is called every few hundred nodes.
+    // When the handler lets go of every node at once, nothing is walked here: the whole tree
+    // goes to nodes as one entry that frees its nodes and then its objects.
     void DetachAll(std::vector<NodeBase*>& nodes, std::vector<Inserter*>& objects,
                    const std::function<void()>& between = {})
     {
+        if (m_handler && m_handler->HandlesDeleteAll()) {
+            BusyGuard busy;
+            BulkChange bulk(*this);
+            auto* whole = new DetachedTree;
+            whole->top = std::exchange(m_root.m_children, typename TreeNode::ChildList());
+            whole->index = std::exchange(m_root.m_index, typename TreeNode::Index());
+            whole->objects = std::exchange(m_objects, ObjectList());
+            nodes.push_back(whole);
+            m_handler->OnDeleteAll();
+            return;
+        }
         std::size_t done = 0;
         const auto keepIndex = [&](typename TreeNode::Index&& index) {
             if (index.empty())
@@ -1142,6 +1160,42 @@ private:
     struct DetachedIndex : NodeBase {
         typename TreeNode::Index index;
     };
+    // A whole detached tree: its top-level nodes with everything below them, the root's name
+    // index and the objects. Frees the nodes, children before their parents (a payload still
+    // points at its object), then the objects.
+    struct DetachedTree : NodeBase {
+        typename TreeNode::ChildList top;
+        typename TreeNode::Index index;
+        ObjectList objects;
+
+        ~DetachedTree() override
+        {
+            using Children = typename TreeNode::ChildList::Iterator;
+            // One entry per level: the node and its next child to free.
+            std::vector<std::pair<TreeNode*, Children>> path;
+            for (TreeNode* first : top) {
+                path.emplace_back(first, first->m_children.begin());
+                while (!path.empty()) {
+                    auto& [node, next] = path.back();
+                    if (next != node->m_children.end()) {
+                        TreeNode* child = *next;
+                        ++next;
+                        path.emplace_back(child, child->m_children.begin());
+                        continue;
+                    }
+                    TreeNode* done = node;
+                    path.pop_back();
+                    done->ForgetChildren();
+                    delete done;
+                }
+            }
+            index.clear();
+            for (T* object : objects) {
+                object->m_ownerTree = nullptr;
+                delete object;
+            }
+        }
+    };
     std::vector<NodeBase*>* m_nodeSink = nullptr;
     IndexEntries* m_entrySink = nullptr;
     int m_bulkDepth = 0;
@@ -1168,6 +1222,8 @@ public:
     void SetName(const std::string& name) { m_name = name; }
     bool IsMarked() const { return m_marked; }
     void SetMarked(bool marked) { m_marked = marked; }
+    // Whether tree owns the object.
+    bool BelongsTo(const void* tree) const { return tree != nullptr && m_ownerTree == tree; }
 
     // Called when the payload that points to this object is destroyed with its node.
     virtual void OnDetach(TreeDataBase* data) {}

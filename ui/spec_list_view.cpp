@@ -123,6 +123,17 @@ void CSpecListView::OnDeleteNode(TreeNode* node)
     CObjectTreeView<SpectrumTree>::OnDeleteNode(node);
 }
 
+void CSpecListView::OnDeleteAll()
+{
+    // The plot lets go of the tree's spectra that it shows.
+    if (SpecPlotLink* plot = Plot()) {
+        for (const Spectrum* spectrum : plot->ShownSpectra())
+            if (spectrum->BelongsTo(GetTree()))
+                plot->RemoveFromShownList(spectrum);
+    }
+    CObjectTreeView<SpectrumTree>::OnDeleteAll();
+}
+
 bool CSpecListView::CanReplace(Spectrum* spectrum)
 {
     if (m_liveMode || !GetDocument())

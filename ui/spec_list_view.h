@@ -49,6 +49,7 @@ public:
 
     // Tree events.
     void OnDeleteNode(TreeNode* node) override;
+    void OnDeleteAll() override;
     void OnUpdateNode(TreeNode* node) override;
     bool CanReplace(Spectrum* spectrum) override;
 

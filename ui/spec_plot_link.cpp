@@ -20,6 +20,14 @@ void CSpecDisplayLink::RemoveFromShownList(const Spectrum* spectrum)
         m_display->RemoveFromShownList(spectrum);
 }
 
+std::vector<const Spectrum*> CSpecDisplayLink::ShownSpectra() const
+{
+    if (!m_display)
+        return {};
+    const std::vector<Spectrum*>& shown = m_display->GetShownList();
+    return {shown.begin(), shown.end()};
+}
+
 bool CSpecDisplayLink::IsDensView() const
 {
     return m_display && m_display->IsDensView();

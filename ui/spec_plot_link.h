@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <list>
+#include <vector>
 
 class CSpecDisplay;
 class Spectrum;
@@ -16,6 +17,8 @@ public:
     virtual void SetFromSpectrumList(std::list<Spectrum*>& spectra) = 0;
     // Called before a shown spectrum is deleted.
     virtual void RemoveFromShownList(const Spectrum* spectrum) = 0;
+    // The spectra shown now.
+    virtual std::vector<const Spectrum*> ShownSpectra() const = 0;
     // True while the plot shows densities.
     virtual bool IsDensView() const = 0;
     // The diagram is painted again soon.
@@ -30,6 +33,7 @@ public:
 
     void SetFromSpectrumList(std::list<Spectrum*>& spectra) override;
     void RemoveFromShownList(const Spectrum* spectrum) override;
+    std::vector<const Spectrum*> ShownSpectra() const override;
     bool IsDensView() const override;
     void RequestRedraw() override;
 

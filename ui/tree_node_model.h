@@ -237,6 +237,15 @@ public:
         if (m_skipBelow == node)
             m_skipBelow = nullptr;
     }
+    // Every node of the tree is about to go at once.
+    void AllDeleted()
+    {
+        m_orders.clear();
+        m_hidden.clear();
+        m_hiddenCount.clear();
+        m_removing.clear();
+        m_skipBelow = nullptr;
+    }
     // Its object or its name changed.
     void NodeChanged(TreeNode* node)
     {

@@ -185,6 +185,18 @@ public:
             m_expandedGone.insert(node->GetPath());
         m_model->NodeDeleted(node);
     }
+    // Every node at once: the view forgets them without a walk over the nodes.
+    bool HandlesDeleteAll() const override { return true; }
+    void OnDeleteAll() override
+    {
+        ForgetAllKeys();
+        m_bulkSelection.clear();
+        m_bulkCaret = nullptr;
+        for (const void* key : std::as_const(m_expanded))
+            m_expandedGone.insert(static_cast<const TreeNode*>(key)->GetPath());
+        m_expanded.clear();
+        m_model->AllDeleted();
+    }
     void OnRemoveNode(TreeNode* node) override { m_model->NodeRemoving(node); }
     void OnNodeRemoved(TreeNode* parent, TreeNode* node) override { m_model->NodeRemoved(parent, node); }
     void OnUpdateNode(TreeNode* node) override { m_model->NodeChanged(node); }

@@ -52,10 +52,19 @@ public:
         log.push_back("?" + object->GetName());
         return allowReplace;
     }
+    bool HandlesDeleteAll() const override { return handlesAll; }
+    void OnDeleteAll() override
+    {
+        log.push_back("-*");
+        if (onDeleteAll)
+            onDeleteAll();
+    }
     std::vector<std::string> Take() { return std::exchange(log, {}); }
 
     std::vector<std::string> log;
     bool allowReplace = true;
+    bool handlesAll = false;
+    std::function<void()> onDeleteAll;
 };
 
 using Log = std::vector<std::string>;
@@ -474,6 +483,33 @@ TEST_F(TreeTest, DetachAllEmptiesTheTreeAsAClearButFreesNothing)
         delete object;
     ASSERT_TRUE(tree->AddInserter(Make("A:B:1", "again")));
     ExpectAllDeletedOnce({"A:B:1", "A:2", "C", "again"});
+}
+
+// A handler that lets go of every node at once hears one event, with the tree empty already
+// and its objects still its own; the whole tree comes as one entry that frees every node,
+// each payload while its object lives, and then the objects.
+TEST_F(TreeTest, DetachAllHandsTheWholeTreeOverWhenTheHandlerLetsGoOfAllAtOnce)
+{
+    Fill({"A:B:C:D:1", "A:B:1", "A:2", "C"});
+    Inserter* c = tree->GetInserterByName("C");
+    rec.handlesAll = true;
+    bool emptyAndOwned = false;
+    rec.onDeleteAll = [&] { emptyAndOwned = tree->IsEmpty() && c->BelongsTo(tree.get()); };
+    std::vector<ns_tree::NodeBase*> nodes;
+    std::vector<Inserter*> objects;
+    tree->DetachAll(nodes, objects);
+    EXPECT_EQ(rec.Take(), (Log{"-*"}));
+    EXPECT_TRUE(emptyAndOwned);
+    EXPECT_TRUE(tree->IsEmpty());
+    EXPECT_EQ(tree->GetNodeByName("A", false, false), nullptr);
+    EXPECT_TRUE(objects.empty());
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_TRUE(ledger.deleted.empty());
+    EXPECT_TRUE(ledger.detached.empty());
+    delete nodes.front();
+    EXPECT_EQ(ledger.detached.size(), 4u);
+    ASSERT_TRUE(tree->AddInserter(Make("A:B:1", "again")));
+    ExpectAllDeletedOnce({"A:B:C:D:1", "A:B:1", "A:2", "C", "again"});
 }
 
 // A clear of a large group lets the window's events through while it deletes, and what runs

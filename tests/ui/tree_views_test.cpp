@@ -43,6 +43,7 @@ public:
     {
         shown.erase(std::remove(shown.begin(), shown.end(), spectrum), shown.end());
     }
+    std::vector<const Spectrum*> ShownSpectra() const override { return {shown.begin(), shown.end()}; }
     bool IsDensView() const override { return densities; }
     void RequestRedraw() override {}
 
@@ -279,6 +280,37 @@ TEST_F(TreeViewsTest, SpectraDeletedElsewhereLeaveThePlotFirst)
     // A module's deletion (or replacement) of two shown spectra: the plot keeps the third.
     doc.GetSpectrumTree()->DeleteInserters("G:S1;G:S2");
     EXPECT_EQ(plot.Names(), std::vector<std::string>{"G:S3"});
+}
+
+// A tree detached whole (an aborted load into an empty tree, the project's end): the plot lets
+// go of the tree's spectra and keeps any other, the pane shows and selects nothing, and a group
+// that was open opens again when it comes back.
+TEST_F(TreeViewsTest, ATreeDetachedWholeLeavesThePlotAndThePaneAtOnce)
+{
+    AddSpectra({"G:S1", "G:S2", "T"});
+    Spectrum outside;
+    outside.SetName("Vorschau");
+    Click(Spectra(), "G");
+    Spectra().setExpanded(Item(Spectra(), "G"), true);
+    plot.shown.push_back(&outside);
+    ASSERT_EQ(plot.shown.size(), 3u);
+
+    std::vector<ns_tree::NodeBase*> nodes;
+    std::vector<ns_tree::Inserter*> objects;
+    doc.GetSpectrumTree()->DetachAll(nodes, objects);
+    EXPECT_EQ(plot.Names(), std::vector<std::string>{"Vorschau"});
+    EXPECT_EQ(Spectra().model()->rowCount(), 0);
+    EXPECT_FALSE(Spectra().GetFirstSelectedItem().isValid());
+    for (ns_tree::NodeBase* node : nodes)
+        delete node;
+    for (ns_tree::Inserter* object : objects)
+        delete object;
+
+    AddSpectra({"G:S9"});
+    const QModelIndex group = Item(Spectra(), "G");
+    ASSERT_TRUE(group.isValid());
+    EXPECT_TRUE(Spectra().isExpanded(group));
+    EXPECT_FALSE(Spectra().GetFirstSelectedItem().isValid());
 }
 
 TEST_F(TreeViewsTest, RightButtonLogsTheStatisticsOfOneSpectrum)

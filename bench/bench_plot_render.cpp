@@ -2,7 +2,10 @@
 // distinct colours) into a 1200 x 800 plot with default settings, timed from the snapshot
 // to the finished picture; the same with the spectral underlay off; 5000 spectra with
 // time-optimised drawing (500 drawn); and plain QPainter polylines of the same 500
-// spectra (antialiasing off) as the yardstick.
+// spectra (antialiasing off) as the yardstick. BM_DropShownSpectra: a shown group of N
+// one-point spectra deleted, each dropped from the plot before it goes (as the spectrum pane
+// does), then the plot read once.
+#include "controls/plot_model.h"
 #include "controls/spectrum_plot.h"
 #include "core/spectrum.h"
 #include "qt_bench_main.h"
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -120,10 +124,32 @@ void BM_QPainterPolylines500(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_DropShownSpectra(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Spectrum>> spectra;
+    std::list<Spectrum*> list;
+    for (int i = 0; i < state.range(0); ++i) {
+        spectra.push_back(std::make_unique<Spectrum>());
+        spectra.back()->AddPoint(SPoint(400, 1));
+        list.push_back(spectra.back().get());
+    }
+    PlotModel model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.SetFromSpectrumList(list);
+        state.ResumeTiming();
+        for (const auto& spectrum : spectra)
+            model.RemoveFromShownList(spectrum.get());
+        benchmark::DoNotOptimize(model.Shown().size());
+    }
+    state.counters["spectra"] = static_cast<double>(state.range(0));
+}
+
 BENCHMARK(BM_Plot500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plot500NoUnderlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plot5000Optimised)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPolylines500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropShownSpectra)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(1000000)->Iterations(2);
 
 } // namespace
 

@@ -78,6 +78,7 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
     const bool autoX = *s.AutoXMinMax;
     m_shown.clear();
     m_shownSet.clear();
+    m_dropped = false;
     if ((autoY || autoX) && list.empty()) {
         if (autoY) {
             *s.MinY = 0;
@@ -135,12 +136,22 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
     ResetToMinMax(yScanned);
 }
 
+const std::vector<Spectrum*>& PlotModel::Shown() const
+{
+    if (m_dropped) {
+        // Every copy of a dropped spectrum goes (a selection of overlapping paths lists one
+        // twice).
+        std::erase_if(m_shown, [this](const Spectrum* spectrum) { return m_shownSet.count(spectrum) == 0; });
+        m_dropped = false;
+    }
+    return m_shown;
+}
+
 bool PlotModel::RemoveFromShownList(const Spectrum* spectrum)
 {
     if (m_shownSet.erase(spectrum) == 0)
         return false;
-    // A selection of overlapping paths lists a spectrum twice: no copy may stay.
-    std::erase(m_shown, spectrum);
+    m_dropped = true;
     return true;
 }
 
@@ -155,13 +166,13 @@ void PlotModel::ResetToMinMax(bool yScanned)
     const bool autoY = *s.AutoMinMax;
     const bool autoX = *s.AutoXMinMax;
     const bool density = *s.ShowDensity;
-    const bool canScan = !m_shown.empty() && !ns_tree::IsTreeBusy();
+    const bool canScan = !Shown().empty() && !ns_tree::IsTreeBusy();
 
     bool freshY = false;
     bool freshX = false;
     if (canScan && (autoY || autoX)) {
         Extent all;
-        for (Spectrum* spectrum : m_shown) {
+        for (Spectrum* spectrum : Shown()) {
             const Extent e = ExtentOf(*spectrum);
             if (!e.any)
                 continue;
@@ -239,14 +250,16 @@ PlotTransform PlotModel::Transform() const
 
 bool PlotModel::PercentMode() const
 {
-    return !m_shown.empty() && m_shown.front()->GetComment() == "%";
+    const std::vector<Spectrum*>& shown = Shown();
+    return !shown.empty() && shown.front()->GetComment() == "%";
 }
 
 ListSignature PlotModel::Signature() const
 {
-    if (m_shown.empty())
+    const std::vector<Spectrum*>& shown = Shown();
+    if (shown.empty())
         return {};
-    return {static_cast<int>(m_shown.size()), m_shown.front()->GetName(), m_shown.back()->GetName()};
+    return {static_cast<int>(shown.size()), shown.front()->GetName(), shown.back()->GetName()};
 }
 
 void PlotModel::ApplyButton(PlotButton button)

@@ -21,14 +21,15 @@ public:
     PlotSettings settings;
 
     // Spectra with at least one point, in the order of the list last passed.
-    const std::vector<Spectrum*>& Shown() const { return m_shown; }
+    const std::vector<Spectrum*>& Shown() const;
     // Shows these spectra and, with automatic ranges, derives limits and shown range:
     // an empty list keeps the shown range (automatic y limits become 0..1); spectra without
     // points are left out; a list without any usable point keeps the previous limits.
     void SetFromSpectrumList(const std::list<Spectrum*>& list);
     bool IsInShownList(const Spectrum* spectrum) const { return m_shownSet.count(spectrum) != 0; }
     // Drops a spectrum from the shown list, every time it stands there (before it is
-    // deleted); false when not shown. A spectrum that is not shown costs a lookup.
+    // deleted); false when not shown. Costs a lookup: the list closes its gaps when next read,
+    // so dropping each of a million shown spectra is linear in all.
     bool RemoveFromShownList(const Spectrum* spectrum);
     // Limits from the shown spectra (where automatic and the tree is not busy), then the
     // shown range: the limits, with 5 % margins in y when automatic, and the zero floor.
@@ -59,8 +60,11 @@ private:
     // yScanned: the caller has just scanned the y limits from the spectra.
     void ResetToMinMax(bool yScanned);
 
-    std::vector<Spectrum*> m_shown;
-    std::unordered_set<const Spectrum*> m_shownSet; // what m_shown holds
+    // What is shown, and spectra dropped since it was last read (m_dropped) that it still
+    // lists; they are gone from m_shownSet.
+    mutable std::vector<Spectrum*> m_shown;
+    mutable bool m_dropped = false;
+    std::unordered_set<const Spectrum*> m_shownSet;
     PlotRect m_client;
     PlotGrid m_grid;
 };

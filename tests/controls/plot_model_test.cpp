@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
+#include <list>
 #include <memory>
 #include <utility>
 
@@ -244,8 +245,21 @@ TEST_F(PlotModelTest, RemoveFromShownList)
     EXPECT_TRUE(model.RemoveFromShownList(low.get()));
     EXPECT_FALSE(model.IsInShownList(low.get()));
     EXPECT_FALSE(model.RemoveFromShownList(low.get()));
-    ASSERT_EQ(model.Shown().size(), 1u);
     EXPECT_EQ(model.Signature(), (ListSignature{1, "A:high", "A:high"}));
+    ASSERT_EQ(model.Shown().size(), 1u);
+
+    // Many removals between two reads: the rest keeps its order.
+    std::vector<std::unique_ptr<Spectrum>> many;
+    std::list<Spectrum*> list;
+    for (int i = 0; i < 6; ++i) {
+        many.push_back(Make("B:" + std::to_string(i), {{400, double(i)}}));
+        list.push_back(many.back().get());
+    }
+    model.SetFromSpectrumList(list);
+    for (int i : {1, 4, 5})
+        EXPECT_TRUE(model.RemoveFromShownList(many[i].get()));
+    EXPECT_EQ(model.Shown(), (std::vector<Spectrum*>{many[0].get(), many[2].get(), many[3].get()}));
+    EXPECT_EQ(model.Signature(), (ListSignature{3, "B:0", "B:3"}));
 }
 
 TEST_F(PlotModelTest, ColoursAndSampleDistance)

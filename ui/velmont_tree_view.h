@@ -15,9 +15,11 @@
 #include "core/module.h"
 #include "ui/tree_node_model.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 
 #include <set>
 #include <string>
@@ -242,8 +244,11 @@ protected:
     void SaveState()
     {
         m_bulkSelection = SelectedKeys();
-        m_bulkCaret = NodeOf(currentIndex());
-        m_bulkScroll = verticalScrollBar()->value();
+        // A caret and scroll position still waiting to come back are the user's.
+        if (!m_restorePending) {
+            m_bulkCaret = NodeOf(currentIndex());
+            m_bulkScroll = verticalScrollBar()->value();
+        }
     }
     void RestoreState()
     {
@@ -262,18 +267,57 @@ protected:
                 }
             }
         }
+        // The shown levels are ordered here; the rows are laid out after the next pass of events,
+        // and the caret and the scroll position come back then. A level of a million names so
+        // costs the window two stretches instead of one twice as long.
+        m_model->rowCount(QModelIndex());
         for (const TreeNode* node : open) {
             const QModelIndex item = ItemOf(node);
-            if (item.isValid())
+            if (item.isValid()) {
                 setExpanded(item, true);
+                m_model->rowCount(item);
+            }
         }
         RestoreSelectedKeys(m_bulkSelection);
+        m_bulkSelection.clear();
+        m_restorePending = true;
+        if (!m_restoreScheduled) {
+            m_restoreScheduled = true;
+            // A timer, not a queued call: queued calls run before the waiting events.
+            QTimer::singleShot(1, this, [this] { RestoreCaretAndScroll(); });
+        }
+    }
+
+    // Until the rows are laid out after a bulk change the pane draws no rows (it showed none
+    // during the change): a paint would lay them out before the waiting events.
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_restorePending)
+            CMultiTree::paintEvent(event);
+    }
+    bool event(QEvent* event) override
+    {
+        // The item view lays its rows out at every paint of its frame.
+        if (m_restorePending && event->type() == QEvent::Paint)
+            return QAbstractScrollArea::event(event);
+        return CMultiTree::event(event);
+    }
+
+private:
+    // The rest of RestoreState, after a pass of events: the rows laid out and drawn, the caret
+    // and the scroll position back. A bulk change begun in between restores them at its end.
+    void RestoreCaretAndScroll()
+    {
+        m_restoreScheduled = false;
+        if (!m_restorePending || m_inBulk)
+            return;
+        m_restorePending = false;
+        executeDelayedItemsLayout();
         if (m_bulkCaret)
             SetCaret(ItemOf(m_bulkCaret));
-        executeDelayedItemsLayout();
         verticalScrollBar()->setValue(m_bulkScroll);
-        m_bulkSelection.clear();
         m_bulkCaret = nullptr;
+        viewport()->update();
     }
 
 private:
@@ -300,4 +344,7 @@ private:
     QSet<const void*> m_bulkSelection;
     const TreeNode* m_bulkCaret = nullptr;
     int m_bulkScroll = 0;
+    // The rows wait for their layout after a bulk change; the call that lays them out is on its way.
+    bool m_restorePending = false;
+    bool m_restoreScheduled = false;
 };

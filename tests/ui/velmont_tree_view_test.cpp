@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -363,6 +365,11 @@ TEST(VelmontTreeView, ABulkChangeIsOneResetAtEachEnd)
         if (c.keptStays) {
             EXPECT_TRUE(view.isExpanded(item("Bleibt")));
             EXPECT_TRUE(view.IsSelected(item("Bleibt:2")));
+            // The caret comes back with the rows' layout, after a pass of the events.
+            for (int i = 0; i < 1000 && view.GetFocusedItem() != item("Bleibt:2"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                QCoreApplication::processEvents();
+            }
             EXPECT_EQ(view.GetFocusedItem(), item("Bleibt:2"));
             EXPECT_EQ(view.GetSelectedCount(), 1);
         } else {

@@ -22,9 +22,6 @@ std::vector<Inserter*>& HeldObjects()
 }
 // Owner mark of a held object: no tree takes an object that has an owner.
 const char g_heldOwner = 0;
-} // namespace
-
-namespace {
 // The guards of this thread: only the outermost counts in the shared counter (an operation
 // on millions of nodes nests two or three per node).
 thread_local int t_depth = 0;

@@ -700,8 +700,8 @@ public:
     void SetReplacedSink(std::vector<T*>* sink) { m_replacedSink = sink; }
     // While a node sink is set, the nodes that leave the tree (with the same events and in the
     // same order) go to it instead of being deleted: their payloads still point at their
-    // objects, so the caller frees them before those objects. Null ends it.
-    // About expected nodes will leave.
+    // objects, so the caller frees them before those objects. Null ends it. expected: about
+    // how many nodes will leave (room is made for their index entries).
     void SetNodeSink(std::vector<NodeBase*>* sink, std::size_t expected = 0)
     {
         m_nodeSink = sink;

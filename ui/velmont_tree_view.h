@@ -320,7 +320,6 @@ private:
         viewport()->update();
     }
 
-private:
     // The module tree's walk ends at a node's first parameter or operation entry.
     static bool EndsWalk(const TreeNode* child)
     {

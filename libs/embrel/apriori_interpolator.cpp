@@ -36,6 +36,12 @@ const char* MBStatusText(tyMBStatus status)
         return " Ungültige Parameter!";
     case MB_NOT_TRAINED:
         return " Keine Verrechnungsvorschrift berechnet!";
+    case MB_CHANNEL_NOISE_RANGE:
+        return " Das Quadrat der simulierten Messunsicherheit liegt außerhalb des Zahlenbereichs!";
+    case MB_WIENER_RANGE:
+        return " Die Varianz der Wiener-Gewichte (Wert mal Rauschen zum Quadrat) liegt außerhalb des Zahlenbereichs!";
+    case MB_NEGATIVE_VARIANCE:
+        return " Die Wiener-Gewichte ergeben eine negative Varianz!";
     }
     return " Unbekannter Fehler!";
 }
@@ -502,10 +508,13 @@ tyMBStatus CAprioriInterpolator::CalcInterpolSystem(int iterations, const double
     if (gauss > 1)
         return MB_BAD_ARGUMENT;
     // The Wiener pair adds the value weight times the squared noise level (whatever its sign)
-    // to the ridge; together they are a variance of the inputs.
+    // to the ridge; together they are a variance of the inputs. Each way it can fail has its
+    // own status, so that the caller can name the numbers.
     const double inputVariance = ridge + wienerValue * wienerNoise * wienerNoise;
-    if (!std::isfinite(inputVariance) || inputVariance < 0)
-        return MB_BAD_ARGUMENT;
+    if (!std::isfinite(inputVariance))
+        return MB_WIENER_RANGE;
+    if (inputVariance < 0)
+        return MB_NEGATIVE_VARIANCE;
 
     Problem p;
     if (const tyMBStatus status = Prepare(p); status != MB_OK)
@@ -526,9 +535,18 @@ tyMBStatus CAprioriInterpolator::CalcInterpolSystem(int iterations, const double
     const double scale = gram.trace() / static_cast<double>(rows);
 
     // Expected noise of the inputs, summed over the m training pairs (as the Gram matrix is).
+    // A share beyond the doubles is named by the numbers that gave it, not taken for inputs
+    // that are no numbers.
+    if (!gram.allFinite())
+        return MB_NOT_FINITE;
     VectorXd noise = VectorXd::Constant(rows, scale * inputVariance);
+    if (!noise.allFinite())
+        return wienerValue * wienerNoise != 0 ? MB_WIENER_RANGE : MB_NOT_FINITE;
     const double relative = m_channelNoise / 100.0;
-    noise += relative * relative * gram.diagonal();
+    const VectorXd channelNoise = relative * relative * gram.diagonal();
+    if (!channelNoise.allFinite())
+        return MB_CHANNEL_NOISE_RANGE;
+    noise += channelNoise;
     if (!m_quantFactors.empty()) {
         double meanQuant = 0;
         for (int c = 0; c < p.channels; ++c) {

@@ -24,6 +24,9 @@ enum tyMBStatus : int {
     MB_EMPTY_INPUT,        // no sensors, no targets or no points
     MB_BAD_ARGUMENT,       // an argument out of its range
     MB_NOT_TRAINED,        // a result was asked before a successful training
+    MB_CHANNEL_NOISE_RANGE, // the squared channel noise times a channel's energy lies beyond the doubles
+    MB_WIENER_RANGE,        // the Wiener pair's variance (value times noise squared) lies beyond the doubles
+    MB_NEGATIVE_VARIANCE,   // ridge plus the Wiener pair's variance is below 0
 };
 
 // The user text of a status (empty for MB_OK).

@@ -631,6 +631,28 @@ void FileSensors(SpectrumTree& tree, ClipboardTree& clipboard, const SpectrumLis
     }
 }
 
+// The line of a training that failed: its status text, behind the parameters that gave it
+// where a number cannot be taken (its square beyond the doubles, a variance below 0).
+std::string StatusLine(tyMBStatus status, const TrainSettings& s)
+{
+    std::string numbers;
+    switch (status) {
+    case MB_CHANNEL_NOISE_RANGE:
+        numbers = platform::Format(" Parameter 'SimChannelNoise' = %g:", s.channelNoise);
+        break;
+    case MB_WIENER_RANGE:
+        numbers = platform::Format(" Parameter 'RegWiener1' = %g, 'RegWiener2' = %g:", s.reg[5], s.reg[6]);
+        break;
+    case MB_NEGATIVE_VARIANCE:
+        numbers = platform::Format(" Parameter 'RegWiener1' = %g, 'RegWiener2' = %g, 'RegI2max' = %g:", s.reg[5],
+                                   s.reg[6], s.reg[1]);
+        break;
+    default:
+        break;
+    }
+    return kStatusPrefix + numbers + MBStatusText(status);
+}
+
 } // namespace
 
 bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& prefix, int)
@@ -645,7 +667,7 @@ bool CreateInterpolatorModule::TrainGroup(const Group& g, const std::string& pre
     const TrainSettings s = ReadTrainSettings(p);
     const bool bySens = !g.sensitivities.empty();
     auto fail = [&](tyMBStatus status) {
-        calc::LogError(host, std::string(kStatusPrefix) + MBStatusText(status));
+        calc::LogError(host, StatusLine(status, s));
         return false;
     };
     if (!bySens && g.responses.empty())

@@ -279,9 +279,18 @@ TEST(AprioriTraining, FailingInputsGiveTheirStatus)
     EXPECT_EQ(Train(ip, 0), MB_BAD_ARGUMENT);
     EXPECT_EQ(Train(ip, 1, {-1, 0, 0, 0, 0, 0, 0}), MB_BAD_ARGUMENT);
     EXPECT_EQ(Train(ip, 1, {0, 0, 0, 0, 1.5, 0, 0}), MB_BAD_ARGUMENT);
-    // The Wiener pair must leave a variance that is not negative and finite.
-    EXPECT_EQ(Train(ip, 1, {0, 0, 0, 0, 0, -0.25, 0.2}), MB_BAD_ARGUMENT);
-    EXPECT_EQ(Train(ip, 1, {0, 0, 0, 0, 0, 1e300, 1e300}), MB_BAD_ARGUMENT);
+    // The Wiener pair must leave a variance that is not negative and finite, and the channel
+    // noise one whose square times a channel's energy is finite: each has its own status.
+    EXPECT_EQ(Train(ip, 1, {0, 0, 0, 0, 0, -0.25, 0.2}), MB_NEGATIVE_VARIANCE);
+    EXPECT_EQ(Train(ip, 1, {0, 0.05, 0, 0, 0, -0.25, 0.2}), MB_OK) << "the ridge keeps the variance positive";
+    EXPECT_EQ(Train(ip, 1, {0, 0, 0, 0, 0, 1e300, 1e300}), MB_WIENER_RANGE);
+    EXPECT_EQ(Train(ip, 1, {0, 0, 0, 0, 0, 1, 1e200}), MB_WIENER_RANGE);
+    ASSERT_EQ(ip.SetRealSensorParams(nullptr, 0, 0, 1e300), MB_OK);
+    EXPECT_EQ(Train(ip), MB_CHANNEL_NOISE_RANGE);
+    ASSERT_EQ(ip.SetRealSensorParams(nullptr, 0, 0, 1e100), MB_OK);
+    EXPECT_EQ(Train(ip), MB_OK) << "a large noise that stays finite is taken";
+    for (tyMBStatus status : {MB_NEGATIVE_VARIANCE, MB_WIENER_RANGE, MB_CHANNEL_NOISE_RANGE})
+        EXPECT_STRNE(MBStatusText(status), " Unbekannter Fehler!");
     EXPECT_EQ(ip.SetRealSensorParams(nullptr, 1, 40, 0), MB_BAD_ARGUMENT);
     EXPECT_EQ(Train(ip), MB_BAD_ARGUMENT);
 }

@@ -233,7 +233,8 @@ TEST_F(Interp, NumbersTheTrainingHandlesItselfTrainLikeTheirPlainSetting)
 
 // Beyond what the training makes of them, the numbers still meet their range: a count above
 // it, an absolute value beyond it, a value that is no finite number, a bit depth above 32; a
-// Wiener pair that leaves no variance is refused by the training itself.
+// Wiener pair that leaves no variance, or one and a channel noise whose squares lie beyond the
+// doubles, are refused by the training itself, with the numbers and the cause.
 TEST_F(Interp, NumbersBeyondWhatTheTrainingHandlesAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -248,8 +249,22 @@ TEST_F(Interp, NumbersBeyondWhatTheTrainingHandlesAreRefused)
         {{{"RegTV", std::nan("")}}, "Fehler: Parameter 'RegTV' liegt außerhalb des zulässigen Bereichs (0 bis 10000)!"},
         {{{"MSEStop", inf}}, "Fehler: Parameter 'MSEStop' liegt außerhalb des zulässigen Bereichs (0 bis 10000)!"},
         {{{"RegWiener1", -inf}}, "Fehler: Parameter 'RegWiener1' liegt außerhalb des zulässigen Bereichs (0 bis 1)!"},
-        {{{"RegWiener1", -0.5}, {"RegWiener2", 0.2}}, "Fehler: Verrechnungsvorschrift: Ungültige Parameter!"},
-        {{{"RegWiener1", 1e300}, {"RegWiener2", 1e300}}, "Fehler: Verrechnungsvorschrift: Ungültige Parameter!"},
+        // What the training cannot take is named with its numbers and the cause.
+        {{{"RegWiener1", -0.5}, {"RegWiener2", 0.2}},
+         "Fehler: Verrechnungsvorschrift: Parameter 'RegWiener1' = -0.5, 'RegWiener2' = 0.2, 'RegI2max' = 0: Die "
+         "Wiener-Gewichte ergeben eine negative Varianz!"},
+        {{{"RegWiener1", -1}, {"RegWiener2", 1}, {"RegI2max", 0.5}},
+         "Fehler: Verrechnungsvorschrift: Parameter 'RegWiener1' = -1, 'RegWiener2' = 1, 'RegI2max' = 0.5: Die "
+         "Wiener-Gewichte ergeben eine negative Varianz!"},
+        {{{"RegWiener1", 1}, {"RegWiener2", 1e200}},
+         "Fehler: Verrechnungsvorschrift: Parameter 'RegWiener1' = 1, 'RegWiener2' = 1e+200: Die Varianz der "
+         "Wiener-Gewichte (Wert mal Rauschen zum Quadrat) liegt außerhalb des Zahlenbereichs!"},
+        {{{"RegWiener1", 1e300}, {"RegWiener2", 1e300}},
+         "Fehler: Verrechnungsvorschrift: Parameter 'RegWiener1' = 1e+300, 'RegWiener2' = 1e+300: Die Varianz der "
+         "Wiener-Gewichte (Wert mal Rauschen zum Quadrat) liegt außerhalb des Zahlenbereichs!"},
+        {{{"SimChannelNoise", 1e300}},
+         "Fehler: Verrechnungsvorschrift: Parameter 'SimChannelNoise' = 1e+300: Das Quadrat der simulierten "
+         "Messunsicherheit liegt außerhalb des Zahlenbereichs!"},
     };
     const ns_param::Paramora defaults = P();
     for (const auto& row : rows) {
@@ -275,7 +290,8 @@ TEST_F(Interp, WeightsNoiseAndBitDepthsTheFormTakesAreTrained)
         const char* name;
         double value;
     } rows[] = {{"RegTV", -20000}, {"RegTV", 20000}, {"RegPositivity", 50000}, {"SimChannelNoise", 150},
-                {"SimChannelNoise", -5}, {"ADMode", 25}, {"ADMode", 32}};
+                {"SimChannelNoise", -5}, {"SimChannelNoise", 1e100}, {"ADMode", 25},
+                {"ADMode", 32}};
     const ns_param::Paramora defaults = P();
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.value));

@@ -217,9 +217,32 @@ const char* CauseText(FieldCause cause)
     return "";
 }
 
+bool StartsAsNumber(std::string_view field, char mark)
+{
+    std::string_view text = TrimField(field);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == mark)
+        text.remove_prefix(1);
+    return !text.empty() && IsDecimalDigit(text.front());
+}
+
 std::string ShownField(std::string_view field)
 {
-    return std::string(TrimField(field.substr(0, std::min<std::size_t>(field.size(), 40))));
+    constexpr std::size_t kShownBytes = 40;
+    std::string_view text = TrimField(field);
+    if (text.size() > kShownBytes) {
+        std::size_t end = kShownBytes;
+        // Back to the start of a UTF-8 character cut at the end (at most three bytes back).
+        while (end > kShownBytes - 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text = text.substr(0, end);
+    }
+    std::string shown(text);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return shown;
 }
 
 } // namespace number_text

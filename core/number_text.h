@@ -50,10 +50,16 @@ struct FieldValue {
 // doubles. Anything else is refused with its cause; the reader then refuses its file with a
 // line that names the field (no prefix of a field is ever taken for its value).
 FieldValue ReadField(std::string_view field, char mark);
+// True when the field (blanks, tabs, CR and LF around it aside) begins like a number: an
+// optional sign, then a digit or the mark followed by a digit. "12abc" and "-.5x" do, "abc",
+// "-" and "inf" do not.
+bool StartsAsNumber(std::string_view field, char mark);
 // The cause as the refusing lines word it: "ist keine Zahl", "liegt außerhalb des
 // Zahlenbereichs" (empty for None).
 const char* CauseText(FieldCause cause);
-// A field as the refusing lines show it: trimmed, at most 40 characters.
+// A field as the refusing lines show it: trimmed, at most 40 bytes (never a part of a UTF-8
+// character), every control character (a tab, a NUL) shown as a blank, so that the whole
+// field stands in the line and the line holds no raw control character.
 std::string ShownField(std::string_view field);
 
 } // namespace number_text

@@ -259,6 +259,22 @@ private:
         return false;
     }
 
+    // The first field of a line of the head, read by the one number rule with the decimal mark
+    // of its line: the wavelength, or 0 for a name line (a field that is empty, 0, or that does
+    // not start as a number). A field that starts as a number and is not one as a whole is
+    // noted as the line's fault, never read as its start.
+    double HeadWavelength()
+    {
+        const std::string_view field = m_line.substr(0, m_firstSeparator);
+        const char mark = decimalMarkOf(m_line, m_separators);
+        const number_text::FieldValue read = number_text::ReadField(field, mark);
+        if (read.cause == number_text::FieldCause::None)
+            return read.value;
+        if (number_text::StartsAsNumber(field, mark))
+            NoteBadField(field, read.cause);
+        return 0;
+    }
+
     // The optional name line and the first data line, which sets the decimal mark; the
     // current line is then the first data line.
     bool ReadHead(ColumnFault& fault)
@@ -275,21 +291,17 @@ private:
             Advance();
             m_firstSeparator = m_separators.Find(m_line);
         }
-        // The first field is read with "." before the decimal mark is known; 0 marks a name line.
-        // A wavelength too large for the doubles is no number, as any value.
-        bool overflow = false;
-        m_wavelength = parseDoublePrefix(m_line.substr(0, m_firstSeparator), '.', nullptr, &overflow);
-        if (m_wavelength == 0) {
+        // A first field that reads as 0 (empty, 0, or no number at all) marks a name line.
+        m_wavelength = HeadWavelength();
+        if (m_wavelength == 0 && m_badField.empty()) {
             Advance();
             m_firstSeparator = m_separators.Find(m_line);
-            m_wavelength = parseDoublePrefix(m_line.substr(0, m_firstSeparator), '.', nullptr, &overflow);
-            if (m_wavelength == 0)
+            m_wavelength = HeadWavelength();
+            if (m_wavelength == 0 && m_badField.empty())
                 return Fail(fault, msg::kDataLineUnreadable);
         }
-        if (overflow) {
-            NoteBadField(m_line.substr(0, m_firstSeparator), number_text::FieldCause::OutOfRange);
+        if (!m_badField.empty())
             return RefuseBadValue(fault);
-        }
         m_mark = decimalMarkOf(m_line, m_separators);
         return true;
     }

@@ -6,148 +6,11 @@
 #include <xandril/xandril.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace loadsave {
-
-namespace {
-
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-struct Parsed {
-    double value = 0;
-    std::size_t used = 0;
-    bool overflow = false;
-};
-
-// The number at the start of digits (no sign, no white space): digits, at most one mark,
-// an exponent. markAt is the mark's position or npos.
-double ConvertUnsigned(std::string_view digits, std::size_t markAt, bool& overflow)
-{
-    overflow = false;
-    // from_chars wants "." as the decimal point; short texts are copied to the stack.
-    char local[128];
-    std::string heap;
-    const char* begin = digits.data();
-    if (markAt != std::string_view::npos && digits[markAt] != '.') {
-        char* copy = local;
-        if (digits.size() > sizeof local) {
-            heap.assign(digits);
-            copy = heap.data();
-        } else {
-            std::memcpy(local, digits.data(), digits.size());
-        }
-        copy[markAt] = '.';
-        begin = copy;
-    }
-    const char* const end = begin + digits.size();
-    double value = 0;
-    // The rule of every reader: an underflow reads as 0, an overflow is no finite number.
-    const auto res = ns_xandril::ReadDecimal(begin, end, value);
-    if (res.ec == std::errc::result_out_of_range) {
-        overflow = true;
-        return DBL_MAX;
-    }
-    return value;
-}
-
-// The full rule, character by character; also the fallback of the fast path below.
-Parsed ParsePrefixSlow(std::string_view text, char mark)
-{
-    Parsed out;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n && IsCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const std::size_t start = i;
-    while (i < n && IsDigit(text[i]))
-        ++i;
-    const std::size_t intDigits = i - start;
-    std::size_t markAt = std::string_view::npos;
-    if (i < n && text[i] == mark) {
-        std::size_t j = i + 1;
-        while (j < n && IsDigit(text[j]))
-            ++j;
-        if (intDigits > 0 || j > i + 1) {
-            markAt = i - start;
-            i = j;
-        }
-    }
-    if (i == start)
-        return out; // no digits: no number
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < n && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        const std::size_t expStart = j;
-        while (j < n && IsDigit(text[j]))
-            ++j;
-        if (j > expStart)
-            i = j;
-    }
-    const double magnitude = ConvertUnsigned(text.substr(start, i - start), markAt, out.overflow);
-    out.value = negative ? -magnitude : magnitude;
-    out.used = i;
-    return out;
-}
-
-bool ParseSimpleDecimal(std::string_view text, std::size_t i, char mark, Parsed& out)
-{
-    const char* const begin = text.data();
-    const char* const end = scanPlainDecimal(begin + i, begin + text.size(), mark, out.value);
-    if (!end)
-        return false;
-    out.used = static_cast<std::size_t>(end - begin);
-    return true;
-}
-
-Parsed ParsePrefix(std::string_view text, char mark)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i]))
-        ++i;
-    Parsed out;
-    if (ParseSimpleDecimal(text, i, mark, out))
-        return out;
-    // from_chars straight on the text when it starts like a decimal number (so that no "inf"
-    // or "nan" can be read) and the mark is ".", or is "," and from_chars did not meet a "."
-    // or stop at a ",".
-    const char* const begin = text.data() + i;
-    const char* const end = text.data() + text.size();
-    const char* digit = begin != end && *begin == '-' ? begin + 1 : begin;
-    if (digit != end && *digit == '.')
-        ++digit;
-    if ((mark == '.' || mark == ',') && digit != end && IsDigit(*digit)) {
-        double value = 0;
-        const auto res = std::from_chars(begin, end, value, std::chars_format::general);
-        if (res.ec == std::errc()
-            && (mark == '.'
-                || ((res.ptr == end || *res.ptr != ',') && std::memchr(begin, '.', res.ptr - begin) == nullptr))) {
-            out.value = value;
-            out.used = static_cast<std::size_t>(res.ptr - text.data());
-            return out;
-        }
-    }
-    return ParsePrefixSlow(text, mark);
-}
-
-} // namespace
 
 LineReader::LineReader(calc::LoadStream& load)
     : m_load(load)
@@ -289,16 +152,6 @@ std::size_t SeparatorSet::Find(std::string_view text, std::size_t from) const
             return i;
     }
     return std::string_view::npos;
-}
-
-double parseDoublePrefix(std::string_view text, char mark, std::size_t* used, bool* overflow)
-{
-    const Parsed p = ParsePrefix(text, mark);
-    if (used)
-        *used = p.used;
-    if (overflow)
-        *overflow = p.overflow;
-    return p.value;
 }
 
 std::optional<double> parseWholeDouble(std::string_view text, char mark)

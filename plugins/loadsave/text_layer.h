@@ -1,7 +1,6 @@
 #pragma once
-// The text layer shared by the text loaders: logical lines, number prefixes read with an
-// explicit decimal mark, the decimal-mark rule, separator sets, names as UTF-8 and the group
-// taken from a file name. Nothing here depends on the process locale.
+// The text layer shared by the text loaders: logical lines, plain decimals, the decimal-mark
+// rule, separator sets, names as UTF-8 and the group taken from a file name. Nothing here depends on the process locale.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -139,12 +138,6 @@ inline const char* scanPlainDecimal(const char* p, const char* end, char mark, d
     return p;
 }
 
-// strtod's prefix rule with mark as the decimal separator: leading white space, a sign,
-// digits with at most one mark, an exponent; no "inf", "nan" or hexadecimal forms. A text
-// without a number gives 0 and used 0. A value too small for the doubles reads as 0. The result
-// is always finite: an overflow gives the largest finite value of its sign and sets *overflow
-// (when given), for the readers that refuse it. used (when given) receives the characters taken.
-double parseDoublePrefix(std::string_view text, char mark, std::size_t* used = nullptr, bool* overflow = nullptr);
 // The number when the text is one by the number rule (number_text::ReadField); nothing for an
 // empty text and for one the rule refuses.
 std::optional<double> parseWholeDouble(std::string_view text, char mark);

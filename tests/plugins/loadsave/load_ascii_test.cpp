@@ -74,10 +74,10 @@ TEST(LoadAscii, LayoutsAndOptions)
         {"separator given with blanks", "380;1\r\n", {.separator = " ; "}, S{{"rot:Spec0", {{380, 1}}}}},
         {"several separator characters", "380;1|2\r\n", {.separator = ";|"},
          S{{"rot:Spec0", {{380, 1}}}, {"rot:Spec1", {{380, 2}}}}},
-        {"German decimal mark; the first wavelength is read with a point",
+        {"German decimal mark, the first wavelength included",
          "380,5;1,25;2\r\n390,5;3,5;4\r\n",
          {},
-         S{{"rot:Spec0", {{380, 1.25}, {390.5, 3.5}}}, {"rot:Spec1", {{380, 2}, {390.5, 4}}}}},
+         S{{"rot:Spec0", {{380.5, 1.25}, {390.5, 3.5}}}, {"rot:Spec1", {{380.5, 2}, {390.5, 4}}}}},
         {"a first data line without marks keeps the decimals of later lines",
          "380;1;2\r\n390;2.7;4\r\n",
          {},
@@ -195,6 +195,53 @@ TEST(LoadAscii, LaterRowsReadAlikeWhateverTheirFields)
     }
 }
 
+// The first field of the head lines is read whole, as every other field: one that is empty, 0
+// or no number at all marks a name line; one that starts as a number and is not one as a whole
+// refuses the file with its line, in the first line as after a name line.
+TEST(LoadAscii, TheFirstFieldIsReadWhole)
+{
+    const auto noNumber = [](int line, const std::string& value) {
+        return "[000070] Fehler: Laden fehlgeschlagen! Zeile " + std::to_string(line) + ": Der Wert '" + value +
+               "' ist keine Zahl (Dezimalzeichen und Trennzeichen prüfen).";
+    };
+    const std::vector<SpectrumView> second{{"rot:Spec0", {{390, 3}}}, {"rot:Spec1", {{390, 4}}}};
+    const struct {
+        const char* name;
+        std::string head; // the lines before "390;3;4"
+        Options options;
+        std::vector<SpectrumView> spectra; // empty: refused with the line
+        std::string log;
+    } rows[] = {
+        {"a cut wavelength", "380x;1;2\r\n", {}, {}, noNumber(1, "380x")},
+        {"a point where the line's mark is a comma", "380.5;1,5;2\r\n", {}, {}, noNumber(1, "380.5")},
+        {"an exponent without digits", "1e;1;2\r\n", {}, {}, noNumber(1, "1e")},
+        {"a leading 0 with text behind it", "0abc;1;2\r\n", {}, {}, noNumber(1, "0abc")},
+        {"a cut wavelength after a name line", ";A;B\r\n12abc;1;2\r\n", {}, {}, noNumber(2, "12abc")},
+        {"a cut wavelength after the names of the file", ";A;B\r\n12abc;1;2\r\n", {.useNames = true}, {},
+         noNumber(2, "12abc")},
+        {"a cut wavelength in whitespace mode", "380x 1 2\r\n", {.separator = ""}, {}, noNumber(1, "380x")},
+        {"a word marks a name line", "Wellenlänge;A;B\r\n", {}, second, ""},
+        {"a sign alone marks a name line", "-;A;B\r\n", {}, second, ""},
+        {"a NaN marks a name line", "nan;A;B\r\n", {}, second, ""},
+        {"an infinity marks a name line", "inf;A;B\r\n", {}, second, ""},
+        {"0 with the line's comma marks a name line", "0,0;A;B\r\n", {}, second, ""},
+        {"a comma wavelength is read whole", "389,5;7;8\r\n", {},
+         {{"rot:Spec0", {{389.5, 7}, {390, 3}}}, {"rot:Spec1", {{389.5, 8}, {390, 4}}}}, ""},
+        {"0,5 is a wavelength, not a name line", "0,5;7;8\r\n", {},
+         {{"rot:Spec0", {{0.5, 7}, {390, 3}}}, {"rot:Spec1", {{0.5, 8}, {390, 4}}}}, ""},
+        {"blanks around the wavelength", "  381 ;7;8\r\n", {},
+         {{"rot:Spec0", {{381, 7}, {390, 3}}}, {"rot:Spec1", {{381, 8}, {390, 4}}}}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string rest = row.options.separator.empty() ? "390 3 4\r\n" : "390;3;4\r\n";
+        const Loaded loaded = LoadAscii(row.head + rest, row.options);
+        EXPECT_EQ(loaded.ok, !row.spectra.empty());
+        EXPECT_EQ(loaded.spectra, row.spectra);
+        EXPECT_EQ(loaded.log, row.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.log});
+    }
+}
+
 TEST(LoadAscii, RaggedRowsAddNoPointForMissingFieldsAndSayItOnce)
 {
     const Loaded loaded = LoadAscii("380;1;2;3\r\n390;4\r\n400\r\n410;5;6;7;8\r\n", {});
@@ -209,6 +256,7 @@ TEST(LoadAscii, RaggedRowsAddNoPointForMissingFieldsAndSayItOnce)
 
 TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
 {
+    using namespace std::string_literals;
     const std::string refused = "[000070] Fehler: Laden fehlgeschlagen! Dieses Trennzeichen ist nicht erlaubt!";
     const std::string maybeOpen = "[000070] Fehler: Laden fehlgeschlagen! Die Datei ist möglicherweise noch geöffnet.";
     const std::string notUsed =
@@ -267,7 +315,12 @@ TEST(LoadAscii, FailuresAreLoggedAndLeaveTheTreeAsItWas)
         // and the two characters "\t" are two separator characters.
         {"a tab-separated file in whitespace mode", "380\t1\t2\r\n390\t3\t4\r\n", {.separator = ""}, notUsed},
         {"\\t is no tab", "380\t1\t2\r\n", {.separator = "\\t"}, notUsed},
-        {"a tab inside a field in whitespace mode", "380 1\r\n390\t3 4\r\n", {.separator = ""}, badValue(2, "390\t3")},
+        // The line shows the whole field, a control character in it as a blank: a NUL does not
+        // end the line's text at "0.2", a tab stands in no line.
+        {"a tab inside a field in whitespace mode", "380 1\r\n390\t3 4\r\n", {.separator = ""}, badValue(2, "390 3")},
+        {"a NUL inside a value", "380;1\r\n390;0.2\0""5\r\n"s, {}, badValue(2, "0.2 5")},
+        {"a NUL inside the first wavelength", "38\0""0;1\r\n"s, {}, badValue(1, "38 0")},
+        {"a NUL behind a value", "380;1\r\n390;0.2\0\r\n"s, {}, badValue(2, "0.2 ")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -261,6 +261,7 @@ TEST(LoadOwnClipboardText, Records)
 // a refused file is filed.
 TEST(ClipboardLoaders, AFieldThatIsNotOneNumberRefusesTheFileByName)
 {
+    using namespace std::string_literals;
     const auto line = [](int number, const std::string& value, bool range) {
         return "[000070] Fehler: Laden fehlgeschlagen! Zeile " + std::to_string(number) + ": Der Wert '" + value +
                (range ? "' liegt außerhalb des Zahlenbereichs." : "' ist keine Zahl (Dezimalzeichen und Trennzeichen prüfen).");
@@ -296,6 +297,14 @@ TEST(ClipboardLoaders, AFieldThatIsNotOneNumberRefusesTheFileByName)
         {"own clipboard text, text behind a number", LoadOwnClip, "Kopf\r\nA:1.5x 2\r\n", {}, {line(2, "1.5x", false)}},
         {"own clipboard text, values not separated by blanks", LoadOwnClip, "Kopf\r\nA:1;2\r\n", {.separator = ";"},
          {line(2, "1;2", false)}},
+        // The line shows the whole field, a control character in it as a blank: a NUL does not
+        // end the line's text at "0.2", a tab stands in no line.
+        {"separated, a NUL inside a number", LoadClipAscii, "A;0.2\0""5;1\r\n"s, {}, {line(1, "0.2 5", false)}},
+        {"separated, a tab inside a number", LoadClipAscii, "A;0.2\t5;1\r\n", {}, {line(1, "0.2 5", false)}},
+        {"blank-separated, a NUL inside a number", LoadClipAscii, "P 1 0.2\0""5\r\n"s, {.separator = ""},
+         {line(1, "0.2 5", false)}},
+        {"own clipboard text, a NUL inside a number", LoadOwnClip, "Kopf\r\nA:0.2\0""5\r\n"s, {},
+         {line(2, "0.2 5", false)}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

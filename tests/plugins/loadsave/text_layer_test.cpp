@@ -117,52 +117,6 @@ TEST(LineReader, LongLinesAreNotSplitAndBlankLinesArePassedOver)
     EXPECT_TRUE(line.empty());
 }
 
-TEST(NumberText, DoublePrefixFollowsStrtodWithTheGivenMark)
-{
-    const struct {
-        const char* text;
-        char mark;
-        double value;
-        std::size_t used;
-    } rows[] = {
-        {"380.5", '.', 380.5, 5},
-        {"380,5", '.', 380, 3},
-        {"380,5", ',', 380.5, 5},
-        {"380.5", ',', 380, 3},
-        {"  -1.25e2xyz", '.', -125, 9},
-        {"+.5", '.', 0.5, 3},
-        {"5.", '.', 5, 2},
-        {"1e", '.', 1, 1},
-        {"1e+", '.', 1, 1},
-        {"\t7;8", '.', 7, 2},
-        {".", '.', 0, 0},
-        {"-", '.', 0, 0},
-        {"", '.', 0, 0},
-        {"abc", '.', 0, 0},
-        {"inf", '.', 0, 0},
-        {"-infinity", '.', 0, 0},
-        {"nan", '.', 0, 0},
-        {"0x1A", '.', 0, 1},
-        {"1e999", '.', DBL_MAX, 5},
-        {"-1e999", '.', -DBL_MAX, 6},
-        {"1e-999", '.', 0, 6},
-        // Past the plain-decimal shortcut: correctly rounded all the same.
-        {"9007199254740993", '.', 9007199254740992.0, 16},
-        {"0.30000000000000000001", '.', 0.3, 22},
-        {"12345678901234567890123", ',', 1.2345678901234568e22, 23},
-        {"1,5e3", ',', 1500, 5},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        std::size_t used = 99;
-        const double value = parseDoublePrefix(row.text, row.mark, &used);
-        EXPECT_DOUBLE_EQ(value, row.value);
-        EXPECT_EQ(used, row.used);
-    }
-    // A number longer than the stack buffer that swaps the mark.
-    EXPECT_DOUBLE_EQ(parseDoublePrefix("0," + std::string(200, '0') + "1", ','), 1e-201);
-}
-
 TEST(NumberText, WholeNumbersAndIntPrefixes)
 {
     EXPECT_EQ(parseWholeDouble(" 0.25 ", '.'), 0.25);

@@ -200,7 +200,14 @@ bool ReadB(ModuleInterface* host, SpectrumTree& tree, Settings& set, std::vector
     const std::string text = trim(set.specDesc, calc::kBlanks);
     if (isNumber(text)) {
         calc::LogHint(host, set.randomCalc ? kBRandom : kBNumber);
-        set.constant = number_text::ToDouble(text.c_str());
+        // isNumber takes texts that are no number ("1.2.3", "5-", "-"): such a text is
+        // refused, not read as its start.
+        const char* end = nullptr;
+        set.constant = number_text::ToDouble(text.c_str(), &end);
+        if (end != text.c_str() + text.size()) {
+            calc::LogError(host, "Fehler: Eingabefeld B: '" + number_text::ShownField(text) + "' ist keine Zahl!");
+            return false;
+        }
         return true;
     }
     calc::LogHint(host, kBSpectra);

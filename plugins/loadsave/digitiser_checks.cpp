@@ -7,12 +7,15 @@
 
 namespace {
 
-// A number the form accepts: isNumber's characters and a finite value.
+// A number the form accepts: isNumber's characters, read as one number to the end of the text,
+// and a finite value. "380.5.1" and "5-" hold only isNumber's characters, yet are no number:
+// they are refused, not read as their start.
 bool ReadNumber(const std::string& text, double& value)
 {
     const std::string t = trim(text, " \t\r\n");
-    value = number_text::ToDouble(t.c_str());
-    return isNumber(t) && std::isfinite(value);
+    const char* end = nullptr;
+    value = number_text::ToDouble(t.c_str(), &end);
+    return isNumber(t) && end == t.c_str() + t.size() && std::isfinite(value);
 }
 
 } // namespace

@@ -425,6 +425,17 @@ TEST_F(Arithmetic, ErrorsAndBadInput)
     ASSERT_TRUE(module.calculate());
     EXPECT_TRUE(Logged(kBNumber));
     EXPECT_EQ(Ys(*At("ResSpec:a"))[0], 1);
+    // Texts of a number's characters that are no number are refused, never taken for their
+    // start (1.2, 5, 0): nothing is filed.
+    for (const char* text : {"1.2.3", "5-", "-"}) {
+        SCOPED_TRACE(text);
+        Set(1, "A", text);
+        host.log.clear();
+        const std::size_t before = host.spectra.GetInserters().size();
+        EXPECT_FALSE(module.calculate());
+        EXPECT_EQ(host.LogTexts().back(), std::string("Fehler: Eingabefeld B: '") + text + "' ist keine Zahl!");
+        EXPECT_EQ(host.spectra.GetInserters().size(), before);
+    }
 }
 
 TEST_F(Arithmetic, RecursionRule)

@@ -124,6 +124,13 @@ TEST(DigitiserChecks, EveryMessageInItsOrder)
          "Bitte für Startwellenlänge in nm eine Zahl > 0 eingeben!"},
         {"XStart below float range on a log axis", with([](auto& f) { f.xStart = "0." + std::string(50, '0') + "1"; f.xLog = true; }),
          "Bitte für Startwellenlänge in nm eine Zahl > 0 eingeben!"},
+        // Only isNumber's characters, yet no number: refused, never read as its start.
+        {"XStart with two points", with([](auto& f) { f.xStart = "380.5.1"; }),
+         "Bitte für Startwellenlänge in nm eine gültige Zahl (Dezimalpunkt, max. 1 Vorzeichen) eingeben!"},
+        {"YStart a sign alone", with([](auto& f) { f.yStart = "-"; }),
+         "Bitte für untere Wertebereichsgrenze eine gültige Zahl (Dezimalpunkt, max. 1 Vorzeichen) eingeben!"},
+        {"XEnd with a sign behind it", with([](auto& f) { f.xEnd = "780-"; }),
+         "Bitte für Endwellenlänge eine gültige Zahl (Dezimalpunkt, max. 1 Vorzeichen) eingeben!"},
         {"YStart two signs", with([](auto& f) { f.yStart = "+-1"; }),
          "Bitte für untere Wertebereichsgrenze eine gültige Zahl (Dezimalpunkt, max. 1 Vorzeichen) eingeben!"},
         {"YStart negative on a log axis", with([](auto& f) { f.yStart = "-1"; f.yLog = true; }),

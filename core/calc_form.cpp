@@ -2,6 +2,7 @@
 
 #include "core/module_interface.h"
 #include "core/run_bracket.h"
+#include "platform/vformat.h"
 
 #include <paramora/parameter_types.h>
 
@@ -80,13 +81,25 @@ bool Meets(const ns_param::BaseParameterType& parameter, double value, OwnRange 
     return value >= parameter.getMin() && value <= parameter.getMax();
 }
 
+// An int or byte parameter holds whole numbers only.
+bool IsWhole(const ns_param::BaseParameterType& parameter)
+{
+    return parameter.getType() == ns_param::TYPE_INT || parameter.getType() == ns_param::TYPE_BYTE;
+}
+
 bool InRange(const ns_param::BaseParameterType& parameter, double value, const char* name, ModuleInterface* host,
              OwnRange own = OwnRange::None)
 {
     if (Meets(parameter, value, own))
         return true;
-    LogOutOfRange(host, name, parameter.getMin(), parameter.getMax());
+    LogOutOfRange(host, name, parameter.getMin(), parameter.getMax(), IsWhole(parameter));
     return false;
+}
+
+std::string LimitText(double limit, bool whole)
+{
+    // Whole limits lie within the ints (a count is capped at INT_MAX): "%.0f" writes every digit.
+    return platform::Format(whole ? "%.0f" : "%g", limit);
 }
 
 bool InRange(const ns_param::BaseParameterType& parameter, const std::string& name, ModuleInterface* host,
@@ -137,12 +150,12 @@ bool ValueInRange(const ns_param::Paramora& p, ModuleInterface* host, const char
     return !parameter || !NumberOf(*parameter) || InRange(*parameter, value, name, host);
 }
 
-void LogOutOfRange(ModuleInterface* host, const char* name, double min, double max)
+void LogOutOfRange(ModuleInterface* host, const char* name, double min, double max, bool whole)
 {
     if (host)
         host->AddLogColorMessage(kErrorColour,
-                                 "Fehler: Parameter '%s' liegt außerhalb des zulässigen Bereichs (%g bis %g)!", name,
-                                 min, max);
+                                 "Fehler: Parameter '%s' liegt außerhalb des zulässigen Bereichs (%s bis %s)!", name,
+                                 LimitText(min, whole).c_str(), LimitText(max, whole).c_str());
 }
 
 double RunMemoryBudget()
@@ -170,7 +183,7 @@ bool CountFitsMemory(ModuleInterface* host, const char* name, double count, doub
     const double limit = CountInBudget(bytesEach, fixedBytes);
     if (count <= limit)
         return true;
-    LogOutOfRange(host, name, min, limit);
+    LogOutOfRange(host, name, min, limit, true);
     return false;
 }
 
@@ -217,7 +230,8 @@ bool CalcModule::ValueInRange(const char* name, double value)
 
 void CalcModule::LogOutOfRange(const char* name, double min, double max)
 {
-    calc::LogOutOfRange(GetModuleInterface(), name, min, max);
+    const ns_param::BaseParameterType* parameter = getParameters().getParameter(name);
+    calc::LogOutOfRange(GetModuleInterface(), name, min, max, parameter && IsWhole(*parameter));
 }
 
 SpectrumTree* CalcModule::Spectra() const

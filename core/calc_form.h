@@ -60,8 +60,10 @@ bool ParametersInRangeExcept(const ns_param::Paramora& p, ModuleInterface* host,
 // The rule for a value a run takes in place of the named parameter's own (a count it has
 // lowered, say): within that parameter's registered range and finite, or the range line.
 bool ValueInRange(const ns_param::Paramora& p, ModuleInterface* host, const char* name, double value);
-// "Fehler: Parameter 'name' liegt außerhalb des zulässigen Bereichs (min bis max)!"
-void LogOutOfRange(ModuleInterface* host, const char* name, double min, double max);
+// "Fehler: Parameter 'name' liegt außerhalb des zulässigen Bereichs (min bis max)!"; the limits
+// of a whole number (an int or byte field, a count) are written with all their digits, so that
+// the field takes them as they stand ("35791394", never "3.57914e+07"), other limits as "%g".
+void LogOutOfRange(ModuleInterface* host, const char* name, double min, double max, bool whole = false);
 
 // The memory a run whose size the user sets may fill: half the physical memory, at most
 // kRunMemoryCeiling.
@@ -100,7 +102,8 @@ public:
     bool ParametersInRangeExcept(std::initializer_list<const char*> settled);
     // calc::ValueInRange with the host's log.
     bool ValueInRange(const char* name, double value);
-    // The range line for a value outside min .. max (a range the run works out itself).
+    // The range line for a value outside min .. max (a range the run works out itself), the
+    // limits written as the named parameter's kind takes them.
     void LogOutOfRange(const char* name, double min, double max);
     // calc::CountFitsMemory with the host's log.
     bool CountFitsMemory(const char* name, double count, double min, double bytesEach, double fixedBytes = 0.0);

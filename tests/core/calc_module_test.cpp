@@ -495,7 +495,8 @@ TEST(CalcRunMemory, ACountBeyondTheBudgetNamesTheLargestCountThatFits)
     const double budget = calc::RunMemoryBudget();
     EXPECT_GT(budget, 0.0);
     EXPECT_LE(budget, calc::kRunMemoryCeiling);
-    const double each = 1024.0 * 1024.0; // 1 MiB per item
+    // Small items: the largest count that fits has eight digits, more than "%g" writes.
+    const double each = 60.0;
     const double fits = std::floor(budget / each);
     EXPECT_EQ(calc::CountInBudget(each), fits);
     EXPECT_EQ(calc::CountInBudget(each, budget), 0.0) << "nothing beside what is fixed";
@@ -510,10 +511,9 @@ TEST(CalcRunMemory, ACountBeyondTheBudgetNamesTheLargestCountThatFits)
         host.log.clear();
         EXPECT_FALSE(calc::CountFitsMemory(&host, "Count", count, 1, each));
         ASSERT_EQ(host.log.size(), 1u);
-        char line[200];
-        std::snprintf(line, sizeof line, "Fehler: Parameter 'Count' liegt außerhalb des zulässigen Bereichs (1 bis %g)!",
-                      fits);
-        EXPECT_EQ(host.log[0].text, line);
+        // The count as the integer field takes it, every digit written.
+        EXPECT_EQ(host.log[0].text, "Fehler: Parameter 'Count' liegt außerhalb des zulässigen Bereichs (1 bis " +
+                                        std::to_string(static_cast<long long>(fits)) + ")!");
     }
 }
 

@@ -154,8 +154,8 @@ TEST_F(Normalize, BadParametersStopTheRun)
          outside("SigOffset", "-1.79769e+308 bis 1.79769e+308")},
         {"interpolator number 4", "InterpolatorSel", 4, outside("InterpolatorSel", "0 bis 3")},
         {"extrapolator number -1", "ExtrapolatorSel", -1, outside("ExtrapolatorSel", "0 bis 3")},
-        {"negative draws", "RandomAnz", -1, outside("RandomAnz", "0 bis 1e+06")},
-        {"more draws than registered", "RandomAnz", 2000000, outside("RandomAnz", "0 bis 1e+06")},
+        {"negative draws", "RandomAnz", -1, outside("RandomAnz", "0 bis 1000000")},
+        {"more draws than registered", "RandomAnz", 2000000, outside("RandomAnz", "0 bis 1000000")},
         {"nine decimals", "IntPrec", 9, outside("IntPrec", "0 bis 8")},
     };
     Ramp("G:A");

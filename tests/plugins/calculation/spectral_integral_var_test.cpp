@@ -389,9 +389,9 @@ TEST(SpectralIntegralVar, NumbersAreCheckedOnlyWhereTheRunReadsThem)
     auto outside = [](const char* name, const char* range) {
         return std::string("Fehler: Parameter '") + name + "' liegt außerhalb des zulässigen Bereichs (" + range + ")!";
     };
-    const std::string kEvoCount = outside("EvoCount", "1 bis 2.14748e+09");
+    const std::string kEvoCount = outside("EvoCount", "1 bis 2147483647");
     const std::string kNoMethod = "Fehler: Bitte legen Sie in diesem Modus das Auswahlverfahren explizit fest!";
-    const std::string kEvoSpz = outside("EvoSpzCount", "1 bis 2.14748e+09");
+    const std::string kEvoSpz = outside("EvoSpzCount", "1 bis 2147483647");
     const std::string kEvoPopul = outside("EvoPopul", "2 bis 16");
     const std::string kNormVal = outside("NormVal", "0 bis 100");
     const std::string kNormType = outside("NormType", "0 bis 1");

@@ -397,7 +397,7 @@ TEST_F(TestRun, ChecksStopWithTheirTexts)
         {"grouped without ';'", [](ns_param::Paramora& q) { q.setBoolParameter("GroupedProcessing", true); },
          "Zur gruppenweisen Verarbeitung bitte Spektrengruppen ';' eingeben."},
         {"no repetition", [](ns_param::Paramora& q) { q.setIntParameter("MessCount", 0); },
-         "Fehler: Parameter 'MessCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
+         "Fehler: Parameter 'MessCount' liegt außerhalb des zulässigen Bereichs (1 bis 2147483647)!"},
         {"infinite noise", [](ns_param::Paramora& q) { q.setDoubleParameter("SekNoise", INFINITY); },
          "Fehler: Parameter 'SekNoise' liegt außerhalb des zulässigen Bereichs (0 bis 1000)!"},
         // The grouped selection's own lines come before the range rule.

@@ -188,7 +188,7 @@ TEST_F(FittingTest, FailuresWriteNothing)
         {"no targets: the fit fails", "SpecDesc", "Nothing", 0, nullptr},
         {"unknown function: the fit fails", "OptimizationFunction", nullptr, 5, nullptr},
         {"MaxIterations 0", "MaxIterations", nullptr, 0,
-         "Fehler: Parameter 'MaxIterations' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
+         "Fehler: Parameter 'MaxIterations' liegt außerhalb des zulässigen Bereichs (1 bis 2147483647)!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

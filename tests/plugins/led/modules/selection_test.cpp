@@ -330,11 +330,11 @@ TEST_F(SelectionTest, RefusalsLeaveTheClipboardAlone)
         {"too few records", [this] { p.setIntParameter("LEDCount", 6); },
          "Fehler bei der LED-Selektion: zu wenig Eingabe-LEDs (nur 5 LEDs gegeben)"},
         {"no LEDs per combination", [this] { p.setIntParameter("LEDCount", 0); },
-         "Fehler: Parameter 'LEDCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
+         "Fehler: Parameter 'LEDCount' liegt außerhalb des zulässigen Bereichs (1 bis 2147483647)!"},
         {"no generation", [this] { p.setIntParameter("SelectorIterationCount", 0); },
-         "Fehler: Parameter 'SelectorIterationCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
+         "Fehler: Parameter 'SelectorIterationCount' liegt außerhalb des zulässigen Bereichs (1 bis 2147483647)!"},
         {"negative proposals", [this] { p.setIntParameter("ProposalCount", -3); },
-         "Fehler: Parameter 'ProposalCount' liegt außerhalb des zulässigen Bereichs (1 bis 2.14748e+09)!"},
+         "Fehler: Parameter 'ProposalCount' liegt außerhalb des zulässigen Bereichs (1 bis 2147483647)!"},
         // The targets' and the candidates' own lines come before the counts are checked.
         {"targets on different ranges, no generation",
          [this] {

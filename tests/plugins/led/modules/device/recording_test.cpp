@@ -152,7 +152,7 @@ TEST_F(RecordingTest, ChecksBeforeTheFirstSample)
          },
          "Fehler: Interpolator muss genau 7 Spektren umfassen!"},
         {"a negative interval", [](RecordingTest& t) { t.Set("MeasureInterval", -1); },
-         "Fehler: Parameter 'MeasureInterval' liegt außerhalb des zulässigen Bereichs (0 bis 2.14748e+09)!"},
+         "Fehler: Parameter 'MeasureInterval' liegt außerhalb des zulässigen Bereichs (0 bis 2147483647)!"},
         // The interpolator's own line comes before the numbers are checked.
         {"six interpolator spectra and a negative interval",
          [](RecordingTest& t) {

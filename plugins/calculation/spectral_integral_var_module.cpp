@@ -133,7 +133,11 @@ std::string SpectralIntegralVarModule::ClassKey(const std::string& name, bool se
 
 double SpectralIntegralVarModule::NormFactor(const Spectrum& spectrum, bool* zero)
 {
-    return sivar::NormFactor(spectrum, ReadSettings(), zero);
+    sivar::Unscaled why = sivar::Unscaled::No;
+    const double factor = sivar::NormFactor(spectrum, ReadSettings(), &why);
+    if (zero)
+        *zero = why != sivar::Unscaled::No;
+    return factor;
 }
 
 sivar::Settings SpectralIntegralVarModule::ReadSettings()
@@ -163,10 +167,10 @@ sivar::Settings SpectralIntegralVarModule::ReadSettings()
 
 namespace sivar {
 
-double NormFactor(const Spectrum& spectrum, const Settings& s, bool* zero)
+double NormFactor(const Spectrum& spectrum, const Settings& s, Unscaled* why)
 {
-    if (zero)
-        *zero = false;
+    if (why)
+        *why = Unscaled::No;
     if (!s.normSpecs)
         return 1.0;
     const std::vector<double> y = Ys(spectrum);
@@ -181,14 +185,21 @@ double NormFactor(const Spectrum& spectrum, const Settings& s, bool* zero)
                 divisor += v;
     }
     // An all-zero spectrum (or one without positive values) cannot be scaled, nor one whose
-    // values the factor would take beyond the doubles (a subnormal maximum has an infinite one).
+    // integral leaves the doubles, nor one whose values the factor would take beyond the
+    // doubles (a subnormal maximum has an infinite one).
     const double factor = 1.0 / divisor;
-    const bool scalable = divisor > 0 && std::isfinite(divisor) && std::isfinite(factor) &&
-                          std::all_of(y.begin(), y.end(),
-                                      [factor](double v) { return !std::isfinite(v) || std::isfinite(v * factor); });
-    if (!scalable) {
-        if (zero)
-            *zero = true;
+    Unscaled cause = Unscaled::No;
+    if (!(divisor > 0))
+        cause = Unscaled::NoMaximum;
+    else if (!std::isfinite(divisor))
+        cause = Unscaled::IntegralBeyondDoubles;
+    else if (!std::isfinite(factor) || !std::all_of(y.begin(), y.end(), [factor](double v) {
+                 return !std::isfinite(v) || std::isfinite(v * factor);
+             }))
+        cause = Unscaled::TinyMaximum;
+    if (cause != Unscaled::No) {
+        if (why)
+            *why = cause;
         return 1.0;
     }
     return factor;
@@ -368,16 +379,16 @@ bool Prepare(const Settings& s, Run& run, ModuleInterface* host)
     rows.insert(rows.end(), run.sensors.begin(), run.sensors.end());
     std::vector<double> factors;
     for (const Spectrum* row : rows) {
-        bool zero = false;
-        factors.push_back(NormFactor(*row, s, &zero));
-        if (zero) {
-            bool positive = false;
-            for (int i = 0; i < row->GetPointCount() && !positive; ++i)
-                positive = (*row)[i].y > 0;
-            calc::LogHint(host, "Hinweis: Das Spektrum " + row->GetName()
-                                    + (positive ? " hat ein zu kleines Maximum und wird nicht normiert."
-                                                : " hat kein Maximum über 0 und wird nicht normiert."));
-        }
+        Unscaled why = Unscaled::No;
+        factors.push_back(NormFactor(*row, s, &why));
+        const std::string& name = row->GetName();
+        if (why == Unscaled::NoMaximum)
+            calc::LogHint(host, "Hinweis: Das Spektrum " + name + " hat kein Maximum über 0 und wird nicht normiert.");
+        else if (why == Unscaled::TinyMaximum)
+            calc::LogHint(host, "Hinweis: Das Spektrum " + name + " hat ein zu kleines Maximum und wird nicht normiert.");
+        else if (why == Unscaled::IntegralBeyondDoubles)
+            calc::LogHint(host, "Hinweis: Das Integral des Spektrums " + name
+                                    + " liegt außerhalb des Zahlenbereichs; das Spektrum wird nicht normiert.");
     }
     if (!FillTable(s, run, rows, factors, host))
         return false;

@@ -61,8 +61,12 @@ struct Outcome {
     bool tooSmall = false;
 };
 
-// The normalisation factor of one spectrum (see SpectralIntegralVarModule::NormFactor).
-double NormFactor(const Spectrum& spectrum, const Settings& settings, bool* zero = nullptr);
+// Why a spectrum keeps the factor 1 with NormSpecs set: no value above 0, a maximum so small
+// that its factor lies beyond the doubles (a subnormal one), or an integral beyond the doubles.
+enum class Unscaled { No, NoMaximum, TinyMaximum, IntegralBeyondDoubles };
+// The normalisation factor of one spectrum (see SpectralIntegralVarModule::NormFactor); why
+// (when given) tells why it is 1 where it could not be applied.
+double NormFactor(const Spectrum& spectrum, const Settings& settings, Unscaled* why = nullptr);
 // The table of responses, the single ratings and the rated order of the channels; false,
 // with the line logged, after the user's abort or when the data cannot be evaluated.
 bool Prepare(const Settings& settings, Run& run, ModuleInterface* host);

@@ -224,6 +224,43 @@ TEST(SpectralIntegralVar, ClassKeysAndFactors)
     }
 }
 
+// A spectrum that keeps the factor 1 is named with the cause: no value above 0, a maximum too
+// small for its factor, or (normed by the integral) values whose sum leaves the doubles, which
+// is no small maximum.
+TEST(SpectralIntegralVar, AnUnnormedSpectrumIsNamedWithItsCause)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const struct {
+        const char* name;
+        int normType;
+        std::vector<double> ys;
+        std::string hint; // empty: normed without a hint
+    } rows[] = {
+        {"no value above 0", 0, {0, -1, 0}, "Hinweis: Das Spektrum Sens:x hat kein Maximum über 0 und wird nicht normiert."},
+        {"a subnormal maximum", 0, {1000 * tiny, 500 * tiny, 0},
+         "Hinweis: Das Spektrum Sens:x hat ein zu kleines Maximum und wird nicht normiert."},
+        {"an integral beyond the doubles", 1, {1e307, 9e307, 8e307},
+         "Hinweis: Das Integral des Spektrums Sens:x liegt außerhalb des Zahlenbereichs; das Spektrum wird nicht "
+         "normiert."},
+        {"values near the largest double, normed by their maximum", 0, {1e307, 9e307, 8e307}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SivFixture f;
+        // On the channels' grid, the three values in turn.
+        AddCurve(f.host, "Sens:x", 400, 10, 31,
+                 [&row](double x) { return row.ys[static_cast<std::size_t>(std::lround((x - 400) / 10)) % 3]; });
+        f.p().setBoolParameter("NormSpecs", true);
+        f.p().setIntParameter("NormType", row.normType);
+        f.module.spectralintegralvarselection();
+        std::vector<std::string> hints;
+        for (const auto& line : f.host.log)
+            if (line.text.find("nicht normiert") != std::string::npos)
+                hints.push_back(line.text);
+        EXPECT_EQ(hints, row.hint.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.hint});
+    }
+}
+
 TEST(SpectralIntegralVar, SequentialSearchFilesRatedNames)
 {
     SivFixture f;

@@ -186,6 +186,9 @@ bool ReadHeader(CCharStream& in, SpeksHeader& header)
     header.start = fields[2] / 1000.0;
     header.end = fields[3] / 1000.0;
     header.step = fields[4] / 1000.0;
+    // A step of 0 or below, or an end before the start, describes no grid: the point count
+    // would divide by 0, and no point of the set's grid lies within a descending one (every
+    // value would read as 0).
     if (!(header.step > 0.0) || header.end < header.start)
         return false;
     header.points = GridPointCount(header.start, header.end, header.step);

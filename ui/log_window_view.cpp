@@ -121,7 +121,12 @@ void CLogWindowView::ShowNewest()
     RecalcMetrics();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     horizontalScrollBar()->setValue(0);
-    viewport()->repaint();
+    // A paint per line made a load of 200,000 spectra, one line each, take eight times as
+    // long as the reading in a real window: the lines wait for one paint of the pass, and a
+    // run that lets no events through still shows its newest line every few tens of ms.
+    viewport()->update();
+    if (m_sincePaint.isValid() && m_sincePaint.elapsed() >= kPaintIntervalMs)
+        viewport()->repaint();
 }
 
 void CLogWindowView::resizeEvent(QResizeEvent* event)
@@ -142,6 +147,7 @@ void CLogWindowView::keyPressEvent(QKeyEvent* event)
 
 void CLogWindowView::paintEvent(QPaintEvent*)
 {
+    m_sincePaint.start();
     QPainter painter(viewport());
     painter.setFont(font());
     const QFontMetrics metrics(font());

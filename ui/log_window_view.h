@@ -6,6 +6,7 @@
 #include "app/log_model.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QWidget>
 
@@ -37,6 +38,10 @@ public:
     // Puts the format text of the newest message on the clipboard.
     void Copy();
 
+    // A line waits at most this long for its paint while no events pass; with events passing
+    // the lines of one pass share one paint.
+    static constexpr int kPaintIntervalMs = 50;
+
     const LogModel& Model() const { return m_model; }
     int TopLine() const { return m_topLine; }
     int LinesPerPage() const { return m_linesPerPage; }
@@ -48,7 +53,8 @@ protected:
 
 private:
     void RecalcMetrics();
-    // Follows the newest line: bottom of the list, left edge; then paints at once.
+    // Follows the newest line: bottom of the list, left edge; the paint follows with the next
+    // pass of events, or at once when the last one is kPaintIntervalMs old.
     void ShowNewest();
 
     LogModel m_model;
@@ -56,6 +62,7 @@ private:
     int m_widthUnitsPerPage = 0;
     int m_topLine = 0;
     int m_horizontalOffset = 0;
+    QElapsedTimer m_sincePaint; // since the last paint; invalid before the first
 };
 
 class CNameWindowView : public QWidget {

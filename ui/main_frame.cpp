@@ -718,7 +718,9 @@ void CMainFrame::SetStatusPaneText(const QString& text, int pane)
             return;
     }
     label->setText(text);
-    label->repaint();
+    // Painted with the next pass of events (a run lets them through every few tens of ms), not
+    // at once for each of a run's status lines: in a real window each such paint is flushed.
+    label->update();
 }
 
 bool CMainFrame::event(QEvent* event)
@@ -785,10 +787,16 @@ void CMainFrame::SetBusy(bool busy)
 void CMainFrame::OfferAbortInModalDialog(bool busy)
 {
     QAction* abort = m_actions[cmd::Abort];
+    QWidget* toolButton = m_toolBar ? m_toolBar->widgetForAction(abort) : nullptr;
     if (m_modalRunDialog)
         m_modalRunDialog->removeAction(abort);
     delete m_modalAbortButton.data();
     m_modalRunDialog = nullptr;
+    for (const QPointer<QWidget>& control : std::exchange(m_modalDisabled, {}))
+        if (control)
+            control->setEnabled(true);
+    if (toolButton)
+        toolButton->setEnabled(abort->isEnabled());
     if (!busy)
         return;
     // A modal dialog keeps clicks and keys from the frame: the run it started (a load of its
@@ -798,6 +806,15 @@ void CMainFrame::OfferAbortInModalDialog(bool busy)
     if (!dialog || dialog == this || dialog->isAncestorOf(this))
         return;
     m_modalRunDialog = dialog;
+    // The frame's button looked ready but got no click past the dialog; the dialog's other
+    // controls wait for the run.
+    if (toolButton)
+        toolButton->setEnabled(false);
+    for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!control->isWindow() && control->isEnabled()) {
+            control->setEnabled(false);
+            m_modalDisabled.emplace_back(control);
+        }
     dialog->addAction(abort);
     auto* button = new QToolButton(dialog);
     button->setObjectName(QStringLiteral("Abbrechen"));

@@ -293,10 +293,12 @@ private:
 
     // A run started inside a modal dialog (which blocks the frame's input): "Abbrechen" and its
     // shortcut are offered in that dialog while the run lasts, and the dialog's other input
-    // waits like the editor pane's.
+    // waits like the editor pane's. What cannot answer meanwhile is shown disabled: the
+    // frame's own "Abbrechen" button and the dialog's other controls.
     void OfferAbortInModalDialog(bool busy);
     QPointer<QWidget> m_modalRunDialog;
     QPointer<QWidget> m_modalAbortButton;
+    std::vector<QPointer<QWidget>> m_modalDisabled; // the dialog's controls disabled for the run
 
     bool m_layoutBuilt = false;
     bool m_laidOutOnce = false;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -192,6 +194,44 @@ TEST_F(LogViewTest, PaintsLinesInTheirColours)
         for (int y = 0; y < 10 && !red; ++y)
             red = image.pixelColor(x, y) == QColor(255, 0, 0);
     EXPECT_TRUE(red);
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(LogViewTest, LinesOfARunShareAPaint)
+{
+    // A load logs a line per spectrum: a paint per line made it several times slower in a
+    // real window. The lines of one pass of events share one paint; a run that lets no
+    // events through still shows its newest line after a pause.
+    QCoreApplication::processEvents();
+    PaintCounter counter(view.viewport());
+    const int lines = 2000;
+    for (int i = 0; i < lines; ++i)
+        view.AddMessage("Lade...Spektrum %d", i);
+    EXPECT_LT(counter.paints, lines / 20);
+    const int duringRun = counter.paints;
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, duringRun + 1);
+    EXPECT_EQ(view.TopLine(), MaxLogTopLine(static_cast<int>(view.Model().LineCount()), view.LinesPerPage()));
+
+    // Without events: a line after a pause of the interval is painted at once.
+    const int before = counter.paints;
+    std::this_thread::sleep_for(std::chrono::milliseconds(CLogWindowView::kPaintIntervalMs + 10));
+    view.AddColorMessage(kHintColour, "%s", "Hinweis: fertig");
+    EXPECT_EQ(counter.paints, before + 1);
 }
 
 } // namespace

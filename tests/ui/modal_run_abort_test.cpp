@@ -10,9 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -117,6 +119,53 @@ TEST_F(ModalRunTest, AbbrechenReachesALoadStartedInsideAModalDialog)
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Hinweis: Laden der Datei '" + path + "' durch den Benutzer abgebrochen - nichts geladen.");
     }
+}
+
+TEST_F(ModalRunTest, WhatCannotAnswerDuringTheRunIsShownDisabled)
+{
+    // The frame's toolbar "Abbrechen" gets no click past a modal dialog: it is shown disabled
+    // while the run inside the dialog lasts, and so are the dialog's controls that wait.
+    auto* toolBar = frame.findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* frameAbort = toolBar->widgetForAction(frame.Action(cmd::Abort));
+    ASSERT_NE(frameAbort, nullptr);
+    const auto runInFrame = [&] {
+        EXPECT_FALSE(frameAbort->isEnabled());
+        const RunBracket run(&doc);
+        EXPECT_TRUE(frameAbort->isEnabled());
+    };
+    runInFrame();
+
+    QDialog dialog(&frame);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto* field = new QLineEdit(&dialog);
+    auto* off = new QPushButton(QStringLiteral("aus"), &dialog);
+    off->setEnabled(false);
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* control : {static_cast<QWidget*>(ok), static_cast<QWidget*>(field), static_cast<QWidget*>(off)})
+        layout->addWidget(control);
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        {
+            const RunBracket run(&doc);
+            ran = true;
+            EXPECT_FALSE(frameAbort->isEnabled());
+            EXPECT_TRUE(frame.Action(cmd::Abort)->isEnabled());
+            QToolButton* offered = OfferedAbort(dialog);
+            ASSERT_NE(offered, nullptr);
+            EXPECT_TRUE(offered->isEnabled());
+            EXPECT_FALSE(ok->isEnabled());
+            EXPECT_FALSE(field->isEnabled());
+        }
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_TRUE(field->isEnabled());
+        EXPECT_FALSE(off->isEnabled());
+        EXPECT_FALSE(frameAbort->isEnabled());
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(ran);
+    runInFrame();
 }
 
 } // namespace

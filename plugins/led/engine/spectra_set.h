@@ -22,6 +22,7 @@
 #include "engine/ls_matrix.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class ModuleInterface;
@@ -42,6 +43,16 @@ public:
 
     // Drops every spectrum; the grid stays.
     void Clear();
+    // Exchanges the spectra, names and grids of the two sets: a set handed on without a copy.
+    void Swap(SpectraSet& other) noexcept
+    {
+        std::swap(XStart, other.XStart);
+        std::swap(XEnd, other.XEnd);
+        std::swap(XStep, other.XStep);
+        std::swap(PointCount, other.PointCount);
+        m_names.swap(other.m_names);
+        m_spectra.swap(other.m_spectra);
+    }
     // Appends a copy of vector under name. An empty set first takes the global grid again.
     // A vector that is not PointCount x 1 is not added.
     void AddSpectrum(const std::string& name, const LSMatrix vector);

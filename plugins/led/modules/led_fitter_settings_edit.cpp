@@ -6,6 +6,8 @@
 
 #include "engine/led_fitter.h"
 
+#include <utility>
+
 namespace led {
 
 void EditFitterSettings(QWidget* parent, LEDFitterParamsModule& module)
@@ -14,9 +16,11 @@ void EditFitterSettings(QWidget* parent, LEDFitterParamsModule& module)
     module.GetFitterSettings(settings);
     CLedFitterParamsEditDlg dialog(parent);
     dialog.SetHost(module.GetModuleInterface());
-    dialog.SetSettings(settings);
+    // The sets go into the dialog and come back without a copy: a set loaded there may hold a
+    // million spectra, and a copy of them took seconds with no event and as much memory again.
+    dialog.SetSettings(std::move(settings));
     dialog.DoModal();
-    dialog.GetSettings(settings);
+    dialog.TakeSettings(settings);
     module.SetFitterSettings(settings);
 }
 

@@ -198,7 +198,7 @@ void CLedFitterParamsEditDlg::ShowSets()
     m_observerList->SetSpectra(observerSet);
 }
 
-void CLedFitterParamsEditDlg::SetSettings(const LEDFitterSettings& settings)
+void CLedFitterParamsEditDlg::SetMembers(const LEDFitterSettings& settings)
 {
     const OptimizerOptions& o = settings.Options;
     ConvergenceSteps = o.ConvergenceSteps;
@@ -218,6 +218,11 @@ void CLedFitterParamsEditDlg::SetSettings(const LEDFitterSettings& settings)
     // The windows let go of the spectra before the sets are refilled.
     m_targetList->RemoveAll();
     m_observerList->RemoveAll();
+}
+
+void CLedFitterParamsEditDlg::SetSettings(const LEDFitterSettings& settings)
+{
+    SetMembers(settings);
     CopySet(targetSet, settings.TargetSpecs);
     CopySet(observerSet, settings.ObserverSpecs);
     if (m_running) {
@@ -226,7 +231,20 @@ void CLedFitterParamsEditDlg::SetSettings(const LEDFitterSettings& settings)
     }
 }
 
-bool CLedFitterParamsEditDlg::GetSettings(LEDFitterSettings& settings)
+void CLedFitterParamsEditDlg::SetSettings(LEDFitterSettings&& settings)
+{
+    SetMembers(settings);
+    targetSet.Swap(settings.TargetSpecs);
+    observerSet.Swap(settings.ObserverSpecs);
+    settings.TargetSpecs.Clear();
+    settings.ObserverSpecs.Clear();
+    if (m_running) {
+        ShowSets();
+        UpdateData(false);
+    }
+}
+
+bool CLedFitterParamsEditDlg::GetMembers(LEDFitterSettings& settings)
 {
     if (m_running && !UpdateData(true))
         return false;
@@ -245,8 +263,29 @@ bool CLedFitterParamsEditDlg::GetSettings(LEDFitterSettings& settings)
     settings.OptimizationFunction = OptimizationFunction;
     settings.FunctionParam = FunctionParam;
     settings.AddTargetDrivenOptimization = AddTargetDrivenOptimization;
+    return true;
+}
+
+bool CLedFitterParamsEditDlg::GetSettings(LEDFitterSettings& settings)
+{
+    if (!GetMembers(settings))
+        return false;
     CopySet(settings.TargetSpecs, targetSet);
     CopySet(settings.ObserverSpecs, observerSet);
+    return true;
+}
+
+bool CLedFitterParamsEditDlg::TakeSettings(LEDFitterSettings& settings)
+{
+    if (!GetMembers(settings))
+        return false;
+    // The windows refer to the spectra that leave.
+    m_targetList->RemoveAll();
+    m_observerList->RemoveAll();
+    settings.TargetSpecs.Swap(targetSet);
+    settings.ObserverSpecs.Swap(observerSet);
+    targetSet.Clear();
+    observerSet.Clear();
     return true;
 }
 

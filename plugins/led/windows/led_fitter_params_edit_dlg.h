@@ -4,7 +4,9 @@
 // sets, each shown as thumbnails and loadable from a "Speks:" file.
 //
 // Callers: SetSettings, DoModal, GetSettings. OK checks every field against its range and
-// keeps the dialog open on a failure; any other close exchanges nothing.
+// keeps the dialog open on a failure; any other close exchanges nothing. A caller that is done
+// with the dialog hands the sets in and takes them back without a copy (a loaded set may hold
+// a million spectra).
 
 #include "engine/spectra_set.h"
 #include "platform/data_exchange.h"
@@ -34,9 +36,13 @@ public:
 
     // Takes the settings into the members and the two sets; shows them while the dialog runs.
     void SetSettings(const LEDFitterSettings& settings);
+    // The same, but the sets of settings go over into the dialog (settings keeps none).
+    void SetSettings(LEDFitterSettings&& settings);
     // While the dialog runs the fields are checked first (nothing is copied on a failure);
     // then the members and the two sets go into settings. False when a check failed.
     bool GetSettings(LEDFitterSettings& settings);
+    // As GetSettings, but the dialog's sets go over into settings, and the lists show none.
+    bool TakeSettings(LEDFitterSettings& settings);
 
     // The lists show the two sets, the fields the members.
     void OnInitDialog();
@@ -80,6 +86,9 @@ private:
     void ExchangeFields(CDataExchange* pDX);
     void Browse(SpectraSet& set, CSpecWindowList* list);
     void ShowSets();
+    void SetMembers(const LEDFitterSettings& settings);
+    // The members into settings; false (nothing copied) when a field is refused.
+    bool GetMembers(LEDFitterSettings& settings);
 
     QComboBox* m_function;
     QLineEdit* m_maxIterations;

@@ -98,7 +98,9 @@ void CReconstructionSpecWindowList::ShowReconstruction(int i, const LEDArray& le
     if (made == MadeWindows().end())
         return;
     ShowDriveText(i, *made->second);
-    made->second->repaint();
+    // Painted with the next pass of events, which the search lets through: one paint at once
+    // per window and reported combination stalled the search in a real window.
+    made->second->update();
 }
 
 void CReconstructionSpecWindowList::Clear()

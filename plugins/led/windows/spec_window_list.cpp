@@ -4,8 +4,10 @@
 
 #include "engine/spectra_set.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -19,6 +21,15 @@ CSpecWindowList::CSpecWindowList(QWidget* parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // Clicks on a bar only: the list takes no focus, and its bars neither focus nor wheel.
+    setFocusPolicy(Qt::NoFocus);
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        QScrollBar* bar = Bar(orientation);
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->installEventFilter(this);
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, orientation](int action) { OnBarAction(orientation, action); });
+    }
 }
 
 CSpecWindowList::~CSpecWindowList()
@@ -94,24 +105,80 @@ void CSpecWindowList::OnHScroll(ScrollCode code, int position)
     Scroll(Qt::Horizontal, code, position);
 }
 
+int CSpecWindowList::Page(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Vertical ? viewport()->height() : viewport()->width();
+}
+
+QScrollBar* CSpecWindowList::Bar(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+}
+
+void CSpecWindowList::SetBar(Qt::Orientation orientation, int value)
+{
+    QScrollBar* bar = Bar(orientation);
+    const int page = std::max(1, Page(orientation));
+    bar->setRange(0, ListLastPosition(WindowCount(), Page(orientation)));
+    bar->setPageStep(page);
+    bar->setSingleStep(page);
+    bar->setValue(value);
+    // Shown disabled while there is nothing to scroll.
+    bar->setEnabled(bar->maximum() > 0);
+}
+
 void CSpecWindowList::Scroll(Qt::Orientation orientation, ScrollCode code, int thumb)
 {
-    const bool vertical = orientation == Qt::Vertical;
-    const int page = vertical ? viewport()->height() : viewport()->width();
-    const int n = WindowCount();
-    const int position = ListScroll(code, m_scrollPosition, page, n, thumb);
+    const int position = ListScroll(code, m_scrollPosition, Page(orientation), WindowCount(), thumb);
     if (position < 0)
         return;
-    QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+    const Qt::Orientation other = orientation == Qt::Vertical ? Qt::Horizontal : Qt::Vertical;
+    // Both bars get their range (the one the creator shows comes alive with the first
+    // rebuild); the other direction stands at 0.
     m_scrolling = true;
-    bar->setPageStep(std::max(1, page));
-    bar->setRange(0, ListLastPosition(n, page));
-    bar->setValue(position);
+    SetBar(orientation, position);
+    SetBar(other, 0);
     m_scrolling = false;
     m_scrollPosition = position;
     m_scrollDirection = orientation;
     PlaceWindows();
     viewport()->update();
+}
+
+void CSpecWindowList::OnBarAction(Qt::Orientation orientation, int action)
+{
+    ScrollCode code;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = kLineUp; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = kLineDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = kPageUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = kPageDown; break;
+    case QAbstractSlider::SliderToMinimum: code = kTop; break;
+    case QAbstractSlider::SliderToMaximum: code = kBottom; break;
+    default: return; // a drag: its value arrives as the thumb's position
+    }
+    QScrollBar* bar = Bar(orientation);
+    const int position = ListScroll(code, bar->value(), Page(orientation), WindowCount(), 0);
+    // The bar takes this position instead of its own step; its value change scrolls.
+    if (position >= 0)
+        bar->setSliderPosition(position);
+}
+
+void CSpecWindowList::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void CSpecWindowList::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+bool CSpecWindowList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == verticalScrollBar() || watched == horizontalScrollBar()))
+        return true;
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void CSpecWindowList::scrollContentsBy(int dx, int)
@@ -145,7 +212,10 @@ void CSpecWindowList::PlaceWindows()
 void CSpecWindowList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    PlaceWindows();
+    // Windows laid out over an earlier client area (the list was filled before it was shown)
+    // would keep that size in a corner of the list.
+    m_client = QRect(0, 0, viewport()->width(), viewport()->height());
+    Scroll(m_scrollDirection, kThumbPosition, m_scrollPosition);
 }
 
 void CSpecWindowList::paintEvent(QPaintEvent*)

@@ -4,7 +4,13 @@
 // so the owner keeps the set alive while they are shown and empties the list (RemoveAll)
 // before the set changes.
 //
-// Both scroll bars share one position; the windows move with it along the bar's direction.
+// Both scroll handlers share one position; the windows move with it along the handler's
+// direction. The list shows the bar its creator switches on (the fitter-settings dialog: the
+// horizontal one, as the columns run left to right); an arrow moves it by a whole client
+// width, the trough by 0.8 of it. Neither the wheel nor the keys scroll the list.
+//
+// The grid is laid out over the client area the list has: a list filled before its window
+// had its size, or resized since, places its windows anew.
 //
 // The list has WindowCount windows, but a window is made only when it comes into view (or is
 // asked for by WindowAt): a set of a million spectra costs the windows the view shows. The
@@ -20,6 +26,7 @@
 #include <vector>
 
 class CSpecWindow;
+class QScrollBar;
 class SpectraSet;
 
 class CSpecWindowList : public QAbstractScrollArea {
@@ -55,6 +62,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Window i was just made (empty, at its place): a subclass gives it what it shows there.
     virtual void WindowMade(int i, CSpecWindow& window);
@@ -66,6 +76,13 @@ private:
     static constexpr int kKeptWindows = 8;
 
     void Scroll(Qt::Orientation orientation, spec_layout::ScrollCode code, int position);
+    // The client extent along a direction: the page of its bar.
+    int Page(Qt::Orientation orientation) const;
+    QScrollBar* Bar(Qt::Orientation orientation) const;
+    // The bar's range, page and steps for the windows, at value.
+    void SetBar(Qt::Orientation orientation, int value);
+    // An arrow or trough click of a bar: the step of the scroll handler instead of the bar's own.
+    void OnBarAction(Qt::Orientation orientation, int action);
     // Places the made windows at the scroll position, makes those the view shows and
     // destroys the later ones it no longer shows.
     void PlaceWindows();

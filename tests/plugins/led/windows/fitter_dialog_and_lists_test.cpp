@@ -4,6 +4,7 @@
 #include "windows/managing_spec_window_list.h"
 #include "windows/reconstruction_spec_window_list.h"
 #include "windows/spec_window.h"
+#include "windows/spec_window_layout.h"
 
 #include "engine/grid.h"
 #include "engine/led_array.h"
@@ -15,10 +16,12 @@
 #include "core/log_colours.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,6 +118,79 @@ TEST_F(FitterDialog, RoundTripThroughTheFields)
     LEDFitterSettings back;
     ASSERT_TRUE(dlg.GetSettings(back));
     ExpectSameSettings(back, settings);
+}
+
+TEST_F(FitterDialog, TheSetsGoInAndComeBackWithoutACopy)
+{
+    // A set loaded in the dialog may hold a million spectra: the caller that is done with the
+    // dialog gets the very spectra back, the dialog and its lists keep none.
+    const LSMatrix target = settings.TargetSpecs.GetSpectrum(1);
+    const LSMatrix observer = settings.ObserverSpecs.GetSpectrum(0);
+    dlg.SetSettings(std::move(settings));
+    EXPECT_EQ(settings.TargetSpecs.GetCount(), 0);
+    EXPECT_EQ(settings.ObserverSpecs.GetCount(), 0);
+    prompter.onModal = [](QDialog& d) {
+        auto& f = dynamic_cast<CLedFitterParamsEditDlg&>(d);
+        EXPECT_EQ(f.GetTargetList()->WindowAt(1)->GetTitle(), "T2");
+        d.accept();
+        return d.result();
+    };
+    ASSERT_EQ(dlg.DoModal(), QDialog::Accepted);
+    LEDFitterSettings back;
+    ASSERT_TRUE(dlg.TakeSettings(back));
+    LEDFitterSettings expected;
+    FillSettings(expected);
+    ExpectSameSettings(back, expected);
+    EXPECT_EQ(back.TargetSpecs.GetSpectrum(1), target);
+    EXPECT_EQ(back.ObserverSpecs.GetSpectrum(0), observer);
+    EXPECT_EQ(dlg.targetSet.GetCount(), 0);
+    EXPECT_EQ(dlg.observerSet.GetCount(), 0);
+    EXPECT_EQ(dlg.GetTargetList()->WindowCount(), 0);
+    EXPECT_EQ(dlg.GetObserverList()->WindowCount(), 0);
+
+    // GetSettings copies: the dialog keeps showing its own spectra.
+    dlg.SetSettings(back);
+    LEDFitterSettings copy;
+    ASSERT_TRUE(dlg.GetSettings(copy));
+    EXPECT_NE(copy.TargetSpecs.GetSpectrum(1), dlg.targetSet.GetSpectrum(1));
+    EXPECT_EQ(dlg.targetSet.GetCount(), 2);
+}
+
+TEST_F(FitterDialog, ListsLayTheirWindowsOverTheShownListAndScrollSideways)
+{
+    // The dialog fills its lists before it is shown; shown, each list's windows cover it and
+    // its horizontal bar moves by whole client widths.
+    for (int i = 0; i < 9; ++i)
+        settings.ObserverSpecs.AddSpectrum("O" + std::to_string(i), settings.ObserverSpecs.GetSpectrum(0));
+    dlg.SetSettings(settings);
+    prompter.onModal = [](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        auto& f = dynamic_cast<CLedFitterParamsEditDlg&>(d);
+        for (CSpecWindowList* list : {f.GetTargetList(), f.GetObserverList()}) {
+            const QRect client(QPoint(), list->viewport()->size());
+            EXPECT_GE(client.width(), 400);
+            EXPECT_GE(client.height(), 100);
+            const int n = list->WindowCount();
+            const std::vector<QRect> grid = spec_layout::WindowGrid(n, client, 0);
+            for (int i = 0; i < std::min(n, 8); ++i)
+                EXPECT_EQ(list->WindowAt(i)->geometry(), grid[static_cast<std::size_t>(i)]) << i;
+            QScrollBar* bar = list->horizontalScrollBar();
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+            EXPECT_EQ(bar->maximum(), spec_layout::ListLastPosition(n, client.width()));
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            EXPECT_EQ(list->GetScrollPosition(), client.width());
+            EXPECT_EQ(list->WindowAt(0)->geometry(), grid[0].translated(-client.width(), 0));
+        }
+        // The tenth observer window, past the view at first, comes into it.
+        CSpecWindow* tenth = f.GetObserverList()->WindowAt(9);
+        EXPECT_TRUE(tenth->isVisible());
+        EXPECT_TRUE(QRect(QPoint(), f.GetObserverList()->viewport()->size()).intersects(tenth->geometry()));
+        d.accept();
+        return d.result();
+    };
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
 }
 
 TEST_F(FitterDialog, RangesRefuseOnOkAndKeepTheDialogOpen)

@@ -10,8 +10,12 @@
 #include "engine/wavelength_color.h"
 #include "platform/colorref_qt.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +254,90 @@ TEST_F(SpecList, ScrollingMovesTheWindows)
     // A rebuild starts at 0 again.
     list.SetSpectra(set);
     EXPECT_EQ(list.GetScrollPosition(), 0);
+}
+
+TEST_F(SpecList, AListFilledBeforeItHasItsSizeLaysItsWindowsOverTheSizeItGets)
+{
+    // Filled while small (a dialog fills its lists before it is shown), then given its size.
+    list.resize(60, 30);
+    list.SetSpectra(set);
+    list.resize(408, 206);
+    const QRect client(0, 0, list.viewport()->width(), list.viewport()->height());
+    ASSERT_GT(client.width(), 300);
+    const std::vector<QRect> grid = spec_layout::WindowGrid(3, client, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.WindowAt(i)->geometry(), grid[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), spec_layout::ListLastPosition(3, client.width()));
+}
+
+// Sends a wheel turn and the scrolling keys to the list and its bars.
+void WheelAndKeys(CSpecWindowList& list)
+{
+    const QPointF at(10, 10);
+    for (QWidget* target : {static_cast<QWidget*>(list.viewport()), static_cast<QWidget*>(list.horizontalScrollBar()),
+                            static_cast<QWidget*>(list.verticalScrollBar())})
+        for (const QPoint delta : {QPoint(0, -120), QPoint(-120, 0)}) {
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        }
+    for (const int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_End}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&list, &press);
+    }
+}
+
+TEST_F(SpecList, TheHorizontalBarScrollsByClientWidthsAndNothingElseScrolls)
+{
+    // The bar a dialog shows: horizontal. Its arrows and trough take the list's steps, its
+    // thumb reaches the last window of a big list; wheel and keys move nothing.
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (const int n : {3, 200'000}) {
+        SCOPED_TRACE(n);
+        list.CreateWindows(n);
+        QScrollBar* bar = list.horizontalScrollBar();
+        const int w = list.viewport()->width();
+        const QRect first = list.WindowAt(0)->geometry();
+        EXPECT_TRUE(bar->isEnabled());
+        EXPECT_EQ(bar->maximum(), spec_layout::ListLastPosition(n, w));
+
+        const struct {
+            QAbstractSlider::SliderAction action;
+            int position;
+        } steps[] = {
+            {QAbstractSlider::SliderSingleStepAdd, w},
+            {QAbstractSlider::SliderSingleStepAdd, 2 * w},
+            {QAbstractSlider::SliderPageStepSub, 2 * w - static_cast<int>(0.8 * w)},
+            {QAbstractSlider::SliderPageStepAdd, 2 * w},
+            {QAbstractSlider::SliderSingleStepSub, w},
+            {QAbstractSlider::SliderToMinimum, 0},
+        };
+        for (const auto& step : steps) {
+            bar->triggerAction(step.action);
+            EXPECT_EQ(list.GetScrollPosition(), step.position) << step.action;
+            EXPECT_EQ(bar->value(), step.position);
+            EXPECT_EQ(list.WindowAt(0)->geometry(), first.translated(-step.position, 0));
+        }
+
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int before = list.GetScrollPosition();
+        WheelAndKeys(list);
+        EXPECT_EQ(list.GetScrollPosition(), before);
+        EXPECT_EQ(bar->value(), before);
+        EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(list.WindowAt(0)->geometry(), first.translated(-before, 0));
+
+        // The thumb dragged to where the last window's right edge meets the view's.
+        const QRect client(0, 0, w, list.viewport()->height());
+        const QRect last = spec_layout::WindowCell(n - 1, n, client, 0);
+        const int target = std::max(0, last.right() + 3 - w);
+        ASSERT_LE(target, bar->maximum());
+        bar->setSliderPosition(target);
+        EXPECT_EQ(list.GetScrollPosition(), target);
+        CSpecWindow* window = list.WindowAt(n - 1);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(client.contains(window->geometry())) << window->geometry().x();
+    }
 }
 
 } // namespace

@@ -911,30 +911,51 @@ void CMultiTree::UpdateBandSelection(const QRect& band)
 {
     const bool ctrl = m_trackKeys & Qt::ControlModifier;
     const bool shift = m_trackKeys & Qt::ShiftModifier;
-    const int width = viewport()->width();
-    std::vector<QModelIndex> items;
-    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
-        items.push_back(item);
-        return true;
-    });
-    for (const QModelIndex& item : items) {
-        QRect rect;
-        if (m_bandingHit) {
-            rect = GetItemLabelRect(item);
-        } else {
-            const QRect row = visualRect(item);
-            rect = QRect(0, row.top(), std::max(width, row.right() + 1), row.height());
-        }
-        const bool inList = m_bandInitial.contains(KeyOf(item));
-        if (rect.intersects(band)) {
-            if (!IsSelected(item) && !inList)
-                SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    const int width = std::max(viewport()->width(), horizontalScrollBar()->maximum() + viewport()->width());
+    const int step = RowStep();
+    // The rows within the band's height, from the row at its top (above or below the viewport
+    // too, counted in rows of equal height); the other items matter only when selected or in
+    // the initial list.
+    const int top = std::clamp(band.top(), 0, std::max(0, viewport()->height() - 1));
+    QModelIndex item = indexAt(QPoint(1, top));
+    int y = 0;
+    if (item.isValid()) {
+        y = visualRect(item).top();
+    } else if (band.top() < 0 && (item = GetFirstVisibleItem()).isValid()) {
+        y = visualRect(item).top();
+    }
+    for (QModelIndex prev; item.isValid() && y > band.top() && (prev = GetPrevVisibleItem(item)).isValid(); y -= step)
+        item = prev;
+    for (QModelIndex next; item.isValid() && y + step <= band.top() && (next = GetNextVisibleItem(item)).isValid(); y += step)
+        item = next;
+    std::vector<std::pair<QModelIndex, bool>> rows; // item, within the band
+    for (; item.isValid() && y <= band.bottom(); item = GetNextVisibleItem(item), y += step) {
+        const QRect rect = m_bandingHit ? GetItemLabelRect(item) : QRect(0, y, width, step);
+        rows.emplace_back(item, rect.intersects(band));
+    }
+    QSet<const void*> walked;
+    walked.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& [row, hit] : rows)
+        walked.insert(KeyOf(row));
+    QSet<const void*> others = m_selected;
+    others.unite(m_bandInitial);
+    std::vector<std::pair<QModelIndex, bool>> items;
+    for (const QModelIndex& other : ItemsOfKeys(others, true)) {
+        if (!walked.contains(KeyOf(other)))
+            items.emplace_back(other, false);
+    }
+    items.insert(items.end(), rows.begin(), rows.end());
+    for (const auto& [current, hit] : items) {
+        const bool inList = m_bandInitial.contains(KeyOf(current));
+        if (hit) {
+            if (!IsSelected(current) && !inList)
+                SetItemState(current, TVIS_SELECTED, TVIS_SELECTED);
             else if (ctrl && inList)
-                SetItemState(item, 0, TVIS_SELECTED);
+                SetItemState(current, 0, TVIS_SELECTED);
             else if (shift && inList)
-                m_bandInitial.remove(KeyOf(item));
-        } else if (IsSelected(item) || inList) {
-            SetItemState(item, inList ? TVIS_SELECTED : 0, TVIS_SELECTED);
+                m_bandInitial.remove(KeyOf(current));
+        } else if (IsSelected(current) || inList) {
+            SetItemState(current, inList ? TVIS_SELECTED : 0, TVIS_SELECTED);
         }
     }
 }

@@ -616,7 +616,25 @@ TEST(MultiTreeAtScale, SelectionCostsTheItemsItTouches)
         {"one item more", [&] { tree.SetItemState(item(10), CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED); },
          "S0010,S1999,S2000"},
         {"all but one deselected", [&] { tree.SelectAllIgnore(false, item(1999)); }, "S1999"},
-        {"the group collapsed", [&] { tree.setExpanded(g, false); }, ""},
+        {"a band over three rows",
+         [&] {
+             const QPoint from(tree.viewport()->width() - 5, tree.visualRect(item(0)).center().y());
+             const QPoint to(from.x(), tree.visualRect(item(2)).center().y());
+             const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+                 QMouseEvent event(type, at, tree.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                 QApplication::sendEvent(tree.viewport(), &event);
+             };
+             mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+             mouse(QEvent::MouseMove, to, Qt::LeftButton);
+             mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+         },
+         "S0000,S0001,S0002"},
+        {"one more selected, the group collapsed",
+         [&] {
+             tree.SetItemState(item(3000), CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED);
+             tree.setExpanded(g, false);
+         },
+         ""},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

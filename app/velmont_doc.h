@@ -122,6 +122,8 @@ public:
     // May the existing spectrum be replaced? Asks the four-answer question; "Ja, alle" and
     // "Nein, alle" hold until the next calculation starts.
     virtual bool ConfirmOverwrite(const Spectrum* existing);
+    // True after "Ja, alle" or "Nein, alle": ConfirmOverwrite answers without a question.
+    bool AnswersOverwriteForAll() const { return m_yesToAll || m_noToAll; }
 
     // Opening a project runs as a calculation does (busy state, input blocked, bar and abort,
     // frees held) but is none: the plot keeps the empty list the reset gave it, and no

@@ -13,6 +13,10 @@
 #include <QMouseEvent>
 
 #include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -280,6 +284,98 @@ void BM_ShiftClickRange(benchmark::State& state)
     state.counters["shown"] = static_cast<double>(program.plot.shown);
 }
 BENCHMARK(BM_ShiftClickRange)->Unit(benchmark::kMillisecond);
+
+// The pane's actions over a million rows, each timed as the stretch the window waits for it
+// (wall and CPU time of the thread; the machine may be shared): at the top level or inside
+// one group, selected by the user's gestures.
+void Key(CSpecListView& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, keys);
+    QApplication::sendEvent(&view, &press);
+}
+
+void PaneActions(benchmark::State& state, bool inGroup)
+{
+    const int count = static_cast<int>(state.range(0));
+    Program program;
+    program.View().Detach();
+    program.AddSpectra(1, count, [&](Spectrum* s) {
+        if (inGroup)
+            s->SetName("Gruppe:" + s->GetName());
+        program.doc.GetSpectrumTree()->AddInserter(s);
+    });
+    program.View().Attach(program.doc.GetSpectrumTree(), &program.doc);
+    QCoreApplication::processEvents();
+    CSpecListView& view = program.View();
+    const auto row = [&](int i) {
+        const QModelIndex top = view.model()->index(0, 0);
+        return inGroup ? view.model()->index(i, 0, top) : view.model()->index(i, 0);
+    };
+    double longest = 0;
+    const auto timed = [&](const char* name, auto&& action) {
+        const auto wall = std::chrono::steady_clock::now();
+        timespec cpu0{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        action();
+        timespec cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+        const double cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+        longest = std::max(longest, ms);
+        std::fprintf(stderr, "  %-34s %9.1f ms (cpu %9.1f ms)\n", name, ms, cpu);
+    };
+    for (auto _ : state) {
+        std::fprintf(stderr, "%s, %d spectra:\n", inGroup ? "one group" : "top level", count);
+        if (inGroup) {
+            view.setFocus();
+            timed("open the group (\"*\" on it)", [&] {
+                view.SetItemState(view.model()->index(0, 0), CMultiTree::TVIS_FOCUSED, CMultiTree::TVIS_FOCUSED);
+                Key(view, Qt::Key_Asterisk);
+                view.visualRect(row(count - 1));
+            });
+        }
+        timed("click the first row", [&] { Click(view, row(0), Qt::NoModifier); });
+        timed("Shift+click the last row", [&] { Click(view, row(count - 1), Qt::ShiftModifier); });
+        timed("Shift+Up", [&] { Key(view, Qt::Key_Up, Qt::ShiftModifier); });
+        timed("GetSelectedCount x100", [&] {
+            for (int i = 0; i < 100; ++i)
+                benchmark::DoNotOptimize(view.GetSelectedCount());
+        });
+        timed("GetFirstSelectedItem", [&] { benchmark::DoNotOptimize(view.GetFirstSelectedItem()); });
+        timed("click one row (all others go)", [&] { Click(view, row(count / 2), Qt::NoModifier); });
+        timed("Ctrl+click one row more", [&] { Click(view, row(count / 2 + 1), Qt::ControlModifier); });
+        timed("Down", [&] { Key(view, Qt::Key_Down); });
+        if (inGroup) {
+            timed("select the group, collapse it", [&] {
+                Click(view, row(10), Qt::NoModifier);
+                Click(view, row(count - 10), Qt::ShiftModifier);
+                view.setExpanded(view.model()->index(0, 0), false);
+            });
+            timed("reopen, select all rows", [&] {
+                view.setExpanded(view.model()->index(0, 0), true);
+                Click(view, row(0), Qt::NoModifier);
+                Click(view, row(count - 1), Qt::ShiftModifier);
+            });
+        }
+        timed("Datei > Neu (the tree cleared)", [&] {
+            program.doc.GetSpectrumTree()->ClearTree();
+            QCoreApplication::processEvents();
+        });
+    }
+    state.counters["longest ms"] = longest;
+}
+
+void BM_PaneActionsTopLevel(benchmark::State& state)
+{
+    PaneActions(state, false);
+}
+BENCHMARK(BM_PaneActionsTopLevel)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+
+void BM_PaneActionsInOneGroup(benchmark::State& state)
+{
+    PaneActions(state, true);
+}
+BENCHMARK(BM_PaneActionsInOneGroup)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
 
 } // namespace
 

@@ -12,7 +12,9 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +81,8 @@ CMultiTree::CMultiTree(QWidget* parent) : QTreeView(parent)
     connect(m_bandTimer, &QTimer::timeout, this, &CMultiTree::OnBandTimer);
 
     connect(this, &QTreeView::collapsed, this, &CMultiTree::OnItemCollapsed);
+    // Shown rows that come or go end what the last range knows.
+    connect(this, &QTreeView::expanded, this, [this] { ++m_selectionGeneration; });
 }
 
 CMultiTree::~CMultiTree()
@@ -99,6 +103,8 @@ void CMultiTree::setModel(QAbstractItemModel* newModel)
         return;
     connect(newModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &CMultiTree::OnRowsAboutToBeRemoved);
     connect(newModel, &QAbstractItemModel::modelAboutToBeReset, this, &CMultiTree::OnModelAboutToBeReset);
+    connect(newModel, &QAbstractItemModel::rowsInserted, this, [this] { ++m_selectionGeneration; });
+    connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { ++m_selectionGeneration; });
 }
 
 void CMultiTree::OnModelAboutToBeReset()
@@ -108,18 +114,25 @@ void CMultiTree::OnModelAboutToBeReset()
     m_selected.clear();
     m_bandInitial.clear();
     m_anchor = QPersistentModelIndex();
+    ++m_selectionGeneration;
 }
 
 void CMultiTree::RestoreSelectedKeys(const QSet<const void*>& keys)
 {
-    m_selected = keys;
+    // Only shown items are selected.
+    m_selected.clear();
+    for (const QModelIndex& item : ItemsOfKeys(keys, false)) {
+        if (IsShownItem(item))
+            m_selected.insert(KeyOf(item));
+    }
+    ++m_selectionGeneration;
     viewport()->update();
 }
 
 void CMultiTree::ForgetKey(const void* key)
 {
-    if (!m_selected.isEmpty())
-        m_selected.remove(key);
+    if (!m_selected.isEmpty() && m_selected.remove(key))
+        ++m_selectionGeneration;
     if (!m_bandInitial.isEmpty())
         m_bandInitial.remove(key);
 }
@@ -128,6 +141,61 @@ void CMultiTree::ForgetAllKeys()
 {
     m_selected.clear();
     m_bandInitial.clear();
+    ++m_selectionGeneration;
+}
+
+QModelIndex CMultiTree::ItemOfKey(const void* key) const
+{
+    QModelIndex found;
+    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+        if (KeyOf(item) == key)
+            found = item;
+        return !found.isValid();
+    });
+    return found;
+}
+
+std::vector<QModelIndex> CMultiTree::ItemsOfKeys(const QSet<const void*>& keys, bool ordered) const
+{
+    std::vector<QModelIndex> items;
+    if (keys.isEmpty())
+        return items;
+    if (!FindsItemsByKey()) {
+        // One walk finds them all, in visible order.
+        ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+            if (keys.contains(KeyOf(item)))
+                items.push_back(item);
+            return items.size() < static_cast<std::size_t>(keys.size());
+        });
+        return items;
+    }
+    items.reserve(static_cast<std::size_t>(keys.size()));
+    for (const void* key : keys) {
+        const QModelIndex item = ItemOfKey(key);
+        if (item.isValid())
+            items.push_back(item);
+    }
+    if (!ordered || items.size() < 2)
+        return items;
+    const QModelIndex parent = items.front().parent();
+    if (std::all_of(items.begin(), items.end(), [&](const QModelIndex& item) { return item.parent() == parent; })) {
+        std::sort(items.begin(), items.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        return items;
+    }
+    // Items of several levels: by their rows from the top level down.
+    std::vector<std::pair<std::vector<int>, QModelIndex>> paths;
+    paths.reserve(items.size());
+    for (const QModelIndex& item : items) {
+        std::vector<int> rows;
+        for (QModelIndex it = item; it.isValid(); it = it.parent())
+            rows.push_back(it.row());
+        std::reverse(rows.begin(), rows.end());
+        paths.emplace_back(std::move(rows), item);
+    }
+    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        items[i] = paths[i].second;
+    return items;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,6 +218,41 @@ unsigned CMultiTree::GetItemState(const QModelIndex& item, unsigned mask) const
     if (isExpanded(item))
         state |= TVIS_EXPANDED;
     return state & mask;
+}
+
+bool CMultiTree::VisibleLess(const QModelIndex& a, const QModelIndex& b)
+{
+    if (a == b)
+        return false;
+    const QModelIndex pa = a.parent();
+    const QModelIndex pb = b.parent();
+    if (pa == pb)
+        return a.row() < b.row();
+    auto chain = [](QModelIndex item) {
+        std::vector<QModelIndex> items;
+        for (; item.isValid(); item = item.parent())
+            items.push_back(item);
+        std::reverse(items.begin(), items.end());
+        return items;
+    };
+    const std::vector<QModelIndex> ca = chain(a);
+    const std::vector<QModelIndex> cb = chain(b);
+    for (std::size_t i = 0; i < ca.size() && i < cb.size(); ++i) {
+        if (ca[i] != cb[i])
+            return ca[i].row() < cb[i].row(); // siblings
+    }
+    return ca.size() < cb.size(); // an ancestor stands first
+}
+
+bool CMultiTree::IsShownItem(const QModelIndex& item) const
+{
+    if (!item.isValid())
+        return false;
+    for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
+        if (!isExpanded(p))
+            return false;
+    }
+    return true;
 }
 
 QModelIndex CMultiTree::GetFirstVisibleItem() const
@@ -190,6 +293,11 @@ QModelIndex CMultiTree::GetFirstSelectedItem() const
 {
     if (m_selected.isEmpty())
         return {};
+    if (FindsItemsByKey()) {
+        const std::vector<QModelIndex> items = ItemsOfKeys(m_selected, false);
+        const auto first = std::min_element(items.begin(), items.end(), &CMultiTree::VisibleLess);
+        return first == items.end() ? QModelIndex() : *first;
+    }
     QModelIndex found;
     ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
         if (IsSelected(item))
@@ -212,26 +320,16 @@ QModelIndex CMultiTree::GetNextSelectedItem(const QModelIndex& item) const
 
 int CMultiTree::GetSelectedCount() const
 {
-    if (m_selected.isEmpty())
-        return 0;
-    int count = 0;
-    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
-        count += IsSelected(item) ? 1 : 0;
-        return true;
-    });
-    return count;
+    return static_cast<int>(m_selected.size());
 }
 
 void CMultiTree::GetSelectedList(QModelIndexList& list) const
 {
     list.clear();
-    if (m_selected.isEmpty())
-        return;
-    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
-        if (IsSelected(item))
-            list.append(item);
-        return true;
-    });
+    const std::vector<QModelIndex> items = ItemsOfKeys(m_selected, true);
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const QModelIndex& item : items)
+        list.append(item);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,6 +345,7 @@ void CMultiTree::EndBatch()
     if (--m_batchDepth > 0 || !m_batchChanged)
         return;
     m_batchChanged = false;
+    viewport()->update();
     QScopedValueRollback<bool> emulated(m_emulatedNotify, true);
     OnSelectionSettled();
 }
@@ -275,8 +374,8 @@ void CMultiTree::ApplySelection(const QModelIndex& item, bool select)
         m_selected.insert(KeyOf(item));
     else
         m_selected.remove(KeyOf(item));
-    m_batchChanged = true;
-    viewport()->update();
+    ++m_selectionGeneration;
+    m_batchChanged = true; // the batch's end repaints once
 }
 
 bool CMultiTree::SetItemState(const QModelIndex& itemIn, unsigned state, unsigned mask)
@@ -302,6 +401,8 @@ bool CMultiTree::SetItemState(const QModelIndex& itemIn, unsigned state, unsigne
     }
     if (mask & TVIS_SELECTED) {
         const bool select = (state & TVIS_SELECTED) != 0;
+        if (select && !IsSelected(item) && !IsShownItem(item))
+            return false; // an item hidden in a collapsed branch is not selected
         if (select != IsSelected(item)) {
             const QModelIndex itemNew = select ? item : QModelIndex();
             const QModelIndex itemOld = select ? QModelIndex() : item;
@@ -326,8 +427,8 @@ bool CMultiTree::MoveSingleCaret(const QModelIndex& itemIn, const QModelIndex& o
     m_selected.clear();
     if (item.isValid())
         m_selected.insert(KeyOf(item));
+    ++m_selectionGeneration;
     m_batchChanged = true;
-    viewport()->update();
     NotifySelChanged(item, old);
     return true;
 }
@@ -370,13 +471,32 @@ void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
     const QModelIndex ignore = ignoreIn;
     SelectionBatch batch(*this);
     std::vector<QModelIndex> items;
-    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
-        if (item != ignore && IsSelected(item) != select)
-            items.push_back(item);
-        return true;
-    });
-    for (const QModelIndex& item : items)
-        SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    if (!select) {
+        // Deselecting costs the selected items only.
+        items = ItemsOfKeys(m_selected, true);
+    } else {
+        ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+            if (!IsSelected(item))
+                items.push_back(item);
+            return true;
+        });
+    }
+    for (const QModelIndex& item : items) {
+        if (item != ignore)
+            SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    }
+}
+
+bool CMultiTree::SetSelectionFromTo(const QModelIndex& first, const QModelIndex& last, bool select)
+{
+    bool all = true;
+    for (QModelIndex item = first; item.isValid(); item = GetNextVisibleItem(item)) {
+        if (IsSelected(item) != select && !SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED))
+            all = false;
+        if (item == last)
+            break;
+    }
+    return all;
 }
 
 void CMultiTree::SelectRange(const QModelIndex& aIn, const QModelIndex& bIn, bool only)
@@ -387,30 +507,45 @@ void CMultiTree::SelectRange(const QModelIndex& aIn, const QModelIndex& bIn, boo
         a = b;
     if (!b.isValid())
         b = a;
-    if (!a.isValid())
+    if (!a.isValid() || a.model() != model() || b.model() != model())
         return;
     SelectionBatch batch(*this);
-    std::vector<QModelIndex> items;
-    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
-        items.push_back(item);
-        return true;
-    });
-    enum { Before, Inside, After } phase = Before;
-    QModelIndex last;
-    for (const QModelIndex& item : items) {
-        if (phase == Before && (item == a || item == b)) {
-            last = item == a ? b : a;
-            phase = Inside;
+    const QModelIndex first = VisibleLess(b, a) ? b : a;
+    const QModelIndex last = first == a ? b : a;
+    bool whole = true;
+    const QModelIndex previousTo = m_rangeTo;
+    if (only && m_rangeGeneration == m_selectionGeneration && m_rangeFrom.isValid() && previousTo.isValid()
+        && QModelIndex(m_rangeFrom) == a && VisibleLess(previousTo, a) == VisibleLess(b, a)) {
+        // The selection is still the last range from the same anchor, and the new end lies on
+        // the same side: only the items between the two ends change.
+        const bool after = !VisibleLess(b, a);
+        const bool grows = after == VisibleLess(previousTo, b);
+        if (previousTo != b && grows) {
+            whole = after ? SetSelectionFromTo(GetNextVisibleItem(previousTo), b, true)
+                          : SetSelectionFromTo(b, GetPrevVisibleItem(previousTo), true);
+        } else if (previousTo != b) {
+            whole = after ? SetSelectionFromTo(GetNextVisibleItem(b), previousTo, false)
+                          : SetSelectionFromTo(previousTo, GetPrevVisibleItem(b), false);
         }
-        if (phase == Inside) {
-            if (!IsSelected(item))
-                SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
-            if (item == last)
-                phase = After;
-        } else if (only && IsSelected(item)) {
-            SetItemState(item, 0, TVIS_SELECTED);
+    } else {
+        std::vector<QModelIndex> outside;
+        if (only)
+            outside = ItemsOfKeys(m_selected, true);
+        // The selected items before the range, the range, the selected items after it.
+        auto inside = std::partition_point(outside.begin(), outside.end(),
+                                           [&](const QModelIndex& item) { return VisibleLess(item, first); });
+        for (auto it = outside.begin(); it != inside; ++it)
+            SetItemState(*it, 0, TVIS_SELECTED);
+        whole = SetSelectionFromTo(first, last, true);
+        for (auto it = inside; it != outside.end(); ++it) {
+            if (it->isValid() && VisibleLess(last, *it))
+                SetItemState(*it, 0, TVIS_SELECTED);
         }
     }
+    m_rangeFrom = a;
+    m_rangeTo = b;
+    // A vetoed item leaves the selection other than the range: the next range starts afresh.
+    m_rangeGeneration = only && whole ? m_selectionGeneration : m_selectionGeneration - 1;
 }
 
 bool CMultiTree::SelectChildren(const QModelIndex& parentIn, bool select, bool recurse)
@@ -462,6 +597,28 @@ bool CMultiTree::SetBandingHit(bool labelsOnly)
     const bool previous = m_bandingHit;
     m_bandingHit = labelsOnly;
     return previous;
+}
+
+void CMultiTree::ExpandBranch(const QModelIndex& item)
+{
+    QAbstractItemModel* m = model();
+    if (!item.isValid() || !m)
+        return;
+    // The rows are laid out once, after the last group opened.
+    scheduleDelayedItemsLayout();
+    std::vector<QModelIndex> groups{item};
+    while (!groups.empty()) {
+        const QModelIndex group = groups.back();
+        groups.pop_back();
+        if (!m->hasChildren(group))
+            continue;
+        expand(group);
+        for (int i = 0, n = m->rowCount(group); i < n; ++i) {
+            const QModelIndex child = m->index(i, 0, group);
+            if (m->hasChildren(child))
+                groups.push_back(child);
+        }
+    }
 }
 
 void CMultiTree::CollapseTree()
@@ -754,30 +911,51 @@ void CMultiTree::UpdateBandSelection(const QRect& band)
 {
     const bool ctrl = m_trackKeys & Qt::ControlModifier;
     const bool shift = m_trackKeys & Qt::ShiftModifier;
-    const int width = viewport()->width();
-    std::vector<QModelIndex> items;
-    ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
-        items.push_back(item);
-        return true;
-    });
-    for (const QModelIndex& item : items) {
-        QRect rect;
-        if (m_bandingHit) {
-            rect = GetItemLabelRect(item);
-        } else {
-            const QRect row = visualRect(item);
-            rect = QRect(0, row.top(), std::max(width, row.right() + 1), row.height());
-        }
-        const bool inList = m_bandInitial.contains(KeyOf(item));
-        if (rect.intersects(band)) {
-            if (!IsSelected(item) && !inList)
-                SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    const int width = std::max(viewport()->width(), horizontalScrollBar()->maximum() + viewport()->width());
+    const int step = RowStep();
+    // The rows within the band's height, from the row at its top (above or below the viewport
+    // too, counted in rows of equal height); the other items matter only when selected or in
+    // the initial list.
+    const int top = std::clamp(band.top(), 0, std::max(0, viewport()->height() - 1));
+    QModelIndex item = indexAt(QPoint(1, top));
+    int y = 0;
+    if (item.isValid()) {
+        y = visualRect(item).top();
+    } else if (band.top() < 0 && (item = GetFirstVisibleItem()).isValid()) {
+        y = visualRect(item).top();
+    }
+    for (QModelIndex prev; item.isValid() && y > band.top() && (prev = GetPrevVisibleItem(item)).isValid(); y -= step)
+        item = prev;
+    for (QModelIndex next; item.isValid() && y + step <= band.top() && (next = GetNextVisibleItem(item)).isValid(); y += step)
+        item = next;
+    std::vector<std::pair<QModelIndex, bool>> rows; // item, within the band
+    for (; item.isValid() && y <= band.bottom(); item = GetNextVisibleItem(item), y += step) {
+        const QRect rect = m_bandingHit ? GetItemLabelRect(item) : QRect(0, y, width, step);
+        rows.emplace_back(item, rect.intersects(band));
+    }
+    QSet<const void*> walked;
+    walked.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& [row, hit] : rows)
+        walked.insert(KeyOf(row));
+    QSet<const void*> others = m_selected;
+    others.unite(m_bandInitial);
+    std::vector<std::pair<QModelIndex, bool>> items;
+    for (const QModelIndex& other : ItemsOfKeys(others, true)) {
+        if (!walked.contains(KeyOf(other)))
+            items.emplace_back(other, false);
+    }
+    items.insert(items.end(), rows.begin(), rows.end());
+    for (const auto& [current, hit] : items) {
+        const bool inList = m_bandInitial.contains(KeyOf(current));
+        if (hit) {
+            if (!IsSelected(current) && !inList)
+                SetItemState(current, TVIS_SELECTED, TVIS_SELECTED);
             else if (ctrl && inList)
-                SetItemState(item, 0, TVIS_SELECTED);
+                SetItemState(current, 0, TVIS_SELECTED);
             else if (shift && inList)
-                m_bandInitial.remove(KeyOf(item));
-        } else if (IsSelected(item) || inList) {
-            SetItemState(item, inList ? TVIS_SELECTED : 0, TVIS_SELECTED);
+                m_bandInitial.remove(KeyOf(current));
+        } else if (IsSelected(current) || inList) {
+            SetItemState(current, inList ? TVIS_SELECTED : 0, TVIS_SELECTED);
         }
     }
 }
@@ -892,6 +1070,12 @@ void CMultiTree::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Asterisk && !(event->modifiers() & Qt::ControlModifier)) {
+        // Qt's own would mark every item below as open, each leaf too.
+        event->accept();
+        ExpandBranch(currentIndex());
+        return;
+    }
     SelectionBatch batch(*this);
     const QPersistentModelIndex old = currentIndex();
     CursorAction action = MoveUp;
@@ -924,11 +1108,11 @@ void CMultiTree::keyPressEvent(QKeyEvent* event)
                 SelectRange(AnchorItem(), next, true);
         }
     } else {
+        // Up on the first item (Down on the last) leaves everything deselected, the caret where
+        // it was.
         next = moveCursor(action, event->modifiers());
         if (next.isValid() && next != old)
             CaretMovedByKey(next, old);
-        else if (m_multiSelect && old.isValid() && !IsSelected(old))
-            SetItemState(old, kFocusAndSelection, kFocusAndSelection); // the caret keeps its selection
     }
     if (next.isValid())
         scrollTo(next);
@@ -967,15 +1151,43 @@ void CMultiTree::OnItemCollapsed(const QModelIndex& item)
     }
     // The hidden items lose their selection. A caret among them leaves the tree without a
     // caret, so that nothing becomes selected; only a selected item takes it over.
-    SelectChildren(item, false, true);
+    DeselectBelow(item);
     if (caretInside)
         SetCaret(IsSelected(item) ? item : QModelIndex());
+}
+
+void CMultiTree::DeselectBelow(const QModelIndex& item)
+{
+    if (m_selected.isEmpty())
+        return;
+    if (FindsItemsByKey() && m_selected.size() < model()->rowCount(item)) {
+        // Fewer selected items than children: the selected ones are visited.
+        for (const QModelIndex& selected : ItemsOfKeys(m_selected, true)) {
+            if (IsBelow(selected, item))
+                SetItemState(selected, 0, TVIS_SELECTED);
+        }
+        return;
+    }
+    SelectChildren(item, false, true);
 }
 
 void CMultiTree::ForgetSubtree(const QModelIndex& item)
 {
     ForgetKey(KeyOf(item));
-    for (int i = 0, n = model()->rowCount(item); i < n; ++i)
+    const int n = model()->rowCount(item);
+    if (n == 0 || (m_selected.isEmpty() && m_bandInitial.isEmpty()))
+        return;
+    if (FindsItemsByKey() && n > m_selected.size() + m_bandInitial.size()) {
+        // Fewer keys than children: the keys are visited.
+        QSet<const void*> keys = m_selected;
+        keys.unite(m_bandInitial);
+        for (const QModelIndex& kept : ItemsOfKeys(keys, false)) {
+            if (IsBelow(kept, item))
+                ForgetKey(KeyOf(kept));
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
         ForgetSubtree(model()->index(i, 0, item));
 }
 

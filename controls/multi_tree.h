@@ -5,7 +5,10 @@
 // (the focus item); the selection is the tree's own set of the selected items' keys, kept
 // beside Qt's selection model, which stays empty (selectionCommand answers NoUpdate), so that
 // Qt never selects behind the tree's back and selecting thousands of items stays cheap. The
-// tree keeps nothing for an item that is not selected.
+// tree keeps nothing for an item that is not selected, and only shown items are selected (a
+// collapse deselects what it hides), so the count is the set's size. A tree whose model finds
+// an item by its key (FindsItemsByKey, ItemOfKey) answers every selection query and change at
+// the cost of the items selected or changed; otherwise they walk the shown items.
 //
 // Ctrl and Shift clicks, Shift and Ctrl with Up and Down, a rubber band with automatic
 // scrolling, and the click-or-drag decision by QApplication::startDragDistance(). Every
@@ -23,6 +26,9 @@
 #include <QRect>
 #include <QSet>
 #include <QTreeView>
+
+#include <cstdint>
+#include <vector>
 
 class QRubberBand;
 class QTimer;
@@ -62,6 +68,10 @@ public:
     bool IsInSelectionBatch() const { return m_batchDepth > 0; }
 
     // Visible order: top-level items, and the children of expanded items, hidden ones left out.
+    // True when item stands before other in it (an item stands before its children).
+    static bool VisibleLess(const QModelIndex& item, const QModelIndex& other);
+    // True when every ancestor of item is expanded.
+    bool IsShownItem(const QModelIndex& item) const;
     QModelIndex GetFirstVisibleItem() const;
     QModelIndex GetNextVisibleItem(const QModelIndex& item) const;
     QModelIndex GetPrevVisibleItem(const QModelIndex& item) const;
@@ -123,6 +133,15 @@ protected:
     // Ends a press or band gesture without any further effect.
     void CancelTracking();
 
+    // A model that finds the item of a key directly says so here and answers ItemOfKey (an
+    // invalid index for an item it does not show).
+    virtual bool FindsItemsByKey() const { return false; }
+    virtual QModelIndex ItemOfKey(const void* key) const;
+    // The items of keys that are shown; in visible order when ordered.
+    std::vector<QModelIndex> ItemsOfKeys(const QSet<const void*>& keys, bool ordered) const;
+    // Opens item and every item below it that has children (the "*" key).
+    void ExpandBranch(const QModelIndex& item);
+
     // The selected items' keys, and a set put back without notifications (a view that
     // resets its model keeps the selection of the items that stay).
     const QSet<const void*>& SelectedKeys() const { return m_selected; }
@@ -182,6 +201,11 @@ private:
     void OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void OnModelAboutToBeReset();
     void ForgetSubtree(const QModelIndex& item);
+    // Deselects the selected items below item (a collapse); true when the caret was one.
+    void DeselectBelow(const QModelIndex& item);
+    // Changes the selection of the visible items from first to last (inclusive, in visible
+    // order) to select; false when a change was vetoed.
+    bool SetSelectionFromTo(const QModelIndex& first, const QModelIndex& last, bool select);
     void BeginBatch();
     void EndBatch();
     // Moves the caret in single-select mode: the selection follows it, with notifications.
@@ -204,6 +228,11 @@ private:
     Qt::KeyboardModifiers m_triggerModifiers = Qt::NoModifier;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
+    // Counts selection changes: the range of the last SelectRange is known while it holds.
+    std::uint64_t m_selectionGeneration = 0;
+    QPersistentModelIndex m_rangeFrom;
+    QPersistentModelIndex m_rangeTo;
+    std::uint64_t m_rangeGeneration = 0;
 
     // The gesture under way.
     Track m_track = Track::None;

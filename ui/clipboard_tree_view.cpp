@@ -68,7 +68,12 @@ bool CClipboardTreeView::CanReplace(ClipboardObject* object)
     // The question names what the replacement deletes.
     const std::string question = "Der Clipboard-Eintrag '" + ReplacedBy(object)->GetName()
         + "' existiert bereits. Soll er überschrieben werden?";
-    switch (ShowYesNoDialog(question)) {
+    int answer = CYesNoDialog::No;
+    AskWithRowsShown([&] {
+        answer = ShowYesNoDialog(question);
+        return true;
+    });
+    switch (answer) {
     case 0: return true;
     case 2: m_yesToAll = true; return true;
     case 3: m_noToAll = true; return false;

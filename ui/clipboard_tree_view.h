@@ -41,6 +41,7 @@ public:
 
 protected:
     bool SortsChildrenOf(const TreeNode* parent) const override { return m_sortsTop && IsRootNode(parent); }
+    bool SortsNewChildrenOf(const TreeNode* parent) const override { return m_sortFlag && IsRootNode(parent); }
     void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -62,11 +62,12 @@ public:
         return QRect(QPoint(cell.left(), cell.top()), QPoint(right, cell.bottom()));
     }
 
-    // Renames the node; refusals are shown and change nothing. An unchanged text is no rename.
+    // Renames the node; refusals are shown and change nothing. The node's own name is taken
+    // too, so an unchanged text is refused like a sibling's.
     void RenameNode(TreeNode* node, const std::string& name)
     {
         T* tree = this->GetTree();
-        if (!tree || !node || !this->ItemOf(node).isValid() || name == node->GetName())
+        if (!tree || !node || !this->ItemOf(node).isValid())
             return;
         const QString text = QString::fromStdString(name);
         if (!IsValidItemName(name)) {

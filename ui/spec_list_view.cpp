@@ -110,6 +110,11 @@ bool CSpecListView::SortsChildrenOf(const TreeNode* parent) const
     return IsRootNode(parent) ? m_sortsTop : m_sortsBelow;
 }
 
+bool CSpecListView::SortsNewChildrenOf(const TreeNode* parent) const
+{
+    return IsRootNode(parent) ? m_alphabeticSort : m_recursiveSort;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tree events
 
@@ -138,8 +143,11 @@ bool CSpecListView::CanReplace(Spectrum* spectrum)
 {
     if (m_liveMode || !GetDocument())
         return true;
-    // The question names what the replacement deletes.
-    return GetDocument()->ConfirmOverwrite(ReplacedBy(spectrum));
+    // The question names what the replacement deletes; the user sees the spectra meanwhile.
+    CVelmontDoc* doc = GetDocument();
+    if (doc->AnswersOverwriteForAll())
+        return doc->ConfirmOverwrite(ReplacedBy(spectrum));
+    return AskWithRowsShown([&] { return doc->ConfirmOverwrite(ReplacedBy(spectrum)); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool SortsChildrenOf(const TreeNode* parent) const override;
+    bool SortsNewChildrenOf(const TreeNode* parent) const override;
 
 private:
     CMainFrame* Frame() const;

@@ -4,11 +4,17 @@
 // parent the pane sorts, its row in a sorted order the model keeps for that parent only (one
 // pointer per child; the node's view place holds its place there). Orders are made when first
 // asked and sorted again once per turn of the event loop after nodes came or were renamed, by
-// a merge of the new ones into the sorted part.
+// placing the new or renamed ones into the sorted part. A level that stops sorting keeps the
+// order it has, and new rows are appended to it. Names compare in the user's locale without
+// regard to case (TreeNameCollator).
 //
 // Tree events become row signals: one node added, one subtree removed. A bulk change of the
 // tree (Freeze .. Thaw) is one reset at each end: in between the model shows nothing, so that
 // no view touches a node that goes meanwhile, and the tree's events cost next to nothing.
+//
+// At a bulk change's end (PrepareOrders) a sorted level of many children is ordered in steps of
+// a few tens of milliseconds with the window's events passing in between; the model stays
+// frozen until every shown level is ordered.
 //
 // Hiding: while set, nodes that come are not shown (a live measurement); ShowHidden shows
 // them in one reset. A hidden node stands after the shown ones of its parent in the tree's
@@ -16,11 +22,17 @@
 #include "core/tree.h"
 
 #include <QAbstractItemModel>
+#include <QCollator>
 #include <QIcon>
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +40,14 @@
 #include <unordered_set>
 #include <vector>
 
-// The panes' order of names: without regard to case.
+// The panes' order of names: the user's locale, without regard to case.
+const QCollator& TreeNameCollator();
 bool TreeNameLess(const std::string& a, const std::string& b);
+// Names of letters A to Z, digits and blanks only, in a language that orders them as bytes
+// with letters folded (German, English, the neutral order), compare without collation keys.
+bool TreeNamesHavePlainOrder();
+bool IsPlainTreeName(const std::string& name);
+bool PlainTreeNameLess(const std::string& a, const std::string& b);
 
 template <class T>
 class CTreeNodeModel : public QAbstractItemModel {
@@ -40,6 +58,9 @@ public:
     struct Presentation {
         // True: the children of parent stand sorted by name.
         std::function<bool(const TreeNode* parent)> sorts;
+        // True: a child that comes to parent is sorted in (the setting as it is now, which the
+        // rows' order follows from the next sort on); unset: as sorts.
+        std::function<bool(const TreeNode* parent)> sortsNew;
         // True for a child at which its parent's shown children end (the module tree's
         // parameter and operation entries): neither it nor the children after it are shown.
         std::function<bool(const TreeNode* child)> endsWalk;
@@ -62,6 +83,7 @@ public:
         m_hiddenCount.clear();
         m_removing.clear();
         m_skipBelow = nullptr;
+        CancelPreparation();
         endResetModel();
     }
     T* GetTree() const { return m_tree; }
@@ -94,25 +116,51 @@ public:
     // A bulk change: nothing is shown until Thaw.
     void Freeze()
     {
+        CancelPreparation();
         beginResetModel();
         m_frozen = true;
-        m_orders.clear();
+        DropSortedOrders();
         m_removing.clear();
         endResetModel();
     }
-    void Thaw()
+    // Shows the tree again; with prepared, the orders PrepareOrders made stay.
+    void Thaw(bool prepared = false)
     {
+        CancelPreparation();
         beginResetModel();
         m_frozen = false;
-        m_orders.clear();
+        if (!prepared)
+            DropSortedOrders();
         endResetModel();
     }
+
+    // Sorted levels with more shown children than level are ordered in steps, in runs of run
+    // names merged pairwise.
+    void SetStepSizes(std::size_t level, std::size_t run)
+    {
+        m_stepLevel = level;
+        m_run = std::max<std::size_t>(run, 2);
+    }
+    // While frozen: orders the shown children of those parents that sort, then calls ready (at
+    // once when no level is big). A change of the tree meanwhile starts the ordering anew;
+    // CancelPreparation, Freeze and Thaw drop it without calling ready.
+    void PrepareOrders(std::vector<const TreeNode*> parents, std::function<void()> ready)
+    {
+        m_prep = std::make_unique<Preparation>();
+        m_prep->id = ++m_prepCount;
+        m_prep->parents = std::move(parents);
+        m_prep->ready = std::move(ready);
+        StartPreparation();
+    }
+    void CancelPreparation() { m_prep.reset(); }
+    bool IsPreparing() const { return m_prep != nullptr; }
     bool IsFrozen() const { return m_frozen; }
     // Everything anew (orders made again when asked).
     void Reset()
     {
         beginResetModel();
         m_orders.clear();
+        TouchPreparation();
         endResetModel();
     }
 
@@ -121,6 +169,7 @@ public:
     // Shows the hidden nodes, in one reset.
     void ShowHidden()
     {
+        TouchPreparation();
         beginResetModel();
         m_hidden.clear();
         m_hiddenCount.clear();
@@ -128,7 +177,8 @@ public:
         endResetModel();
     }
 
-    // The sort rule changed: every order is made again, in one layout change.
+    // The sort rule changed: the levels that sort now are sorted whole, the others keep their
+    // rows where they stand; in one layout change.
     void Resort() { Relayout(true); }
     // Sorts what came since the last sort now (otherwise in the next turn of the event loop).
     void SortNow()
@@ -136,7 +186,7 @@ public:
         m_sortPending = false;
         bool stale = false;
         for (const auto& [parent, order] : m_orders)
-            stale = stale || order->sorted < order->list.size();
+            stale = stale || (Sorts(parent) && IsStale(*order));
         if (stale)
             Relayout(false);
     }
@@ -148,14 +198,20 @@ public:
     {
         if (!m_tree || !node || !node->GetParent())
             return;
+        TouchPreparation();
         TreeNode* parent = node->GetParent();
         if (m_hidingNew) {
             m_hidden.insert(node);
             ++m_hiddenCount[parent];
             return;
         }
-        if (m_frozen)
+        if (m_frozen) {
+            // A level that keeps its own order gets the node at its end.
+            auto kept = m_orders.find(parent);
+            if (kept != m_orders.end() && !kept->second->list.Contains(node))
+                kept->second->list.PushBack(node);
             return;
+        }
         // The children of a node that came with its subtree (a move) came with it.
         if (m_skipBelow) {
             if (IsBelow(node, m_skipBelow))
@@ -167,7 +223,7 @@ public:
         if (!IsShown(node))
             return;
         const QModelIndex parentIndex = IndexOf(parent);
-        if (Sorts(parent)) {
+        if (HasOrder(parent)) {
             auto found = m_orders.find(parent);
             if (found == m_orders.end()) {
                 // Not asked for yet: made now, the node in its place.
@@ -183,7 +239,8 @@ public:
             beginInsertRows(parentIndex, row, row);
             order.list.PushBack(node);
             endInsertRows();
-            ScheduleSort();
+            if (m_show.sortsNew ? m_show.sortsNew(parent) : Sorts(parent))
+                ScheduleSort();
             return;
         }
         const int row = static_cast<int>(node->GetRow());
@@ -194,6 +251,7 @@ public:
     // A node leaves its parent with its subtree (the node still linked) ...
     void NodeRemoving(TreeNode* node)
     {
+        TouchPreparation();
         Removal removal{node, node ? node->GetParent() : nullptr, false, 0};
         if (m_tree && !m_frozen && IsShown(node)) {
             removal.shown = true;
@@ -213,6 +271,8 @@ public:
         if (found != m_orders.end()) {
             OrderOf& order = *found->second;
             if (order.list.Contains(node)) {
+                if (!order.renamed.empty())
+                    std::erase(order.renamed, node);
                 if (removal.shown && removal.row < order.sorted)
                     --order.sorted;
                 order.list.Erase(node);
@@ -225,6 +285,10 @@ public:
     // A node is about to be destroyed.
     void NodeDeleted(TreeNode* node)
     {
+        if (m_prep) {
+            TouchPreparation();
+            std::erase(m_prep->parents, node);
+        }
         if (!m_orders.empty())
             m_orders.erase(node);
         if (!m_hidden.empty() && m_hidden.erase(node) > 0 && node->GetParent()) {
@@ -240,6 +304,12 @@ public:
     // Every node of the tree is about to go at once.
     void AllDeleted()
     {
+        if (m_prep) {
+            // Only the root outlives a tree emptied whole.
+            TouchPreparation();
+            const TreeNode* root = m_tree ? m_tree->GetRootNode() : nullptr;
+            std::erase_if(m_prep->parents, [root](const TreeNode* parent) { return parent != root; });
+        }
         m_orders.clear();
         m_hidden.clear();
         m_hiddenCount.clear();
@@ -249,14 +319,16 @@ public:
     // Its object or its name changed.
     void NodeChanged(TreeNode* node)
     {
+        TouchPreparation();
         if (!m_tree || m_frozen || !IsShown(node))
             return;
         const QModelIndex index = IndexOf(node);
         emit dataChanged(index, index);
         auto found = m_orders.find(node->GetParent());
-        if (found != m_orders.end() && found->second->list.RowOfNode(node) < found->second->sorted) {
-            // A renamed node may stand elsewhere now: the whole order is sorted again.
-            found->second->sorted = 0;
+        if (found != m_orders.end() && Sorts(node->GetParent())
+            && found->second->list.RowOfNode(node) < found->second->sorted) {
+            // A renamed node may stand elsewhere now: it is placed again at the next sort.
+            found->second->renamed.push_back(node);
             ScheduleSort();
         }
     }
@@ -322,11 +394,14 @@ private:
     struct ViewPlace {
         static std::size_t& Of(TreeNode* node) { return node->ViewPlace(); }
     };
-    // A sorted parent's children: the first `sorted` rows in order, the rest as they came.
+    // A sorted parent's children: the first `sorted` rows in order (but the renamed ones), the
+    // rest as they came.
     struct OrderOf {
         ns_tree::SlotList<TreeNode, ViewPlace> list;
         std::size_t sorted = 0;
+        std::vector<TreeNode*> renamed;
     };
+    static bool IsStale(const OrderOf& order) { return order.sorted < order.list.size() || !order.renamed.empty(); }
     struct Removal {
         TreeNode* node;
         TreeNode* parent;
@@ -335,6 +410,21 @@ private:
     };
 
     bool Sorts(const TreeNode* parent) const { return m_show.sorts && m_show.sorts(parent); }
+    // True when parent's rows follow an order of the model: it sorts, or it kept its order.
+    bool HasOrder(const TreeNode* parent) const
+    {
+        return Sorts(parent) || (!m_orders.empty() && m_orders.count(parent) > 0);
+    }
+    // Forgets the orders of the levels that sort (made again when asked); the others stay.
+    void DropSortedOrders()
+    {
+        for (auto it = m_orders.begin(); it != m_orders.end();) {
+            if (Sorts(it->first))
+                it = m_orders.erase(it);
+            else
+                ++it;
+        }
+    }
 
     static bool IsBelow(const TreeNode* node, const TreeNode* ancestor)
     {
@@ -369,7 +459,7 @@ private:
     {
         if (m_frozen)
             return 0;
-        if (Sorts(parent))
+        if (HasOrder(parent))
             return Order(parent).list.size();
         const std::size_t walk = WalkCount(parent);
         const std::size_t hidden = HiddenCount(parent);
@@ -377,12 +467,12 @@ private:
     }
     TreeNode* ChildAt(const TreeNode* parent, std::size_t row) const
     {
-        return Sorts(parent) ? Order(parent).list.At(row) : parent->GetChildAt(row);
+        return HasOrder(parent) ? Order(parent).list.At(row) : parent->GetChildAt(row);
     }
     std::size_t RowOf(const TreeNode* node) const
     {
         const TreeNode* parent = node->GetParent();
-        return Sorts(parent) ? Order(parent).list.RowOfNode(node) : node->GetRow();
+        return HasOrder(parent) ? Order(parent).list.RowOfNode(node) : node->GetRow();
     }
 
     // The sorted order of parent's shown children, made when first asked.
@@ -414,56 +504,111 @@ private:
     }
     static bool NameLess(const TreeNode* a, const TreeNode* b) { return TreeNameLess(a->GetName(), b->GetName()); }
 
-    // A stable sort by name that compares most pairs by a key of the names' first 24 bytes
-    // (folded ASCII, as TreeNameLess orders them) and reads the names only where keys tie.
+    // The first 24 bytes of a plain name, letters folded, as three numbers that compare as the
+    // bytes do.
+    using PlainKey = std::array<std::uint64_t, 3>;
+    static PlainKey PlainKeyOf(const std::string& name)
+    {
+        PlainKey key{0, 0, 0};
+        for (std::size_t i = 0; i < 24; ++i) {
+            unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            key[i / 8] = (key[i / 8] << 8) | c;
+        }
+        return key;
+    }
+
+    // A stable sort by name. Plain names (IsPlainTreeName) compare most pairs by a key of their
+    // first 24 bytes, letters folded, and read the names only where keys tie; a level with
+    // other names sorts through collation keys, each made once.
     template <class It>
     static void SortByName(It first, It last)
     {
-        struct Keyed {
-            std::uint64_t key[3];
-            bool ascii;
-            TreeNode* node;
-        };
-        std::vector<Keyed> keyed;
-        keyed.reserve(static_cast<std::size_t>(last - first));
-        for (It it = first; it != last; ++it) {
-            const std::string& name = (*it)->GetName();
-            Keyed k{{0, 0, 0}, true, *it};
-            for (std::size_t i = 0; i < 24; ++i) {
-                unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-                k.ascii = k.ascii && c < 0x80;
-                if (c >= 'A' && c <= 'Z')
-                    c += 'a' - 'A';
-                k.key[i / 8] = (k.key[i / 8] << 8) | c;
-            }
-            keyed.push_back(k);
+        const std::size_t n = static_cast<std::size_t>(last - first);
+        if (n < 2)
+            return;
+        bool plain = TreeNamesHavePlainOrder();
+        for (It it = first; plain && it != last; ++it)
+            plain = IsPlainTreeName((*it)->GetName());
+        if (plain) {
+            struct Keyed {
+                PlainKey key;
+                TreeNode* node;
+            };
+            std::vector<Keyed> keyed;
+            keyed.reserve(n);
+            for (It it = first; it != last; ++it)
+                keyed.push_back({PlainKeyOf((*it)->GetName()), *it});
+            std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+                if (a.key != b.key)
+                    return a.key < b.key;
+                return PlainTreeNameLess(a.node->GetName(), b.node->GetName());
+            });
+            It out = first;
+            for (const Keyed& k : keyed)
+                *out++ = k.node;
+            return;
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-            if (a.ascii && b.ascii) {
-                for (int i = 0; i < 3; ++i) {
-                    if (a.key[i] != b.key[i])
-                        return a.key[i] < b.key[i];
-                }
-            }
-            return NameLess(a.node, b.node);
-        });
+        const QCollator& collator = TreeNameCollator();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        std::vector<TreeNode*> nodes(first, last);
+        for (TreeNode* node : nodes)
+            keys.push_back(collator.sortKey(QString::fromStdString(node->GetName())));
+        std::vector<std::uint32_t> rows(n);
+        for (std::size_t i = 0; i < n; ++i)
+            rows[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
         It out = first;
-        for (const Keyed& k : keyed)
-            *out++ = k.node;
+        for (std::uint32_t row : rows)
+            *out++ = nodes[row];
     }
 
-    // Merges what came after the sorted part into it.
+    // Places what came after the sorted part, and the renamed nodes, into it: each new node
+    // after the equal names that stood there, found by a binary search when they are few.
     static void Merge(OrderOf& order)
     {
         std::vector<TreeNode*> nodes(order.list.begin(), order.list.end());
-        const auto middle = nodes.begin() + static_cast<std::ptrdiff_t>(std::min(order.sorted, nodes.size()));
-        SortByName(middle, nodes.end());
-        std::inplace_merge(nodes.begin(), middle, nodes.end(), NameLess);
+        const std::size_t sortedCount = std::min(order.sorted, nodes.size());
+        std::vector<TreeNode*> incoming(nodes.begin() + static_cast<std::ptrdiff_t>(sortedCount), nodes.end());
+        nodes.resize(sortedCount);
+        if (!order.renamed.empty()) {
+            const std::unordered_set<TreeNode*> renamed(order.renamed.begin(), order.renamed.end());
+            const std::size_t kept = nodes.size();
+            std::erase_if(nodes, [&](TreeNode* node) { return renamed.count(node) > 0; });
+            // The renamed ones of the sorted part (one entry each).
+            std::size_t row = 0;
+            for (TreeNode* node : order.list) {
+                if (row++ >= kept)
+                    break;
+                if (renamed.count(node) > 0)
+                    incoming.push_back(node);
+            }
+            order.renamed.clear();
+        }
+        SortByName(incoming.begin(), incoming.end());
+        std::vector<TreeNode*> merged;
+        merged.reserve(nodes.size() + incoming.size());
+        const double searches = static_cast<double>(incoming.size()) * std::log2(static_cast<double>(nodes.size()) + 2.0);
+        if (searches > static_cast<double>(nodes.size())) {
+            std::merge(nodes.begin(), nodes.end(), incoming.begin(), incoming.end(), std::back_inserter(merged), NameLess);
+        } else {
+            auto from = nodes.begin();
+            for (TreeNode* node : incoming) {
+                const auto at = std::upper_bound(from, nodes.end(), node, NameLess);
+                merged.insert(merged.end(), from, at);
+                merged.push_back(node);
+                from = at;
+            }
+            merged.insert(merged.end(), from, nodes.end());
+        }
         order.list.Clear();
-        order.list.Reserve(nodes.size());
-        for (TreeNode* node : nodes)
+        order.list.Reserve(merged.size());
+        for (TreeNode* node : merged)
             order.list.PushBack(node);
-        order.sorted = nodes.size();
+        order.sorted = merged.size();
     }
 
     // A layout change: the persistent indexes (expanded items, the caret) follow their nodes.
@@ -476,10 +621,10 @@ private:
         for (const QModelIndex& index : before)
             nodes.push_back(NodeOf(index));
         if (all) {
-            m_orders.clear();
+            DropSortedOrders();
         } else {
             for (auto& [parent, order] : m_orders) {
-                if (order->sorted < order->list.size())
+                if (Sorts(parent) && IsStale(*order))
                     Merge(*order);
             }
         }
@@ -505,6 +650,167 @@ private:
             Qt::QueuedConnection);
     }
 
+    // ------------------------------------------------------------------------------------
+    // Ordering in steps
+
+    static constexpr qint64 kStepMilliseconds = 20;
+
+    struct Job {
+        TreeNode* parent;
+        std::size_t run;
+        std::vector<TreeNode*> nodes;
+        bool plain = true;
+        std::vector<PlainKey> plainKeys;
+        std::vector<QCollatorSortKey> keys;
+        std::vector<std::uint32_t> rows;
+        std::vector<std::uint32_t> spare;
+        std::size_t keyed = 0;
+        std::size_t runs = 0;
+        std::size_t width = 0;
+        std::size_t mergeAt = 0;
+        bool done = false;
+
+        bool Less(std::uint32_t a, std::uint32_t b) const
+        {
+            if (plain) {
+                if (plainKeys[a] != plainKeys[b])
+                    return plainKeys[a] < plainKeys[b];
+                const std::string& na = nodes[a]->GetName();
+                const std::string& nb = nodes[b]->GetName();
+                if (PlainTreeNameLess(na, nb) || PlainTreeNameLess(nb, na))
+                    return PlainTreeNameLess(na, nb);
+                return a < b;
+            }
+            const int c = keys[a].compare(keys[b]);
+            return c != 0 ? c < 0 : a < b;
+        }
+        // One piece of work: keys for a few thousand names, one run sorted, or two runs merged.
+        void Work()
+        {
+            const std::size_t n = nodes.size();
+            if (keyed < n) {
+                const std::size_t end = std::min(n, keyed + 4096);
+                for (; keyed < end; ++keyed) {
+                    const std::string& name = nodes[keyed]->GetName();
+                    if (plain) {
+                        plainKeys.push_back(PlainKeyOf(name));
+                    } else {
+                        keys.push_back(TreeNameCollator().sortKey(QString::fromStdString(name)));
+                    }
+                }
+                if (keyed == n) {
+                    rows.resize(n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        rows[i] = static_cast<std::uint32_t>(i);
+                }
+                return;
+            }
+            const auto less = [this](std::uint32_t a, std::uint32_t b) { return Less(a, b); };
+            if (runs * run < n) {
+                const auto from = rows.begin() + static_cast<std::ptrdiff_t>(runs * run);
+                const auto to = rows.begin() + static_cast<std::ptrdiff_t>(std::min(n, (runs + 1) * run));
+                std::sort(from, to, less);
+                ++runs;
+                width = run;
+                spare.resize(n);
+                done = width >= n;
+                return;
+            }
+            const std::size_t lo = mergeAt;
+            const std::size_t mid = std::min(n, lo + width);
+            const std::size_t hi = std::min(n, lo + 2 * width);
+            std::merge(rows.begin() + static_cast<std::ptrdiff_t>(lo), rows.begin() + static_cast<std::ptrdiff_t>(mid),
+                       rows.begin() + static_cast<std::ptrdiff_t>(mid), rows.begin() + static_cast<std::ptrdiff_t>(hi),
+                       spare.begin() + static_cast<std::ptrdiff_t>(lo), less);
+            mergeAt = hi;
+            if (mergeAt >= n) {
+                rows.swap(spare);
+                width *= 2;
+                mergeAt = 0;
+                done = width >= n;
+            }
+        }
+    };
+    struct Preparation {
+        std::vector<const TreeNode*> parents;
+        std::function<void()> ready;
+        std::vector<Job> jobs;
+        bool dirty = false;
+        std::uint64_t id = 0;
+    };
+
+    // The tree changed while levels are being ordered: they are ordered anew at the next step.
+    void TouchPreparation()
+    {
+        if (m_prep)
+            m_prep->dirty = true;
+    }
+    void StartPreparation()
+    {
+        m_prep->dirty = false;
+        m_prep->jobs.clear();
+        for (const TreeNode* parent : m_prep->parents) {
+            if (!parent || !Sorts(parent) || m_orders.count(parent) > 0)
+                continue;
+            std::vector<TreeNode*> nodes = ShownChildren(parent);
+            if (nodes.size() <= m_stepLevel)
+                continue; // made when first asked
+            Job job;
+            job.parent = const_cast<TreeNode*>(parent);
+            job.run = m_run;
+            job.plain = TreeNamesHavePlainOrder()
+                && std::all_of(nodes.begin(), nodes.end(), [](const TreeNode* node) { return IsPlainTreeName(node->GetName()); });
+            job.nodes = std::move(nodes);
+            (job.plain ? job.plainKeys.reserve(job.nodes.size()) : job.keys.reserve(job.nodes.size()));
+            m_prep->jobs.push_back(std::move(job));
+        }
+        if (m_prep->jobs.empty())
+            FinishPreparation();
+        else
+            QTimer::singleShot(0, this, [this, id = m_prep->id] { PreparationStep(id); });
+    }
+    void PreparationStep(std::uint64_t id)
+    {
+        if (!m_prep || m_prep->id != id)
+            return; // cancelled meanwhile
+        if (m_prep->dirty) {
+            StartPreparation();
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        bool done = true;
+        for (Job& job : m_prep->jobs) {
+            while (!job.done && clock.elapsed() < kStepMilliseconds)
+                job.Work();
+            done = done && job.done;
+        }
+        if (done)
+            FinishPreparation();
+        else
+            QTimer::singleShot(0, this, [this, id] { PreparationStep(id); });
+    }
+    void FinishPreparation()
+    {
+        for (Job& job : m_prep->jobs) {
+            if (!job.done) {
+                // Fewer than two runs: ordered with the last piece of work.
+                while (!job.done)
+                    job.Work();
+            }
+            auto order = std::make_unique<OrderOf>();
+            order->list.Reserve(job.nodes.size());
+            for (std::uint32_t row : job.rows)
+                order->list.PushBack(job.nodes[row]);
+            order->sorted = job.nodes.size();
+            m_orders[job.parent] = std::move(order);
+        }
+        const std::function<void()> ready = std::move(m_prep->ready);
+        m_prep.reset();
+        if (ready)
+            ready();
+    }
+
     T* m_tree = nullptr;
     Presentation m_show;
     bool m_frozen = false;
@@ -515,4 +821,8 @@ private:
     std::unordered_map<const TreeNode*, std::size_t> m_hiddenCount;
     std::vector<Removal> m_removing;
     const TreeNode* m_skipBelow = nullptr;
+    std::size_t m_stepLevel = 50000;
+    std::size_t m_run = 1 << 15;
+    std::unique_ptr<Preparation> m_prep;
+    std::uint64_t m_prepCount = 0;
 };

@@ -7,7 +7,10 @@
 //
 // A bulk change of the tree (a clear, a load, a take-back) is one reset at its start and one
 // at its end: the pane is empty meanwhile, and afterwards the groups that stayed open, the
-// selection of the nodes that stayed, the caret and the scroll position come back.
+// selection of the nodes that stayed, the caret and the scroll position come back. A rebuild
+// (a project opened) starts anew: nothing open, nothing selected, at the top. While the user
+// is asked something inside a bulk change (AskWithRowsShown), the pane shows the tree as it
+// stands meanwhile.
 //
 // Nodes may not be shown (the module tree's parameter entries, spectra stored in live mode);
 // ItemOf gives them an invalid index.
@@ -41,13 +44,16 @@ public:
         m_model = new Model(this);
         typename Model::Presentation presentation;
         presentation.sorts = [this](const TreeNode* parent) { return SortsChildrenOf(parent); };
+        presentation.sortsNew = [this](const TreeNode* parent) { return SortsNewChildrenOf(parent); };
         if constexpr (std::is_base_of_v<ModuleTreeBase, T>)
             presentation.endsWalk = [](const TreeNode* child) { return EndsWalk(child); };
         presentation.icon = [this](const TreeNode* node) { return IconOf(node); };
         m_model->SetPresentation(std::move(presentation));
         setModel(m_model);
         QObject::connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-            m_expanded.insert(Model::NodeOf(index));
+            // Groups only: a leaf marked open has nothing to show again.
+            if (m_model->hasChildren(index))
+                m_expanded.insert(Model::NodeOf(index));
         });
         QObject::connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
             m_expanded.remove(Model::NodeOf(index));
@@ -86,6 +92,7 @@ public:
     {
         m_tree = nullptr;
         m_inBulk = false;
+        m_model->CancelPreparation();
         m_model->SetTree(nullptr);
         if (m_model->IsFrozen())
             m_model->Thaw();
@@ -98,7 +105,7 @@ public:
     {
         QTreeView::expandAll();
         ForEachVisible(QModelIndex(), [this](const QModelIndex& item) {
-            if (isExpanded(item))
+            if (isExpanded(item) && m_model->hasChildren(item))
                 m_expanded.insert(NodeOf(item));
             return true;
         });
@@ -109,13 +116,19 @@ public:
         m_expanded.clear();
     }
 
-    // Shows the tree anew: every group closed, nothing selected.
+    // Shows the tree anew: every group closed, nothing selected, at the top (also when a bulk
+    // change's end was to put the earlier state back).
     void Rebuild()
     {
         m_expanded.clear();
         m_expandedGone.clear();
+        m_bulkSelection.clear();
+        m_bulkCaret = nullptr;
+        m_bulkScroll = 0;
         if (!m_inBulk)
             m_model->Reset();
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
     }
 
     static TreeNode* NodeOf(const QModelIndex& item) { return Model::NodeOf(item); }
@@ -134,6 +147,20 @@ public:
     // item with prefix + name + ":".
     void AppendSelection(std::string& out, const QModelIndex& startIn, const std::string& prefix) const
     {
+        if (!startIn.isValid() && prefix.empty()) {
+            // The whole pane: the selected items no selected item holds, in visible order.
+            for (const QModelIndex& item : ItemsOfKeys(SelectedKeys(), true)) {
+                const TreeNode* node = NodeOf(item);
+                if (!node || HasSelectedAncestor(item))
+                    continue;
+                if (!out.empty())
+                    out += ';';
+                out += node->GetPath();
+                if (!IsObjectItem(item))
+                    out += ":*";
+            }
+            return;
+        }
         const QModelIndex start = startIn.isValid() ? startIn : m_model->index(0, 0);
         if (!start.isValid())
             return;
@@ -203,11 +230,38 @@ public:
     void OnNodeRemoved(TreeNode* parent, TreeNode* node) override { m_model->NodeRemoved(parent, node); }
     void OnUpdateNode(TreeNode* node) override { m_model->NodeChanged(node); }
     bool CanReplace(Object* object) override { return true; }
+
+    // Runs ask (a question to the user) with the rows shown: inside a bulk change the pane
+    // shows the tree as it stands for the question's time (disabled by the run) and goes back
+    // to waiting for the change's end afterwards.
+    template <class Ask>
+    bool AskWithRowsShown(Ask&& ask)
+    {
+        if (!m_inBulk || !m_tree || m_asking)
+            return ask();
+        m_asking = true;
+        m_inBulk = false;
+        m_model->Thaw();
+        RestoreState();
+        const bool answer = ask();
+        m_asking = false;
+        if (m_tree && !m_inBulk) {
+            m_inBulk = true;
+            SaveState();
+            m_model->Freeze();
+        }
+        return answer;
+    }
     void OnBeginBulk() override
     {
         if (m_inBulk)
             return;
         m_inBulk = true;
+        if (m_model->IsPreparing()) {
+            // The last change's end is still being ordered: the pane waits on, with what it saved.
+            m_model->CancelPreparation();
+            return;
+        }
         SaveState();
         m_model->Freeze();
     }
@@ -216,10 +270,14 @@ public:
         if (!m_inBulk)
             return;
         m_inBulk = false;
-        m_model->Thaw();
-        RestoreState();
+        // The shown levels are ordered first (a big one in steps, the window's events passing).
+        m_model->PrepareOrders(ShownLevels(), [this] {
+            m_model->Thaw(true);
+            RestoreState();
+        });
     }
-    bool IsInBulk() const { return m_inBulk; }
+    // True from a bulk change's start until its outcome is shown.
+    bool IsInBulk() const { return m_inBulk || m_model->IsPreparing(); }
 
     // What filing object at its path replaces, found as the tree's AddInserter finds it: the
     // object met first on the path, at the path or higher up it ("Mess:Rot" for a new
@@ -235,10 +293,40 @@ public:
 protected:
     // The pane's sort rule: true when parent's children stand sorted by name.
     virtual bool SortsChildrenOf(const TreeNode* parent) const { return false; }
+    // True when a child that comes to parent is sorted in: the pane's setting as it is now.
+    virtual bool SortsNewChildrenOf(const TreeNode* parent) const { return SortsChildrenOf(parent); }
     // The picture of a node's row.
     virtual QIcon IconOf(const TreeNode* node) const { return {}; }
 
     bool IsRootNode(const TreeNode* node) const { return m_tree && node == m_tree->GetRootNode(); }
+
+    // A node's item is found through the model, at the cost of its depth.
+    bool FindsItemsByKey() const override { return true; }
+    QModelIndex ItemOfKey(const void* key) const override { return m_model->IndexOf(static_cast<const TreeNode*>(key)); }
+    bool HasSelectedAncestor(const QModelIndex& item) const
+    {
+        for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
+            if (IsSelected(p))
+                return true;
+        }
+        return false;
+    }
+
+    // The levels a bulk change's end shows: the top level and the groups that open again.
+    std::vector<const TreeNode*> ShownLevels() const
+    {
+        std::vector<const TreeNode*> levels;
+        if (!m_tree)
+            return levels;
+        levels.push_back(m_tree->GetRootNode());
+        for (const void* key : std::as_const(m_expanded))
+            levels.push_back(static_cast<const TreeNode*>(key));
+        for (const std::string& path : m_expandedGone) {
+            if (const TreeNode* node = m_tree->GetNodeByName(path, false, false))
+                levels.push_back(node);
+        }
+        return levels;
+    }
 
     // Keeps what the user sees across a reset of the model (a bulk change, hidden rows shown).
     void SaveState()
@@ -346,4 +434,5 @@ private:
     // The rows wait for their layout after a bulk change; the call that lays them out is on its way.
     bool m_restorePending = false;
     bool m_restoreScheduled = false;
+    bool m_asking = false;
 };

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -457,6 +458,43 @@ TEST_F(MultiTreeTest, KeysMoveTheCaretAndExtendTheSelection)
     EXPECT_TRUE(tree.Take().empty());
 }
 
+// Up on the first item and Down on the last deselect everything; the caret stays.
+TEST_F(MultiTreeTest, UpOnTheFirstAndDownOnTheLastDeselectAll)
+{
+    const struct {
+        const char* start;
+        int key;
+    } cases[] = {{"A", Qt::Key_Up}, {"G2", Qt::Key_Down}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Click(c.start);
+        ASSERT_EQ(Selection(), c.start);
+        tree.Take();
+        Key(c.key);
+        EXPECT_EQ(Selection(), "");
+        EXPECT_EQ(Focus(), c.start);
+        EXPECT_EQ(tree.GetSelectedCount(), 0);
+        EXPECT_EQ(tree.Take(), (std::vector<std::string>{"-" + std::string(c.start), "settled"}));
+    }
+}
+
+// "*" opens the caret's branch: every group below it, but no leaf.
+TEST_F(MultiTreeTest, AsteriskOpensTheGroupsBelowTheCaret)
+{
+    NameModel::Node* outer = model.Add("H");
+    NameModel::Node* inner = model.Add("H1", outer);
+    model.Add("H11", inner);
+    model.Add("H2", outer);
+    QSignalSpy expanded(&tree, &QTreeView::expanded);
+    tree.FocusItem(Item("H"));
+    Key(Qt::Key_Asterisk);
+    EXPECT_TRUE(tree.isExpanded(Item("H")));
+    EXPECT_TRUE(tree.isExpanded(Item("H1")));
+    EXPECT_FALSE(tree.isExpanded(Item("H11")));
+    EXPECT_FALSE(tree.isExpanded(Item("H2")));
+    EXPECT_EQ(expanded.count(), 2);
+}
+
 TEST_F(MultiTreeTest, SingleModeFollowsTheCaretAndReportsDrags)
 {
     Click("A");
@@ -507,6 +545,104 @@ TEST_F(MultiTreeTest, RemovedItemsLeaveTheSelectionWithoutNotification)
     EXPECT_EQ(tree.GetSelectedCount(), 0);
     EXPECT_FALSE(tree.GetFirstSelectedItem().isValid());
     EXPECT_TRUE(tree.Take().empty());
+}
+
+// A model that counts the indexes it makes, under a tree that finds an item by its key.
+class CountingModel : public NameModel {
+public:
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        ++made;
+        return NameModel::index(row, column, parent);
+    }
+    mutable long made = 0;
+};
+
+class KeyedTree : public RecordingTree {
+public:
+    explicit KeyedTree(const NameModel& names) : m_names(names) {}
+
+protected:
+    bool FindsItemsByKey() const override { return true; }
+    QModelIndex ItemOfKey(const void* key) const override
+    {
+        return m_names.IndexOf(static_cast<NameModel::Node*>(const_cast<void*>(key)));
+    }
+
+private:
+    const NameModel& m_names;
+};
+
+// With thousands of shown rows, each query and change visits the items it reads or changes,
+// not every row: counted as the indexes the model makes.
+TEST(MultiTreeAtScale, SelectionCostsTheItemsItTouches)
+{
+    constexpr int kRows = 4000;
+    CountingModel model;
+    KeyedTree tree(model);
+    tree.setModel(&model);
+    NameModel::Node* group = model.Add("G");
+    for (int i = 0; i < kRows; ++i)
+        model.Add(QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')), group);
+    model.Add("Z");
+    const QModelIndex g = model.IndexOf(group);
+    tree.setExpanded(g, true);
+    tree.resize(300, 400);
+    tree.show();
+    const auto item = [&](int row) { return model.index(row, 0, g); };
+    tree.visualRect(item(0)); // the rows laid out
+    const auto names = [&] {
+        std::string out;
+        QModelIndexList list;
+        tree.GetSelectedList(list);
+        for (const QModelIndex& selected : list)
+            out += (out.empty() ? "" : ",") + RecordingTree::Name(selected);
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* selection;
+    } steps[] = {
+        {"a range", [&] { tree.SelectRange(item(2000), item(2002)); }, "S2000,S2001,S2002"},
+        {"the queries",
+         [&] {
+             EXPECT_EQ(tree.GetSelectedCount(), 3);
+             EXPECT_EQ(tree.GetFirstSelectedItem(), item(2000));
+         },
+         "S2000,S2001,S2002"},
+        {"the range grown by one", [&] { tree.SelectRange(item(2000), item(2003)); }, "S2000,S2001,S2002,S2003"},
+        {"the range turned over the anchor", [&] { tree.SelectRange(item(2000), item(1999)); }, "S1999,S2000"},
+        {"one item more", [&] { tree.SetItemState(item(10), CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED); },
+         "S0010,S1999,S2000"},
+        {"all but one deselected", [&] { tree.SelectAllIgnore(false, item(1999)); }, "S1999"},
+        {"a band over three rows",
+         [&] {
+             const QPoint from(tree.viewport()->width() - 5, tree.visualRect(item(0)).center().y());
+             const QPoint to(from.x(), tree.visualRect(item(2)).center().y());
+             const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+                 QMouseEvent event(type, at, tree.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                 QApplication::sendEvent(tree.viewport(), &event);
+             };
+             mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+             mouse(QEvent::MouseMove, to, Qt::LeftButton);
+             mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+         },
+         "S0000,S0001,S0002"},
+        {"one more selected, the group collapsed",
+         [&] {
+             tree.SetItemState(item(3000), CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED);
+             tree.setExpanded(g, false);
+         },
+         ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        model.made = 0;
+        step.act();
+        EXPECT_LT(model.made, kRows / 10);
+        EXPECT_EQ(names(), step.selection);
+    }
 }
 
 } // namespace

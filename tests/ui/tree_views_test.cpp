@@ -1,5 +1,6 @@
 // The four panes in the real frame with the real document; the plot is a fake.
 #include "app/velmont_doc.h"
+#include "core/load_filing.h"
 #include "core/module_editor.h"
 #include "platform/document_opener.h"
 #include "support/fake_prompter.h"
@@ -26,7 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,120 @@ TEST_F(TreeViewsTest, SelectionTextRootModeAndSorting)
     EXPECT_EQ(text, "A");
 }
 
+// With sorting switched off, a level keeps the order it has and new rows go to its end; switched
+// on again, the next row sorts the level.
+TEST_F(TreeViewsTest, WithSortingOffNewRowsAreAppended)
+{
+    const auto spectrum = [&](const char* name) { AddSpectra({name}); };
+    const auto object = [&](const char* name) { ASSERT_NE(AddObject(name), nullptr); };
+    const struct {
+        const char* pane;
+        QAbstractItemModel* model;
+        std::function<void(bool)> sort;
+        std::function<void(const char*)> add;
+    } panes[] = {
+        {"spectra", Spectra().model(), [&](bool on) { Spectra().SetAlphabeticSort(on); }, spectrum},
+        {"clipboard", Clipboard().model(), [&](bool on) { Clipboard().SetSortFlag(on); }, object},
+    };
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.pane);
+        const auto top = [&] {
+            std::string out;
+            for (int row = 0; row < pane.model->rowCount(); ++row)
+                out += (row ? "|" : "") + pane.model->index(row, 0).data().toString().toStdString();
+            return out;
+        };
+        for (const char* name : {"b", "a", "d"})
+            pane.add(name);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top(), "a|b|d");
+        pane.sort(false);
+        pane.add("c");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top(), "a|b|d|c");
+        pane.sort(true);
+        pane.add("e");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top(), "a|b|c|d|e");
+    }
+}
+
+// A load asks its overwrite questions with the panes showing their rows as they stand (the
+// run has them disabled), and the pane waits for the load's end again afterwards.
+TEST_F(TreeViewsTest, ALoadAsksWithThePanesRowsShown)
+{
+    AddSpectra({"Spec0", "Spec1"});
+    ASSERT_NE(AddObject("clip:P1"), nullptr);
+    const auto spectrum = [](const char* name) {
+        auto s = std::make_unique<Spectrum>();
+        s->SetName(name);
+        return s;
+    };
+    const auto object = [](const char* name) {
+        auto o = std::make_unique<ClipboardObject>();
+        o->SetName(name);
+        return o;
+    };
+    const struct {
+        const char* pane;
+        QTreeView* view;
+        std::function<void(calc::LoadStream&)> load;
+        const char* asked;
+        const char* filed;
+    } loads[] = {
+        {"spectra", &Spectra(),
+         [&](calc::LoadStream& load) {
+             calc::LoadFiling<SpectrumTree, Spectrum> filing(load, doc.GetSpectrumTree());
+             EXPECT_TRUE(filing.File(spectrum("Neu")));
+             EXPECT_TRUE(filing.File(spectrum("Spec0")));
+             EXPECT_TRUE(filing.Finish());
+         },
+         "Der Eintrag 'Spec0' existiert bereits. Soll er überschrieben werden?", "Neu"},
+        {"clipboard", &Clipboard(),
+         [&](calc::LoadStream& load) {
+             calc::LoadFiling<ClipboardTree, ClipboardObject> filing(load, doc.GetClipboardTree());
+             EXPECT_TRUE(filing.File(object("clip:P2")));
+             EXPECT_TRUE(filing.File(object("clip:P1")));
+             EXPECT_TRUE(filing.Finish());
+         },
+         "Der Clipboard-Eintrag 'clip:P1' existiert bereits. Soll er überschrieben werden?", "clip:P2"},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.pane);
+        QStringList shown;
+        bool enabled = true;
+        prompter.dialogs.clear();
+        prompter.onModal = [&](QDialog&) {
+            enabled = l.view->isEnabled();
+            const QAbstractItemModel& model = *l.view->model();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const QModelIndex top = model.index(row, 0);
+                shown << top.data().toString();
+                for (int child = 0; child < model.rowCount(top); ++child)
+                    shown << top.data().toString() + ":" + model.index(child, 0, top).data().toString();
+            }
+            return 0; // "Ja"
+        };
+        doc.StartCalculation();
+        calc::LoadStream load(nullptr, "f.txt", "Spektren");
+        load.OpenText("x");
+        l.load(load);
+        doc.EndCalculation();
+        prompter.onModal = nullptr;
+        ASSERT_EQ(prompter.dialogs.size(), 1u);
+        EXPECT_EQ(prompter.dialogs[0].text.toStdString(), l.asked);
+        EXPECT_FALSE(enabled);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(l.filed))) << shown.join(",").toStdString();
+        EXPECT_GE(shown.size(), 2) << shown.join(",").toStdString();
+        EXPECT_TRUE(l.view->isEnabled());
+    }
+    EXPECT_TRUE(Item(Spectra(), "Neu").isValid());
+    EXPECT_TRUE(Item(Spectra(), "Spec1").isValid());
+    EXPECT_TRUE(Item(Clipboard(), "clip:P2").isValid());
+}
+
 // The tips of the three panes name the entries as typed, tags and all.
 TEST_F(TreeViewsTest, TipsShowNamesAsTyped)
 {
@@ -489,6 +606,8 @@ TEST_F(TreeViewsTest, RenameRefusalsKeepTheName)
         {"a:b", "Der Name 'a:b' ist ungültig.\nDie Umbenennung kann nicht durchgeführt werden."},
         {"a;b", "Der Name 'a;b' ist ungültig.\nDie Umbenennung kann nicht durchgeführt werden."},
         {"Nachbar", "Der Eintrag 'Nachbar' existiert bereits.\nDie Umbenennung kann nicht durchgeführt werden."},
+        // The entry's own name is taken too.
+        {"Alt", "Der Eintrag 'Alt' existiert bereits.\nDie Umbenennung kann nicht durchgeführt werden."},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);

@@ -5,6 +5,8 @@
 #include "core/spectrum.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -432,24 +434,112 @@ TEST(VelmontTreeView, ASortedLevelSortsOnceAfterNodesCame)
     EXPECT_TRUE(view.isExpanded(item("charlie")));
     ExpectLinked(view, tree.GetRootNode());
 
-    // Long common beginnings, letters beyond ASCII and case: the order Qt's case-blind compare gives.
-    Add(tree, {"Spektrum der Messung Nummer 0010", "spektrum der Messung Nummer 0002", "Spektrum der Messung Nummer 001",
-               "Äpfel", "äb", "Zebra", "ärger", "Über", "uber"});
-    QCoreApplication::processEvents();
-    for (int row = 1; row < view.model()->rowCount(); ++row) {
-        const QString before = view.model()->index(row - 1, 0).data().toString();
-        const QString after = view.model()->index(row, 0).data().toString();
-        EXPECT_LE(before.compare(after, Qt::CaseInsensitive), 0) << before.toStdString() << " / " << after.toStdString();
-    }
-    tree.DeleteInserters("Spektrum der Messung Nummer 0010;spektrum der Messung Nummer 0002;Spektrum der Messung Nummer 001;"
-                         "Äpfel;äb;Zebra;ärger;Über;uber");
-
     tree.DeleteInserters("beta");
     tree.RenameNode(tree.GetNodeByName("echo", false, false), "aa");
     QCoreApplication::processEvents();
     EXPECT_EQ(Outline(view), "aa,Alpha,ALPHA2,Bravo,charlie(0,1,2),delta");
     EXPECT_TRUE(view.isExpanded(item("charlie")));
     ExpectLinked(view, tree.GetRootNode());
+}
+
+// Names sort in the user's locale without regard to case: umlauts with their letters, digits
+// as characters. The C locale sorts the same (in the language-neutral order).
+TEST(VelmontTreeView, NamesSortInTheUsersLocaleWithoutRegardToCase)
+{
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        SpectrumTree tree;
+        SortingView view;
+        view.Attach(&tree);
+        Add(tree, {"Zebra", "Äpfel", "Birne", "apfel", "Über", "uber", "ärger", "S10", "S9", "s1",
+                   "Spektrum der Messung Nummer 0010", "spektrum der Messung Nummer 0002"});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Outline(view), "apfel,Äpfel,ärger,Birne,s1,S10,S9,spektrum der Messung Nummer 0002,"
+                                 "Spektrum der Messung Nummer 0010,uber,Über,Zebra");
+        // A rename places the row anew.
+        tree.RenameNode(tree.GetNodeByName("Zebra", false, false), "Ähre");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Text(view.model()->index(0, 0)), "Ähre");
+        ExpectLinked(view, tree.GetRootNode());
+    }
+    QLocale::setDefault(before);
+}
+
+// A big level is ordered in steps at a bulk change's end: the pane waits with the window's
+// events passing until the order is whole, and what changes meanwhile is in it.
+TEST(VelmontTreeView, ABigLevelIsOrderedInStepsAtABulkChangesEnd)
+{
+    const struct {
+        const char* name;
+        const char* prefix;
+    } cases[] = {{"plain names", "Spektrum "}, {"names for the collation", "Ärger "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumTree tree;
+        SortingView view;
+        view.GetModel()->SetStepSizes(100, 64);
+        view.Attach(&tree);
+        Add(tree, {"Bleibt"});
+        std::vector<std::string> names;
+        for (int i = 0; i < 1500; ++i)
+            names.push_back(c.prefix + std::to_string((i * 7919) % 1500) + (i % 2 ? "" : "b"));
+        {
+            SpectrumTree::BulkChange bulk(tree);
+            Add(tree, names);
+        }
+        EXPECT_EQ(view.model()->rowCount(), 0);
+        // Changes before the order is whole.
+        tree.DeleteInserters(names[3]);
+        Add(tree, {std::string(c.prefix) + "0a"});
+        int passes = 0;
+        for (; view.model()->rowCount() == 0 && passes < 10000; ++passes)
+            QCoreApplication::processEvents();
+        EXPECT_GT(passes, 0);
+        ASSERT_EQ(view.model()->rowCount(), 1501);
+        for (int row = 1; row < view.model()->rowCount(); ++row) {
+            const std::string before = Text(view.model()->index(row - 1, 0));
+            const std::string after = Text(view.model()->index(row, 0));
+            EXPECT_FALSE(TreeNameLess(after, before)) << before << " / " << after;
+        }
+        ExpectLinked(view, tree.GetRootNode());
+    }
+}
+
+// A pane attached anew inside a bulk change (a project opened over another) starts at the top
+// with nothing open or selected, instead of the state of the project it replaced.
+TEST(VelmontTreeView, AnOpenStartsAtTheTop)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i)
+        names.push_back(Numbered("Alt", i));
+    SpectrumTree tree;
+    Add(tree, names);
+    SpecView view;
+    view.resize(200, 300);
+    view.show();
+    view.Attach(&tree);
+    view.expandAll();
+    const auto item = [&](const std::string& path) { return view.ItemOf(tree.GetNodeByName(path, false, false)); };
+    view.visualRect(item(names.back()));
+    view.scrollTo(item(names.back()));
+    ASSERT_TRUE(view.SelectItem(item(names.back())));
+    ASSERT_GT(view.verticalScrollBar()->value(), 0);
+    {
+        SpectrumTree::BulkChange open(tree);
+        tree.ClearTree();
+        Add(tree, names);
+        view.Attach(&tree);
+    }
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view.GetSelectedCount(), 0);
+    EXPECT_NE(view.GetFocusedItem(), item(names.back()));
+    EXPECT_FALSE(view.isExpanded(item("Alt")));
 }
 
 } // namespace

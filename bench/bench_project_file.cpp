@@ -14,13 +14,25 @@
 // BM_OpenProjectScaling opens projects of 1x, 4x and 16x size (1,000 to 16,000 spectra) at
 // document level: us_per_spectrum should stay flat. BM_RefuseZeroFile opens a sparse file of
 // 2 GiB - 1 zero bytes, which is refused as damaged.
+//
+// Beside the streaming peer (bench/peer/streaming_peer.h: one SAX2 pass keeping every number),
+// on the project of 10,000 x 401 written by the program (file:0) and on one of 1,000,000
+// one-point spectra (file:1): BM_FirstLoad times the first load of a process, ours (peer:0) or
+// the peer's (peer:1), whose memory is all fresh; run one process per case, back to back, for
+// a cold pair. BM_LoadBesidePeer times both in one process, warm, in interleaved rounds whose
+// order alternates: counters ours_s_r<i>, peer_s_r<i> (wall) and ours_cpu_r<i>, peer_cpu_r<i>
+// (the process's CPU time; nothing else runs then: the freeing of the round before has ended).
+// With ORVANTA_BENCH_FILE_DIR set, both files are made there once and kept for the next
+// process (BM_MakeCompareFiles makes them alone).
 #include "qt_bench_main.h"
 #include "bench_files.h"
 
 #include "app/module_loader.h"
 #include "app/velmont_doc.h"
 #include "core/clipboard_object.h"
+#include "core/disposal.h"
 #include "core/spectrum.h"
+#include "peer/streaming_peer.h"
 #include "platform/prompter.h"
 #include "ui/main_frame.h"
 
@@ -297,6 +309,137 @@ void BM_RefuseZeroFile(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseZeroFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// --- Ours beside the streaming peer, in the same process ----------------------------------
+
+constexpr int kManySpectra = 1'000'000;
+
+// A file of the comparison: kept in ORVANTA_BENCH_FILE_DIR when that is set (made by the first
+// process that needs it), else made for this process and removed at its end.
+const std::string& CompareFile(int which)
+{
+    static std::string paths[2];
+    std::string& path = paths[which];
+    if (!path.empty())
+        return path;
+    const char* const names[2] = {"bench_project_10000x401.pxml", "bench_project_1000000x1.pxml"};
+    const char* dir = std::getenv("ORVANTA_BENCH_FILE_DIR");
+    const bool kept = dir != nullptr && *dir != '\0';
+    path = kept ? (std::filesystem::path(dir) / names[which]).string() : TempPath(names[which]);
+    if (kept && std::filesystem::exists(path))
+        return path;
+    const std::string part = path + ".part";
+    if (which == 0) {
+        CVelmontDoc doc;
+        FillProject(doc);
+        if (!doc.OnSaveDocument(QString::fromStdString(part)))
+            std::abort();
+    } else {
+        std::ofstream out(part, std::ios::binary);
+        bench_files::WriteProjectSpectra(out, kManySpectra);
+        if (!out.flush())
+            std::abort();
+    }
+    std::filesystem::rename(part, path);
+    // What making the file took goes back to the system: the first load meets fresh memory.
+    calc::WaitForDisposals();
+    ::malloc_trim(0);
+    return path;
+}
+
+std::size_t CompareSpectra(int which)
+{
+    return which == 0 ? static_cast<std::size_t>(kSpectra) : static_cast<std::size_t>(kManySpectra);
+}
+
+using bench_peer::Timed;
+using bench_peer::TimeIt;
+
+// One load of ours at document level, timed; the project is freed after it, untimed, and its
+// freeing has ended when this returns.
+Timed OursOnce(int which)
+{
+    const std::string& path = CompareFile(which);
+    Timed timed;
+    {
+        CVelmontDoc doc;
+        doc.SetModuleLibraries(&Libraries());
+        timed = TimeIt([&] {
+            if (!doc.OpenDocumentFile(QString::fromStdString(path)) ||
+                doc.GetSpectrumTree()->GetInserters().size() != CompareSpectra(which))
+                std::abort();
+        });
+    }
+    calc::WaitForDisposals();
+    return timed;
+}
+
+Timed PeerOnce(int which)
+{
+    const std::string& path = CompareFile(which);
+    bench_peer::StreamingPeer peer;
+    const Timed timed = TimeIt([&] {
+        if (peer.Read(path) < 2 * CompareSpectra(which))
+            std::abort();
+    });
+    peer.Clear();
+    return timed;
+}
+
+void BM_MakeCompareFiles(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CompareFile(0);
+        CompareFile(1);
+    }
+}
+BENCHMARK(BM_MakeCompareFiles)->Iterations(1);
+
+// The first load of the process: ours or the peer's.
+void BM_FirstLoad(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    const bool peer = state.range(1) != 0;
+    CompareFile(which);
+    Timed timed;
+    for (auto _ : state)
+        timed = peer ? PeerOnce(which) : OursOnce(which);
+    state.counters["s"] = timed.wall;
+    state.counters["cpu_s"] = timed.cpu;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(CompareFile(which))) / 1e6;
+}
+BENCHMARK(BM_FirstLoad)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"file", "peer"})->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Warm rounds, interleaved: one untimed load of each first, then in each round both, the peer
+// first in every other round.
+void BM_LoadBesidePeer(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    constexpr int kRounds = 5;
+    CompareFile(which);
+    for (auto _ : state) {
+        OursOnce(which);
+        PeerOnce(which);
+        for (int r = 1; r <= kRounds; ++r) {
+            Timed ours, peer;
+            if (r % 2 == 0) {
+                peer = PeerOnce(which);
+                ours = OursOnce(which);
+            } else {
+                ours = OursOnce(which);
+                peer = PeerOnce(which);
+            }
+            const std::string round = "_r" + std::to_string(r);
+            state.counters["ours_s" + round] = ours.wall;
+            state.counters["peer_s" + round] = peer.wall;
+            state.counters["ours_cpu" + round] = ours.cpu;
+            state.counters["peer_cpu" + round] = peer.cpu;
+        }
+    }
+}
+BENCHMARK(BM_LoadBesidePeer)->Arg(0)->Arg(1)->ArgNames({"file"})->Iterations(1)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // --- The same values with libxml2 alone ------------------------------------------------------
 
 void AppendNumbers(std::string& text, const std::vector<double>& values)
@@ -471,5 +614,9 @@ int main(int argc, char** argv)
     const int result = RunBenchmarksWithApplication(argc, argv);
     std::error_code ignored;
     std::filesystem::remove(TempPath("bench_project") + ".pxml", ignored);
+    const char* dir = std::getenv("ORVANTA_BENCH_FILE_DIR");
+    if (dir == nullptr || *dir == '\0')
+        for (const char* name : {"bench_project_10000x401.pxml", "bench_project_1000000x1.pxml"})
+            std::filesystem::remove(TempPath(name), ignored);
     return result;
 }

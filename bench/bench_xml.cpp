@@ -2,11 +2,27 @@
 // the spectrum key layout, written to a file, read back and walked; next to the bare
 // number conversion of the same 8,020,000 values, the floor any text format pays.
 //
-// BM_XmlWrite / BM_XmlRead time one write (fsync and rename included) and one read of
-// that file; BM_BareLibxml2Write / BM_BareLibxml2Read do the same with libxml2 alone
-// (xmlTextWriter with the same fsync and rename, xmlReadFile and a walk of the element
-// tree) on the identical document layout. The peer bench/peer/lxml_xml.py does it with
+// BM_XmlWrite times one write (fsync and rename included); BM_XmlRead one load of that file
+// as the program's XML loader reads it (the loader's own path: blocks parsed as they come,
+// each spectrum made as its group is read, filed into a spectrum tree at the end).
+// BM_WholeDocumentXmlRead reads the whole document into the reader and walks it, a path no
+// load of the program takes. BM_BareLibxml2Write / BM_BareLibxml2Read do the same with
+// libxml2 alone (xmlTextWriter with the same fsync and rename, xmlReadFile and a walk of the
+// element tree) on the identical document layout. The peer bench/peer/lxml_xml.py does it with
 // lxml. Counters: s (seconds per run), file_MB (decimal), MB/s (decimal).
+//
+// BM_XmlLoadBesidePeer times the loader and the streaming peer (bench/peer/streaming_peer.h:
+// one SAX2 pass keeping every number) in one process on the same file, warm, in interleaved
+// rounds whose order alternates: ours_s_r<i>, peer_s_r<i> (wall), ours_cpu_r<i>, peer_cpu_r<i>
+// (the process's CPU time).
+#include "qt_bench_main.h"
+#include "bench_files.h"
+#include "peer/streaming_peer.h"
+
+#include "load_xml_module.h"
+
+#include "core/disposal.h"
+
 #include <xandril/xandril.h>
 
 #include <libxml/parser.h>
@@ -197,7 +213,48 @@ void BM_XmlWrite(benchmark::State& state)
 }
 BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+using bench_peer::Timed;
+using bench_peer::TimeIt;
+
+// One load of the file by the program's XML loader into a spectrum tree; the tree is freed
+// after the timed part, and its freeing has ended when this returns.
+Timed loadSpectra(const std::string& path)
+{
+    Timed timed;
+    {
+        bench_files::TreesHost host;
+        LoadXMLModule loader;
+        loader.SetModuleInterface(&host);
+        timed = TimeIt([&] {
+            if (!loader.Load(path, "") || host.spectra.GetInserters().size() != static_cast<std::size_t>(kSpectra))
+                std::abort();
+        });
+    }
+    calc::WaitForDisposals();
+    return timed;
+}
+
 void BM_XmlRead(benchmark::State& state)
+{
+    const std::string path = tempFile();
+    writeSpectra(path);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double s = loadSpectra(path).wall;
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["s"] = seconds / n;
+    state.counters["file_MB"] = megabytes;
+    state.counters["MB/s"] = megabytes * n / seconds;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_XmlRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The whole document into the reader, then walked.
+void BM_WholeDocumentXmlRead(benchmark::State& state)
 {
     const std::string path = tempFile();
     writeSpectra(path);
@@ -207,7 +264,47 @@ void BM_XmlRead(benchmark::State& state)
     });
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_XmlRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeDocumentXmlRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Warm rounds, interleaved: one untimed load of each first, then both in each round, the peer
+// first in every other round.
+void BM_XmlLoadBesidePeer(benchmark::State& state)
+{
+    constexpr int kRounds = 5;
+    const std::string path = tempFile();
+    writeSpectra(path);
+    bench_peer::StreamingPeer peer;
+    const auto peerOnce = [&] {
+        const Timed timed = TimeIt([&] {
+            if (peer.Read(path) != 2 * static_cast<std::size_t>(kSpectra) * kPoints)
+                std::abort();
+        });
+        peer.Clear();
+        return timed;
+    };
+    for (auto _ : state) {
+        loadSpectra(path);
+        peerOnce();
+        for (int r = 1; r <= kRounds; ++r) {
+            Timed ours, other;
+            if (r % 2 == 0) {
+                other = peerOnce();
+                ours = loadSpectra(path);
+            } else {
+                ours = loadSpectra(path);
+                other = peerOnce();
+            }
+            const std::string round = "_r" + std::to_string(r);
+            state.counters["ours_s" + round] = ours.wall;
+            state.counters["peer_s" + round] = other.wall;
+            state.counters["ours_cpu" + round] = ours.cpu;
+            state.counters["peer_cpu" + round] = other.cpu;
+        }
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_XmlLoadBesidePeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void bareNumbers(std::string& text, const double* values, int count)
 {
@@ -367,4 +464,7 @@ BENCHMARK(BM_BareLibxml2Read)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithApplication(argc, argv);
+}

@@ -9,15 +9,24 @@ Figures: ours and the limits are Google Benchmark's real time per iteration (the
 run) or a named counter; a peer prints lines "<name>: <seconds> s" (the best of its repeats).
 A figure that is missing (benchmark not built or renamed, peer failed) shows as n/a and its
 row is not judged.
+
+A second table sets the loads beside the streaming peer (bench/peer/streaming_peer.h) timed in
+the same process or, for the first load of a process (cold), in processes run back to back:
+the ratio ours / peer of each round (CPU time, which a busy machine disturbs less than the
+wall clock), with their min and median; `xmllint --stream` on the same file beside them as an
+outside figure.
 """
 import argparse
 import json
 import os
 import re
+import resource
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -109,14 +118,17 @@ ROWS = [
         [("faster", 4.0)]),
     Row("XML write 10,000 x 401", Bench("xml", [(r"BM_Xml\w*Write", "time"), ("BM_XmlRoundTrip", "write_s")]),
         Peer("xml", "(?i)write"), Bench("xml", [(r"BM_Bare\w*Write", "time")]), [("within", 1.3)]),
-    Row("XML read, same file", Bench("xml", [(r"BM_Xml\w*Read", "time"), ("BM_XmlRoundTrip", "read_s")]),
+    Row("XML read by the loader, same file", Bench("xml", [("BM_XmlRead/", "time")]),
         Peer("xml", "(?i)read"), Bench("xml", [(r"BM_Bare\w*Read", "time")]), [("within", 0.9)]),
+    Row("XML read, whole document walked (no load takes it)", Bench("xml", [("BM_WholeDocumentXmlRead", "time")]),
+        Peer("xml", "(?i)read"), Bench("xml", [(r"BM_Bare\w*Read", "time")])),
     Row("project save", Bench("project", [("BM_SaveProject", "s"), ("BM_SaveProject", "time")]), None,
         Bench("project", [("BM_BareLibxml2Write", "s"), ("BM_BareLibxml2Write", "time")]), [("within", 1.5)]),
-    Row("project load", Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]),
+    Row("project load, beside a bare parse of the same numbers in a simpler layout",
+        Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]),
         None, Bench("project", [("BM_BareLibxml2Read/", "s"), ("BM_BareLibxml2Read/", "time")]), [("within", 1.0)]),
     # The same against libxml2's document parse of the project file itself, every number converted.
-    Row("project load, beside a bare parse of the same file",
+    Row("project load, beside a bare document parse of the same file",
         Bench("project", [("BM_LoadProjectDocument", "s"), ("BM_LoadProjectDocument", "time")]), None,
         Bench("project", [("BM_BareLibxml2ReadProjectFile", "s"), ("BM_BareLibxml2ReadProjectFile", "time")]),
         [("within", 1.0)]),
@@ -242,8 +254,9 @@ def run_benchmarks(bench_dir, group, regex, captured):
 def peer_scripts(group):
     if not group.peer:
         return []
-    if group.peer[0] == "@xml":  # the XML layer's peers: whichever scripts there are for it
-        return [[str(p)] for p in sorted(PEER_DIR.glob("*.py")) if "xml" in p.name.lower()]
+    if group.peer[0] == "@xml":  # the XML layer's peers: whichever scripts there are for it, each way
+        return [[str(p), mode] for p in sorted(PEER_DIR.glob("*.py")) if "xml" in p.name.lower()
+                for mode in ("write", "read")]
     return [[str(PEER_DIR / group.peer[0])] + group.peer[1:]]
 
 
@@ -292,6 +305,10 @@ def peer_value(figures, pattern):
     return None
 
 
+# The xml group's benchmarks of each round, for its rounds beside the streaming peer.
+XML_ENTRIES = []
+
+
 def measure(bench_dir, rounds, only):
     """{(row index, "ours" | "peer" | "limit"): [value per round]}"""
     samples = {}
@@ -303,6 +320,8 @@ def measure(bench_dir, rounds, only):
             entries = {}
             for regex in group.filters:
                 entries.update(run_benchmarks(bench_dir, group, regex, captured))
+            if group.key == "xml":
+                XML_ENTRIES.append(entries)
             figures = run_peers(group, captured)
             for name in group.remove_captured:
                 if name in captured:
@@ -317,6 +336,138 @@ def measure(bench_dir, rounds, only):
                     if value is not None:
                         samples.setdefault((i, role), []).append(value)
     return samples
+
+
+# --- Beside the streaming peer --------------------------------------------------------------
+
+# (name, group, how, file, target): how is "cold" (BM_FirstLoad, ours and the peer each the first
+# load of its own process), "warm" (a process's interleaved rounds: benchmark, counter prefix)
+# or "xmllint" (xmllint --stream on the file, against the cold loads of ours).
+STREAM_ROWS = [
+    ("project 10,000 x 401, first load of a process", "project", ("cold", 0), 1.0),
+    ("project 10,000 x 401, warm, same process", "project", ("warm", "BM_LoadBesidePeer/file:0"), 1.0),
+    ("project 1,000,000 one-point spectra, first load of a process", "project", ("cold", 1), 1.5),
+    ("project 1,000,000 one-point spectra, warm, same process", "project",
+     ("warm", "BM_LoadBesidePeer/file:1"), 1.5),
+    ("XML loader 10,000 x 401, warm, same process", "xml", ("warm", "BM_XmlLoadBesidePeer"), 1.25),
+    ("project 10,000 x 401, ours cold beside xmllint --stream", "project", ("xmllint", 0), None),
+    ("project 1,000,000 one-point spectra, ours cold beside xmllint --stream", "project", ("xmllint", 1), None),
+]
+
+
+def first_load(bench_dir, which, peer, env):
+    """(wall s, CPU s) of the first load of a fresh process."""
+    entries = run_benchmarks(bench_dir, Group("project", "bench_project_file", [], env=env),
+                             f"^BM_FirstLoad/file:{which}/peer:{1 if peer else 0}/", {})
+    for entry in entries.values():
+        if "cpu_s" in entry:
+            return float(entry["s"]), float(entry["cpu_s"])
+    return None
+
+
+def xmllint_stream(path):
+    """(wall s, CPU s) of xmllint --stream --noout on the file."""
+    if not shutil.which("xmllint"):
+        return None
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    proc = subprocess.run(["xmllint", "--stream", "--noout", "--huge", path], capture_output=True)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if proc.returncode != 0:
+        log(f"  xmllint --stream: exit {proc.returncode}")
+        return None
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def measure_streaming(bench_dir, rounds, only, xml_entries):
+    """{row name: [(ours, peer) CPU seconds per round]} and the same in wall seconds."""
+    cpu, wall = {}, {}
+
+    def add(name, ours, peer):
+        if ours and peer:
+            wall.setdefault(name, []).append((ours[0], peer[0]))
+            cpu.setdefault(name, []).append((ours[1], peer[1]))
+
+    if not only or "project" in only:
+        folder = tempfile.mkdtemp(prefix="orvanta_stream_peer_")
+        env = {"ORVANTA_BENCH_FILE_DIR": folder}
+        try:
+            run_benchmarks(bench_dir, Group("project", "bench_project_file", [], env=env), "^BM_MakeCompareFiles", {})
+            paths = [os.path.join(folder, n) for n in ("bench_project_10000x401.pxml", "bench_project_1000000x1.pxml")]
+            for r in range(rounds):
+                log(f"round {r + 1}/{rounds}: beside the streaming peer")
+                for which in (0, 1):
+                    # Cold: one process each, back to back, the peer first in every other round.
+                    order = (False, True) if r % 2 == 0 else (True, False)
+                    got = {peer: first_load(bench_dir, which, peer, env) for peer in order}
+                    for name, _, how, _ in STREAM_ROWS:
+                        if how == ("cold", which):
+                            add(name, got[False], got[True])
+                        if how == ("xmllint", which) and os.path.exists(paths[which]):
+                            add(name, got[False], xmllint_stream(paths[which]))
+                    entries = run_benchmarks(bench_dir, Group("project", "bench_project_file", [], env=env),
+                                             f"^BM_LoadBesidePeer/file:{which}/", {})
+                    for name, _, how, _ in STREAM_ROWS:
+                        if how[0] == "warm" and how[1] == f"BM_LoadBesidePeer/file:{which}":
+                            for ours, peer in warm_rounds(entries):
+                                add(name, ours, peer)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    for name, _, how, _ in STREAM_ROWS:
+        if how == ("warm", "BM_XmlLoadBesidePeer"):
+            for entries in xml_entries:
+                for ours, peer in warm_rounds(entries):
+                    add(name, ours, peer)
+    return cpu, wall
+
+
+def warm_rounds(entries):
+    """[((ours wall, ours CPU), (peer wall, peer CPU))] of a process's interleaved rounds."""
+    out = []
+    for entry in entries.values():
+        r = 1
+        while f"ours_cpu_r{r}" in entry:
+            out.append(((entry[f"ours_s_r{r}"], entry[f"ours_cpu_r{r}"]),
+                        (entry[f"peer_s_r{r}"], entry[f"peer_cpu_r{r}"])))
+            r += 1
+    return out
+
+
+def streaming_table(cpu, wall, only):
+    head = ["beside the streaming peer", "ours CPU (median)", "peer CPU (median)", "ratio per round (CPU)",
+            "min", "median", "wall ratio median", "target", "met"]
+    lines = []
+    for name, group, how, target in STREAM_ROWS:
+        if only and group not in only:
+            continue
+        pairs = cpu.get(name, [])
+        ratios = [o / p for o, p in pairs if p > 0]
+        walls = [o / p for o, p in wall.get(name, []) if p > 0]
+        if not ratios:
+            lines.append([name, "n/a", "n/a", "n/a", "n/a", "n/a", "n/a", f"<= {target:g}x" if target else "-", "n/a"])
+            continue
+        median = statistics.median(ratios)
+        lines.append([name, show(statistics.median(o for o, _ in pairs), "s"),
+                      show(statistics.median(p for _, p in pairs), "s"),
+                      " ".join(f"{x:.2f}" for x in ratios), f"{min(ratios):.2f}x", f"{median:.2f}x",
+                      f"{statistics.median(walls):.2f}x" if walls else "n/a",
+                      f"<= {target:g}x" if target else "-",
+                      ("yes" if median <= target else "no") if target else "-"])
+    if not lines:
+        return
+    widths = [max(len(r[c]) for r in [head] + lines) for c in range(len(head))]
+
+    def fmt(cells):
+        return "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+
+    print()
+    print("Beside the streaming peer (one SAX2 pass keeping every number): ours / peer per round, CPU time;"
+          " met: the median within the target.")
+    print(fmt(head))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for line in lines:
+        print(fmt(line))
 
 
 def show(value, unit):
@@ -386,7 +537,9 @@ def main():
     args = parser.parse_args()
     only = {k for k in args.only.split(",") if k}
     samples = measure(args.bench_dir.resolve(), args.rounds, only)
+    cpu, wall = measure_streaming(args.bench_dir.resolve(), args.rounds, only, XML_ENTRIES)
     table(samples, args.rounds, only)
+    streaming_table(cpu, wall, only)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Release benchmarks, installs the peers' Debian packages when missing, then runs
-# each hot path beside its peer, interleaved, and prints the table of medians.
+# each hot path beside its peer, interleaved, and prints the table of medians, then the loads beside
+# the streaming peer round by round (libxml2-utils gives xmllint for its outside figure).
 #   bench/run_peers.sh [--rounds N] [--only load,resample,xml,project,colour,plot,exports,program]
 # JOBS sets the build's parallel jobs (default: all cores).
 set -euo pipefail
@@ -8,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 
-peers=(python3-numpy python3-scipy python3-pandas python3-lxml python3-matplotlib)
+peers=(python3-numpy python3-scipy python3-pandas python3-lxml python3-matplotlib libxml2-utils)
 missing=()
 for p in "${peers[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

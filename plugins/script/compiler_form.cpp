@@ -105,6 +105,18 @@ void CCompilerForm::ShowStatus()
     m_status->setText(m_edit->GetCaretText());
 }
 
+void CCompilerForm::LogError(const QString& line)
+{
+    Module* module = GetModule();
+    if (ModuleInterface* host = module ? module->GetModuleInterface() : nullptr)
+        host->AddLogColorMessage(kErrorColour, "%s", line.toUtf8().constData());
+}
+
+void CCompilerForm::EnableEditor(bool enable)
+{
+    m_edit->setEnabled(enable && !m_hiddenLine);
+}
+
 void CCompilerForm::DoDataExchange(CDataExchange* pDX)
 {
     CModuleEditor::DoDataExchange(pDX);
@@ -115,7 +127,24 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
     std::string source = *p.getStringParameter("SourceCode");
     bool clipping = *p.getBoolParameter("Clipping");
     bool smartError = *p.getBoolParameter("SmartError");
-    DDX_Text(pDX, m_edit, source);
+    if (!pDX->m_bSaveAndValidate) {
+        // A line the editor could not lay out and edit at speed: the editor stays empty and
+        // disabled rather than frozen, the source stays as it is.
+        const std::size_t hidden = script::LongLineFinder().Feed(source);
+        if (hidden && hidden != m_hiddenLine)
+            LogError(QStringLiteral("Fehler: Zeile %1 des Skripts hat mehr als %2 Zeichen - das Skript wird nicht "
+                                    "angezeigt und bleibt unverändert.")
+                         .arg(hidden)
+                         .arg(script::kLongestLine));
+        m_hiddenLine = hidden;
+        EnableEditor(true);
+    }
+    if (m_hiddenLine) {
+        std::string shown;
+        DDX_Text(pDX, m_edit, shown);
+    } else {
+        DDX_Text(pDX, m_edit, source);
+    }
     DDX_Check(pDX, m_clipping, clipping);
     DDX_Check(pDX, m_smartError, smartError);
     p.setStringParameter("SourceCode", source);
@@ -136,10 +165,10 @@ void CCompilerForm::OnRun()
     // then the calculation ends.
     const RunBracket run(host);
     m_run->setEnabled(false);
-    m_edit->setEnabled(false);
+    EnableEditor(false);
     const auto controlsBack = qScopeGuard([this, &alive] {
         if (alive) {
-            m_edit->setEnabled(true);
+            EnableEditor(true);
             m_run->setEnabled(true);
         }
     });
@@ -173,9 +202,8 @@ void CCompilerForm::OnLoad()
         // Beside the text the form will hold the module's copy of it and what the editor shows:
         // counted while the file is read, so a script the form could not hold is refused before
         // anything is copied.
-        CSyntaxEdit::HeldBytes shown;
-        const auto keeping = [&shown](std::string_view piece) {
-            return static_cast<double>(piece.size()) + shown(piece);
+        const auto keeping = [](std::string_view piece) {
+            return static_cast<double>(piece.size()) + CSyntaxEdit::HeldBytes(piece);
         };
         // The editor is filled within the load, with its bar and abort; stopped meanwhile, it
         // shows the source it showed before again (still the module's).
@@ -187,11 +215,13 @@ void CCompilerForm::OnLoad()
                     return load.Poll();
                 }))
                 return true;
-            if (alive)
-                m_edit->Fill(*module->getParameters().getStringParameter("SourceCode"), [&](double) {
+            if (alive) {
+                const std::string& source = *module->getParameters().getStringParameter("SourceCode");
+                m_edit->Fill(m_hiddenLine ? std::string_view() : std::string_view(source), [&](double) {
                     load.Pump();
                     return true;
                 });
+            }
             return false;
         };
         read = script::ReadScriptFile(path.toStdString(), text, host, &reason, keeping, taking);
@@ -212,6 +242,8 @@ void CCompilerForm::OnLoad()
     }
     module->getParameters().setStringParameter("SourceCode", text);
     text = std::string();
+    m_hiddenLine = 0;
+    EnableEditor(true);
     // The editor shows the text already; the exchange would only set it once more.
     m_edit->Reset();
     m_edit->Recolour();
@@ -259,8 +291,7 @@ void CCompilerForm::ApplyLayout()
     m_description->setGeometry(10, 4, r.edit.width(), r.edit.y() - 6);
     m_edit->setGeometry(r.edit);
     m_status->setGeometry(r.status);
-    // The help text wraps at its width and takes the height its lines need; the page scrolls.
-    m_help->setGeometry(r.help.adjusted(0, 0, 0, std::max(0, m_help->heightForWidth(r.help.width()) - r.help.height())));
+    m_help->setGeometry(r.help);
     m_group->setGeometry(r.group);
     m_run->setGeometry(r.run);
     m_load->setGeometry(r.load);

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopeGuard>
@@ -71,22 +72,16 @@ CSyntaxEdit::~CSyntaxEdit() = default;
 
 void CSyntaxEdit::Reset()
 {
-    m_previousText.clear();
     m_undoText.clear();
 }
 
 namespace {
 
-// The document's UTF-16 text and the text kept at the last colouring (4 bytes per byte at
-// most), and the colours of a line: a coloured span takes two bytes of text at least and about
-// 28 bytes of format (measured).
-constexpr double kHeldPerByte = 4.0 + 16.0;
+// The document's UTF-16 text (2 bytes per byte at most), and the colours of a line: a coloured
+// span takes two bytes of text at least and about 28 bytes of format (measured).
+constexpr double kHeldPerByte = 2.0 + 16.0;
 // A block of the document with its line's state (measured: about 550 to 730 bytes).
 constexpr double kHeldPerLine = 768.0;
-// A line longer than this is laid out at a large cost per character when it is shown
-// (measured: about 40 to 56 bytes per character, with the glyphs of the whole line).
-constexpr std::size_t kLongLine = std::size_t(64) << 10;
-constexpr double kHeldPerLongLineByte = 64.0;
 
 // A fill adds this many lines (or bytes, for long lines) at a time.
 constexpr std::size_t kFillLines = 256;
@@ -94,34 +89,16 @@ constexpr std::size_t kFillBytes = std::size_t(16) << 10;
 
 } // namespace
 
-double CSyntaxEdit::HeldBytes::operator()(std::string_view piece)
+double CSyntaxEdit::HeldBytes(std::string_view piece)
 {
-    double held = kHeldPerByte * static_cast<double>(piece.size());
-    std::size_t longBytes = 0;
-    for (std::size_t at = 0; at < piece.size();) {
-        const void* found = std::memchr(piece.data() + at, '\n', piece.size() - at);
-        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
-        const std::size_t before = m_line;
-        m_line += end - at;
-        if (m_line > kLongLine)
-            longBytes += m_line - std::max(before, kLongLine);
-        if (found) {
-            held += kHeldPerLine;
-            m_line = 0;
-            at = end + 1;
-        } else {
-            at = end;
-        }
-    }
-    return held + kHeldPerLongLineByte * static_cast<double>(longBytes);
+    const auto lines = std::count(piece.begin(), piece.end(), '\n');
+    return kHeldPerByte * static_cast<double>(piece.size()) + kHeldPerLine * static_cast<double>(lines);
 }
 
 bool CSyntaxEdit::Fill(std::string_view text, const std::function<bool(double share)>& poll)
 {
     const QPointer<CSyntaxEdit> self(this);
-    // The whole text is replaced: no undo step, and no taking of the whole text per piece.
-    m_previousText.clear();
-    m_currentText.clear();
+    // The whole text is replaced: no undo step, and no status per piece.
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
@@ -159,10 +136,46 @@ void CSyntaxEdit::Recolour()
 {
     if (m_filling)
         return;
-    m_currentText = toPlainText();
+    m_refusedLine = 0;
     UpdateCaret();
     ShowStatus();
-    m_previousText = m_currentText;
+}
+
+bool CSyntaxEdit::RefusesLongLine(const QTextCursor& at, const QString& text)
+{
+    // The line the change begins in keeps what stands before the selection, the one it ends in
+    // what stands after it; lines of text between stand alone.
+    const QTextBlock first = document()->findBlock(at.selectionStart());
+    const QTextBlock last = document()->findBlock(at.selectionEnd());
+    const qsizetype before = at.selectionStart() - first.position();
+    const qsizetype after = last.position() + last.length() - 1 - at.selectionEnd();
+    qsizetype longest = 0;
+    qsizetype line = before;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            longest = std::max(longest, line);
+            line = 0;
+        } else {
+            ++line;
+        }
+    }
+    longest = std::max(longest, line + after);
+    if (static_cast<std::size_t>(longest) <= kLongestLine)
+        return false;
+    const int number = first.blockNumber() + 1;
+    if (number != m_refusedLine && m_owner)
+        m_owner->LogError(QStringLiteral("Fehler: Zeile %1 des Skripts hätte mehr als %2 Zeichen - nicht eingefügt.")
+                              .arg(number)
+                              .arg(kLongestLine));
+    m_refusedLine = number;
+    return true;
+}
+
+void CSyntaxEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source && source->hasText() && RefusesLongLine(textCursor(), source->text()))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void CSyntaxEdit::UpdateCaret()
@@ -228,12 +241,14 @@ void CSyntaxEdit::InsertDrop(const QString& text, std::optional<ArgumentRange> r
 {
     if (text.isEmpty() || !isEnabled())
         return;
-    m_undoText = toPlainText();
     QTextCursor caret = textCursor();
     if (range) {
         caret.setPosition(range->start);
         caret.setPosition(range->end, QTextCursor::KeepAnchor);
     }
+    if (RefusesLongLine(caret, text))
+        return;
+    m_undoText = toPlainText();
     caret.insertText(text);
     setTextCursor(caret);
     Recolour();
@@ -243,7 +258,6 @@ void CSyntaxEdit::ExchangeWithUndo()
 {
     m_exchanging = true;
     const QString before = toPlainText();
-    m_previousText.clear();
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.insertText(m_undoText);
@@ -267,8 +281,26 @@ void CSyntaxEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab && !ctrl) {
-        insertPlainText(QStringLiteral("\t"));
+    // A key that would make a line longer than the editor takes does nothing: a character (or
+    // the tab) typed into it, or Delete and Backspace joining two lines.
+    const bool tab = event->key() == Qt::Key_Tab && !ctrl;
+    const bool erase = !ctrl && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace);
+    QTextCursor change = textCursor();
+    QString typed = tab ? QStringLiteral("\t") : event->text();
+    if (erase) {
+        typed.clear();
+        if (!change.hasSelection())
+            change.movePosition(event->key() == Qt::Key_Delete ? QTextCursor::NextCharacter
+                                                               : QTextCursor::PreviousCharacter,
+                                QTextCursor::KeepAnchor);
+    }
+    const bool types = tab || (!ctrl && !typed.isEmpty() && typed.at(0).isPrint());
+    if ((types || erase) && RefusesLongLine(change, typed)) {
+        event->accept();
+        return;
+    }
+    if (tab) {
+        insertPlainText(typed);
         event->accept();
         return;
     }

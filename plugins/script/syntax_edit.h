@@ -46,22 +46,16 @@ public:
 
     // The form whose status line shows the caret (may be null).
     void SetOwner(CCompilerForm* owner) { m_owner = owner; }
-    // Forgets the kept texts: the previous text and the undo text.
+    // Forgets the undo text, so that CTRL+Z is an ordinary undo until the next drop.
     void Reset();
-    // Takes the text as it stands now and shows the status line; the colours follow every
-    // change by themselves.
+    // Shows the caret in the status line; the colours follow every change by themselves, line
+    // by line, so nothing of the whole text is copied per change.
     void Recolour();
 
     // What the editor holds at most for a text of UTF-8 pieces given in order, in bytes: per
-    // byte the document's UTF-16 text, the text kept at the last colouring and the colours, per
-    // line a block of the document, and for the bytes of a long line the layout that shows it.
-    class HeldBytes {
-    public:
-        double operator()(std::string_view piece);
-
-    private:
-        std::size_t m_line = 0; // bytes of the line the last piece ended in
-    };
+    // byte the document's UTF-16 text and the colours, per line a block of the document (lines
+    // longer than kLongestLine are refused before they reach the editor).
+    static double HeldBytes(std::string_view piece);
     // Replaces the text by text (UTF-8), some lines at a time, calling poll with the share of
     // text done after each (it lets events through); each line is coloured as it comes. False
     // once poll answers false (the text stands as far as it came) or the editor was destroyed
@@ -88,6 +82,8 @@ public:
     void DropSpectrum(const std::string& text, bool ctrl);
 
 protected:
+    // Pastes and text dropped from elsewhere; refused when a line would pass kLongestLine.
+    void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -96,6 +92,9 @@ protected:
 private:
     void UpdateCaret();
     void ShowStatus();
+    // True, with a line in the log (once per line and refused kind of change), when putting
+    // text over the selection of at would make a line longer than kLongestLine.
+    bool RefusesLongLine(const QTextCursor& at, const QString& text);
     // Keeps the whole text as the undo text and puts text at the caret (or over range) as one
     // undoable step; the caret ends after it.
     void InsertDrop(const QString& text, std::optional<script::ArgumentRange> range = std::nullopt);
@@ -103,9 +102,8 @@ private:
     void ExchangeWithUndo();
 
     CCompilerForm* m_owner = nullptr;
-    QString m_previousText;
     QString m_undoText;
-    QString m_currentText;
+    int m_refusedLine = 0; // the line of the last refused change, until the text changes
     int m_caretLine = 1;
     int m_caretColumn = 0;
     bool m_exchanging = false;

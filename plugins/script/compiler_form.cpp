@@ -64,10 +64,17 @@ CCompilerForm::CCompilerForm()
     m_group = Named(new QGroupBox(QStringLiteral("SCRIPT"), c), IDC_GROUP);
     m_description = Named(new QLabel(QStringLiteral("Info"), c), IDC_DESCRIPTION);
     m_description->setWordWrap(true);
-    m_help = Named(new QLabel(QStringLiteral("Info"), c), IDC_HELP);
+    // The help text stands in its rectangle and scrolls there where its lines need more room,
+    // so no syntax example is lost below its edge.
+    m_helpArea = new QScrollArea(c);
+    m_helpArea->setFrameShape(QFrame::NoFrame);
+    m_helpArea->setWidgetResizable(true);
+    m_helpArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_help = Named(new QLabel(QStringLiteral("Info")), IDC_HELP);
     m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(true);
+    m_helpArea->setWidget(m_help);
     m_edit = Named(new CSyntaxEdit(c), IDC_EDIT);
     m_edit->SetOwner(this);
     m_status = Named(new QLabel(QStringLiteral("Statisch"), c), IDC_STATUS);
@@ -206,7 +213,8 @@ void CCompilerForm::OnLoad()
             return static_cast<double>(piece.size()) + CSyntaxEdit::HeldBytes(piece);
         };
         // The editor is filled within the load, with its bar and abort; stopped meanwhile, it
-        // shows the source it showed before again (still the module's).
+        // shows what it showed before again (the module's source, or nothing when it did not
+        // show that source).
         const auto taking = [&](calc::LoadStream& load, const std::string& script) {
             if (!alive)
                 return false;
@@ -291,7 +299,7 @@ void CCompilerForm::ApplyLayout()
     m_description->setGeometry(10, 4, r.edit.width(), r.edit.y() - 6);
     m_edit->setGeometry(r.edit);
     m_status->setGeometry(r.status);
-    m_help->setGeometry(r.help);
+    m_helpArea->setGeometry(r.help);
     m_group->setGeometry(r.group);
     m_run->setGeometry(r.run);
     m_load->setGeometry(r.load);

@@ -76,6 +76,7 @@ private:
     QPushButton* m_demo;
     QLabel* m_description;
     QGroupBox* m_group;
+    QScrollArea* m_helpArea;
     QLabel* m_help;
     QLabel* m_status;
     // The line of the module's source that is too long for the editor (0: the editor shows the

@@ -15,7 +15,6 @@
 #include <QTextCursor>
 
 #include <algorithm>
-#include <cstring>
 
 namespace script {
 

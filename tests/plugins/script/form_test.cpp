@@ -176,11 +176,14 @@ TEST_F(FormTest, ShowsItsControlsAndTexts)
     EXPECT_EQ(Control<QLabel>(CCompilerForm::IDC_STATUS)->text(), "Pos.:1, 0");
     EXPECT_EQ(form.GetEdit(), Control<CSyntaxEdit>(CCompilerForm::IDC_EDIT));
     // The editor and the help text stand where the layout puts them: the help text 45 % of the
-    // form's height high, however many lines it wraps to.
+    // form's height high, however many lines it wraps to; there it scrolls, whole.
     const int bar = form.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const script::CompilerFormRects r = script::CompilerFormLayout(QSize(600 - bar, 500));
     EXPECT_EQ(form.GetEdit()->geometry(), r.edit);
-    EXPECT_EQ(Control<QLabel>(CCompilerForm::IDC_HELP)->geometry(), r.help);
+    auto* help = Control<QLabel>(CCompilerForm::IDC_HELP);
+    QWidget* area = help->parentWidget()->parentWidget(); // the label, the viewport, the area
+    EXPECT_EQ(area->geometry(), r.help);
+    EXPECT_GE(help->height(), help->heightForWidth(help->width()));
 }
 
 TEST_F(FormTest, ExchangesBothWays)

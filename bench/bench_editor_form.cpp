@@ -8,10 +8,10 @@
 //
 // BM_ScriptFormLongLine: "SKRIPT LADEN" on a script of one line of N MB (refused with its line,
 // the editor takes lines of kLongestLine characters), the same figures.
-// BM_ScriptFormLongLineKey: the form shown over a module source of one line of N characters, a
-// click into the editor and a character typed in that line: the longest of these stretches
-// without events (wall and CPU time), the time from showing the form to the typed character
-// and the peak.
+// BM_ScriptFormSourceKey: the form shown over a module source of N characters (one line, or
+// lines of the given length) until the editor holds it whole, a click into the editor and a
+// character typed there: the longest of these stretches without events (wall and CPU time), the
+// key alone, the time from showing the form to the typed character and the peak.
 #include "qt_bench_main.h"
 #include "bench_files.h"
 
@@ -217,14 +217,17 @@ void BM_ScriptFormLoad(benchmark::State& state)
 BENCHMARK(BM_ScriptFormLoad)->Arg(4)->Arg(20)->Arg(80)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->UseManualTime();
 
-// One line of about n bytes of script.
-std::string OneLine(std::size_t n)
+// n bytes of script: one line, or lines of lineLength bytes with their line feed.
+std::string OneLine(std::size_t n, std::size_t lineLength = 0)
 {
     std::string line;
     line.reserve(n + 16);
     while (line.size() < n)
         line += "x = 12345; y = getSpectrum(\"A:B\"); ";
     line.resize(n);
+    if (lineLength)
+        for (std::size_t at = lineLength - 1; at < n; at += lineLength)
+            line[at] = '\n';
     return line;
 }
 
@@ -255,16 +258,17 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void BM_ScriptFormLongLineKey(benchmark::State& state)
+void BM_ScriptFormSourceKey(benchmark::State& state)
 {
     const auto characters = static_cast<std::size_t>(state.range(0));
+    const auto lineLength = static_cast<std::size_t>(state.range(1));
     using Clock = std::chrono::steady_clock;
     double longest = 0, longestCpu = 0, seconds = 0, peak = 0, key = 0;
     for (auto _ : state) {
         EventHost host;
         Mervolt script;
         script.SetModuleInterface(&host);
-        script.getParameters().setStringParameter("SourceCode", OneLine(characters));
+        script.getParameters().setStringParameter("SourceCode", OneLine(characters, lineLength));
         longest = longestCpu = 0;
         const bench_files::OperationPeak operation;
         const Clock::time_point start = Clock::now();
@@ -285,6 +289,9 @@ void BM_ScriptFormLongLineKey(benchmark::State& state)
             form.show();
         });
         CSyntaxEdit* edit = form.GetEdit();
+        // A large source stands whole after some passes of events.
+        while (edit->FillingLater())
+            step([] {});
         step([&] {
             const QPointF at(200, 8);
             const QPointF global = edit->viewport()->mapToGlobal(at);
@@ -311,13 +318,18 @@ void BM_ScriptFormLongLineKey(benchmark::State& state)
     state.counters["key_s"] = key;
     state.counters["time_s"] = seconds;
     state.counters["peak_MB"] = peak;
-    std::printf("script form, one line of %zu characters shown, clicked and typed into: longest stretch %.3f s "
-                "(CPU %.3f s), key %.3f s, all %.3f s, peak %.0f MB\n",
-                characters, longest, longestCpu, key, seconds, peak);
+    std::printf("script form, a source of %zu characters in %s shown, clicked and typed into: longest stretch "
+                "%.3f s (CPU %.3f s), key %.3f s, all %.3f s, peak %.0f MB\n",
+                characters, lineLength ? ("lines of " + std::to_string(lineLength)).c_str() : "one line", longest,
+                longestCpu, key, seconds, peak);
 }
-BENCHMARK(BM_ScriptFormLongLineKey)
-    ->Arg(script::kLongestLine)
-    ->Arg(4 << 20)
+// {characters, line length (0: one line)}
+BENCHMARK(BM_ScriptFormSourceKey)
+    ->Args({script::kLongestLine, 0})
+    ->Args({4 << 20, 0})
+    ->Args({16 << 20, 0})
+    ->Args({4 << 20, 40})
+    ->Args({20 << 20, 40})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

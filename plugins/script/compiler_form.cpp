@@ -40,6 +40,10 @@ namespace {
 
 using calc::Named;
 
+// A source larger than this is put into the editor in pieces between passes of events (4 MB of
+// short lines took 0.85 s in one piece).
+constexpr std::size_t kShownInSteps = std::size_t(256) << 10;
+
 QString FileMessage(const QString& path, const char* what)
 {
     return QStringLiteral("Die Datei '") + QDir::toNativeSeparators(path) + QStringLiteral("' kann nicht ") +
@@ -119,9 +123,9 @@ void CCompilerForm::LogError(const QString& line)
         host->AddLogColorMessage(kErrorColour, "%s", line.toUtf8().constData());
 }
 
-void CCompilerForm::EnableEditor(bool enable)
+void CCompilerForm::UpdateEditorEnabled()
 {
-    m_edit->setEnabled(enable && !m_hiddenLine);
+    m_edit->setEnabled(!m_running && !m_hiddenLine && !m_edit->FillingLater());
 }
 
 void CCompilerForm::DoDataExchange(CDataExchange* pDX)
@@ -144,12 +148,27 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
                          .arg(hidden)
                          .arg(script::kLongestLine));
         m_hiddenLine = hidden;
-        EnableEditor(true);
-    }
-    if (m_hiddenLine) {
-        std::string shown;
-        DDX_Text(pDX, m_edit, shown);
-    } else {
+        if (!hidden && source.size() > kShownInSteps) {
+            // A large source goes in a few pieces between passes of events; the editor is
+            // disabled until it stands whole. The same source exchanged again meanwhile lets the
+            // fill run on (a form exchanges twice as it opens).
+            const std::string* filling = m_edit->FillingLater();
+            if (!filling || *filling != source)
+                m_edit->FillLater(source, [this] {
+                    UpdateEditorEnabled();
+                    m_edit->Recolour();
+                });
+        } else if (hidden) {
+            m_edit->StopFillLater();
+            std::string none;
+            DDX_Text(pDX, m_edit, none);
+        } else {
+            m_edit->StopFillLater();
+            DDX_Text(pDX, m_edit, source);
+        }
+        UpdateEditorEnabled();
+    } else if (!m_hiddenLine && !m_edit->FillingLater()) {
+        // Only what the editor shows whole is the source.
         DDX_Text(pDX, m_edit, source);
     }
     DDX_Check(pDX, m_clipping, clipping);
@@ -172,10 +191,12 @@ void CCompilerForm::OnRun()
     // then the calculation ends.
     const RunBracket run(host);
     m_run->setEnabled(false);
-    EnableEditor(false);
+    m_running = true;
+    UpdateEditorEnabled();
     const auto controlsBack = qScopeGuard([this, &alive] {
         if (alive) {
-            EnableEditor(true);
+            m_running = false;
+            UpdateEditorEnabled();
             m_run->setEnabled(true);
         }
     });
@@ -251,7 +272,7 @@ void CCompilerForm::OnLoad()
     module->getParameters().setStringParameter("SourceCode", text);
     text = std::string();
     m_hiddenLine = 0;
-    EnableEditor(true);
+    UpdateEditorEnabled();
     // The editor shows the text already; the exchange would only set it once more.
     m_edit->Reset();
     m_edit->Recolour();

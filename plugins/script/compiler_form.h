@@ -62,8 +62,8 @@ protected:
 
 private:
     void ApplyLayout();
-    // The editor is enabled unless a run is in progress or it does not show the source.
-    void EnableEditor(bool enable);
+    // The editor is enabled unless a run is in progress or it does not show the source whole.
+    void UpdateEditorEnabled();
 
     QScrollArea* m_scroll;
     QWidget* m_content;
@@ -82,4 +82,5 @@ private:
     // The line of the module's source that is too long for the editor (0: the editor shows the
     // source). Such a source is not shown; it stays the module's, runs and saves unchanged.
     std::size_t m_hiddenLine = 0;
+    bool m_running = false;
 };

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <chrono>
 
 namespace script {
 
@@ -61,6 +62,9 @@ CSyntaxEdit::CSyntaxEdit(QWidget* parent)
     setPalette(colours);
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_laterTimer.setSingleShot(true);
+    m_laterTimer.setInterval(0);
+    connect(&m_laterTimer, &QTimer::timeout, this, &CSyntaxEdit::FillSome);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         UpdateCaret();
         ShowStatus();
@@ -94,41 +98,106 @@ double CSyntaxEdit::HeldBytes(std::string_view piece)
     return kHeldPerByte * static_cast<double>(piece.size()) + kHeldPerLine * static_cast<double>(lines);
 }
 
+namespace {
+
+// Where the piece of text that starts at done ends: after up to kFillLines lines, and past
+// kFillBytes bytes only at the line's end; a piece ends after a line feed (or with the text), so
+// it splits no character.
+std::size_t PieceEnd(std::string_view text, std::size_t done)
+{
+    std::size_t cut = done;
+    for (std::size_t lines = 0; cut < text.size() && lines < kFillLines; ++lines) {
+        const std::size_t feed = text.find('\n', cut);
+        cut = feed == std::string_view::npos ? text.size() : feed + 1;
+        if (cut - done >= kFillBytes)
+            break;
+    }
+    return cut;
+}
+
+// Work of one later fill between two passes of events.
+constexpr std::chrono::milliseconds kFillSlice{20};
+
+} // namespace
+
+void CSyntaxEdit::BeginFill()
+{
+    StopFillLater();
+    QTextDocument* doc = document();
+    m_undoBeforeFill = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    m_filling = true;
+    doc->clear();
+}
+
+void CSyntaxEdit::AppendPiece(std::string_view piece)
+{
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+}
+
+void CSyntaxEdit::EndFill()
+{
+    m_filling = false;
+    document()->setUndoRedoEnabled(m_undoBeforeFill);
+    setTextCursor(QTextCursor(document()));
+}
+
 bool CSyntaxEdit::Fill(std::string_view text, const std::function<bool(double share)>& poll)
 {
     const QPointer<CSyntaxEdit> self(this);
     // The whole text is replaced: no undo step, and no status per piece.
-    QTextDocument* doc = document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    m_filling = true;
+    BeginFill();
     const auto restore = qScopeGuard([&] {
-        if (!self)
-            return;
-        m_filling = false;
-        doc->setUndoRedoEnabled(undo);
-        setTextCursor(QTextCursor(doc));
+        if (self)
+            EndFill();
     });
-    doc->clear();
-    QTextCursor end(doc);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        // Up to kFillLines lines and past kFillBytes bytes only to the line's end: a piece ends
-        // after a line feed (or with the text), so it splits no character.
-        std::size_t cut = done;
-        for (std::size_t lines = 0; cut < text.size() && lines < kFillLines; ++lines) {
-            const std::size_t feed = text.find('\n', cut);
-            cut = feed == std::string_view::npos ? text.size() : feed + 1;
-            if (cut - done >= kFillBytes)
-                break;
-        }
-        end.movePosition(QTextCursor::End);
-        end.insertText(QString::fromUtf8(text.data() + done, static_cast<qsizetype>(cut - done)));
+    for (std::size_t done = 0; done < text.size();) {
+        const std::size_t cut = PieceEnd(text, done);
+        AppendPiece(text.substr(done, cut - done));
         done = cut;
         if (!poll(static_cast<double>(done) / static_cast<double>(text.size())) || !self)
             return false;
     }
     return true;
+}
+
+void CSyntaxEdit::FillLater(std::string text, std::function<void()> finished)
+{
+    BeginFill();
+    m_later = std::make_unique<LaterFill>(LaterFill{std::move(text), 0, std::move(finished)});
+    m_laterTimer.start();
+}
+
+void CSyntaxEdit::StopFillLater()
+{
+    if (!m_later)
+        return;
+    m_laterTimer.stop();
+    m_later.reset();
+    EndFill();
+}
+
+void CSyntaxEdit::FillSome()
+{
+    if (!m_later)
+        return;
+    const auto until = std::chrono::steady_clock::now() + kFillSlice;
+    const std::string_view text = m_later->text;
+    while (m_later->done < text.size() && std::chrono::steady_clock::now() < until) {
+        const std::size_t cut = PieceEnd(text, m_later->done);
+        AppendPiece(text.substr(m_later->done, cut - m_later->done));
+        m_later->done = cut;
+    }
+    if (m_later->done < text.size()) {
+        m_laterTimer.start();
+        return;
+    }
+    const std::unique_ptr<LaterFill> ended = std::move(m_later);
+    EndFill();
+    if (ended->finished)
+        ended->finished();
 }
 
 void CSyntaxEdit::Recolour()

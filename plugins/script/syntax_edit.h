@@ -8,9 +8,11 @@
 
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
+#include <QTimer>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +65,14 @@ public:
     // (Recolour) and there is no undo step for it.
     bool Fill(std::string_view text, const std::function<bool(double share)>& poll);
 
+    // Replaces the text by text as Fill does, a few pieces between passes of events, and calls
+    // finished once the whole text stands. Fill, another FillLater, StopFillLater and the
+    // editor's end stop it (finished is not called then).
+    void FillLater(std::string text, std::function<void()> finished);
+    void StopFillLater();
+    // The text a later fill is putting in; null when none runs.
+    const std::string* FillingLater() const { return m_later ? &m_later->text : nullptr; }
+
     QString GetCaretText() const { return script::CaretText(m_caretLine, m_caretColumn); }
     int GetCaretLine() const { return m_caretLine; }
     int GetCaretColumn() const { return m_caretColumn; }
@@ -100,6 +110,18 @@ private:
     void InsertDrop(const QString& text, std::optional<script::ArgumentRange> range = std::nullopt);
     // CTRL+Z with an undo text: the whole text and the undo text change places.
     void ExchangeWithUndo();
+    // A fill: the text emptied without an undo step, pieces appended, the caret at the start.
+    void BeginFill();
+    void AppendPiece(std::string_view piece);
+    void EndFill();
+    // The pieces of a later fill for one slice of time.
+    void FillSome();
+
+    struct LaterFill {
+        std::string text;
+        std::size_t done;
+        std::function<void()> finished;
+    };
 
     CCompilerForm* m_owner = nullptr;
     QString m_undoText;
@@ -108,5 +130,8 @@ private:
     int m_caretColumn = 0;
     bool m_exchanging = false;
     bool m_filling = false;
+    bool m_undoBeforeFill = true;
+    std::unique_ptr<LaterFill> m_later;
+    QTimer m_laterTimer;
     script::ScriptHighlighter* m_highlighter;
 };

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -581,6 +582,47 @@ TEST_F(FormTest, AScriptTheFormCannotHoldIsRefusedBeforeItIsShown)
                       "Fehler: Skript in Datei '" + file + "' braucht mehr als " + mb + " MB Speicher - nichts geladen.",
                       "Grund: Das Skript braucht mehr als " + QString::fromStdString(mb) + " MB Speicher.", prompter);
     }
+}
+
+TEST_F(FormTest, ALargeSourceIsShownInPiecesWhileEventsPass)
+{
+    // A source of megabytes (from a project, or loaded before the form was opened again) was
+    // set into the editor in one piece, seconds without events, twice per opening.
+    CSyntaxEdit* edit = form.GetEdit();
+    ns_param::Paramora& p = s.script->getParameters();
+    const std::string source = ScriptLines(20'000);
+    p.setStringParameter("SourceCode", source);
+    form.UpdateData(false);
+    form.UpdateData(false);
+    ASSERT_NE(edit->FillingLater(), nullptr);
+    EXPECT_FALSE(edit->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_LT(edit->toPlainText().size(), static_cast<qsizetype>(source.size()));
+    // Meanwhile the editor is not the source: an exchange keeps the module's.
+    Control<QCheckBox>(CCompilerForm::IDC_CLIPPING)->setChecked(true);
+    ASSERT_TRUE(form.UpdateData(true));
+    EXPECT_EQ(Source(), source);
+    EXPECT_TRUE(*p.getBoolParameter("Clipping"));
+    const auto settle = [&] {
+        for (int passes = 0; passes < 100'000 && edit->FillingLater(); ++passes)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    EXPECT_EQ(edit->toPlainText().toStdString(), source);
+    EXPECT_EQ(edit->document()->blockCount(), 20'001);
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_FALSE(edit->document()->isUndoAvailable());
+    EXPECT_EQ(Control<QLabel>(CCompilerForm::IDC_STATUS)->text(), "Pos.:1, 0");
+
+    // The demo while a fill runs: the demo stays.
+    p.setStringParameter("SourceCode", ScriptLines(30'000));
+    form.UpdateData(false);
+    QCoreApplication::processEvents();
+    Control<QPushButton>(CCompilerForm::IDC_DEMO)->click();
+    settle();
+    EXPECT_EQ(edit->toPlainText().toStdString(), script::DemoScript());
+    EXPECT_EQ(Source(), script::DemoScript());
+    EXPECT_TRUE(edit->isEnabled());
 }
 
 TEST(LongLineFinder, FindsTheFirstLineLongerThanTheEditorTakesAcrossPieces)

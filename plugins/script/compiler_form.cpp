@@ -40,6 +40,10 @@ namespace {
 
 using calc::Named;
 
+// A source larger than this is put into the editor in pieces between passes of events (4 MB of
+// short lines took 0.85 s in one piece).
+constexpr std::size_t kShownInSteps = std::size_t(256) << 10;
+
 QString FileMessage(const QString& path, const char* what)
 {
     return QStringLiteral("Die Datei '") + QDir::toNativeSeparators(path) + QStringLiteral("' kann nicht ") +
@@ -64,10 +68,17 @@ CCompilerForm::CCompilerForm()
     m_group = Named(new QGroupBox(QStringLiteral("SCRIPT"), c), IDC_GROUP);
     m_description = Named(new QLabel(QStringLiteral("Info"), c), IDC_DESCRIPTION);
     m_description->setWordWrap(true);
-    m_help = Named(new QLabel(QStringLiteral("Info"), c), IDC_HELP);
+    // The help text stands in its rectangle and scrolls there where its lines need more room,
+    // so no syntax example is lost below its edge.
+    m_helpArea = new QScrollArea(c);
+    m_helpArea->setFrameShape(QFrame::NoFrame);
+    m_helpArea->setWidgetResizable(true);
+    m_helpArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_help = Named(new QLabel(QStringLiteral("Info")), IDC_HELP);
     m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_help->setTextFormat(Qt::PlainText);
     m_help->setWordWrap(true);
+    m_helpArea->setWidget(m_help);
     m_edit = Named(new CSyntaxEdit(c), IDC_EDIT);
     m_edit->SetOwner(this);
     m_status = Named(new QLabel(QStringLiteral("Statisch"), c), IDC_STATUS);
@@ -105,6 +116,18 @@ void CCompilerForm::ShowStatus()
     m_status->setText(m_edit->GetCaretText());
 }
 
+void CCompilerForm::LogError(const QString& line)
+{
+    Module* module = GetModule();
+    if (ModuleInterface* host = module ? module->GetModuleInterface() : nullptr)
+        host->AddLogColorMessage(kErrorColour, "%s", line.toUtf8().constData());
+}
+
+void CCompilerForm::UpdateEditorEnabled()
+{
+    m_edit->setEnabled(!m_running && !m_hiddenLine && !m_edit->FillingLater());
+}
+
 void CCompilerForm::DoDataExchange(CDataExchange* pDX)
 {
     CModuleEditor::DoDataExchange(pDX);
@@ -115,7 +138,39 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
     std::string source = *p.getStringParameter("SourceCode");
     bool clipping = *p.getBoolParameter("Clipping");
     bool smartError = *p.getBoolParameter("SmartError");
-    DDX_Text(pDX, m_edit, source);
+    if (!pDX->m_bSaveAndValidate) {
+        // A line the editor could not lay out and edit at speed: the editor stays empty and
+        // disabled rather than frozen, the source stays as it is.
+        const std::size_t hidden = script::LongLineFinder().Feed(source);
+        if (hidden && hidden != m_hiddenLine)
+            LogError(QStringLiteral("Fehler: Zeile %1 des Skripts hat mehr als %2 Zeichen - das Skript wird nicht "
+                                    "angezeigt und bleibt unverändert.")
+                         .arg(hidden)
+                         .arg(script::kLongestLine));
+        m_hiddenLine = hidden;
+        if (!hidden && source.size() > kShownInSteps) {
+            // A large source goes in a few pieces between passes of events; the editor is
+            // disabled until it stands whole. The same source exchanged again meanwhile lets the
+            // fill run on (a form exchanges twice as it opens).
+            const std::string* filling = m_edit->FillingLater();
+            if (!filling || *filling != source)
+                m_edit->FillLater(source, [this] {
+                    UpdateEditorEnabled();
+                    m_edit->Recolour();
+                });
+        } else if (hidden) {
+            m_edit->StopFillLater();
+            std::string none;
+            DDX_Text(pDX, m_edit, none);
+        } else {
+            m_edit->StopFillLater();
+            DDX_Text(pDX, m_edit, source);
+        }
+        UpdateEditorEnabled();
+    } else if (!m_hiddenLine && !m_edit->FillingLater()) {
+        // Only what the editor shows whole is the source.
+        DDX_Text(pDX, m_edit, source);
+    }
     DDX_Check(pDX, m_clipping, clipping);
     DDX_Check(pDX, m_smartError, smartError);
     p.setStringParameter("SourceCode", source);
@@ -136,10 +191,12 @@ void CCompilerForm::OnRun()
     // then the calculation ends.
     const RunBracket run(host);
     m_run->setEnabled(false);
-    m_edit->setEnabled(false);
+    m_running = true;
+    UpdateEditorEnabled();
     const auto controlsBack = qScopeGuard([this, &alive] {
         if (alive) {
-            m_edit->setEnabled(true);
+            m_running = false;
+            UpdateEditorEnabled();
             m_run->setEnabled(true);
         }
     });
@@ -173,12 +230,12 @@ void CCompilerForm::OnLoad()
         // Beside the text the form will hold the module's copy of it and what the editor shows:
         // counted while the file is read, so a script the form could not hold is refused before
         // anything is copied.
-        CSyntaxEdit::HeldBytes shown;
-        const auto keeping = [&shown](std::string_view piece) {
-            return static_cast<double>(piece.size()) + shown(piece);
+        const auto keeping = [](std::string_view piece) {
+            return static_cast<double>(piece.size()) + CSyntaxEdit::HeldBytes(piece);
         };
         // The editor is filled within the load, with its bar and abort; stopped meanwhile, it
-        // shows the source it showed before again (still the module's).
+        // shows what it showed before again (the module's source, or nothing when it did not
+        // show that source).
         const auto taking = [&](calc::LoadStream& load, const std::string& script) {
             if (!alive)
                 return false;
@@ -187,11 +244,13 @@ void CCompilerForm::OnLoad()
                     return load.Poll();
                 }))
                 return true;
-            if (alive)
-                m_edit->Fill(*module->getParameters().getStringParameter("SourceCode"), [&](double) {
+            if (alive) {
+                const std::string& source = *module->getParameters().getStringParameter("SourceCode");
+                m_edit->Fill(m_hiddenLine ? std::string_view() : std::string_view(source), [&](double) {
                     load.Pump();
                     return true;
                 });
+            }
             return false;
         };
         read = script::ReadScriptFile(path.toStdString(), text, host, &reason, keeping, taking);
@@ -212,6 +271,8 @@ void CCompilerForm::OnLoad()
     }
     module->getParameters().setStringParameter("SourceCode", text);
     text = std::string();
+    m_hiddenLine = 0;
+    UpdateEditorEnabled();
     // The editor shows the text already; the exchange would only set it once more.
     m_edit->Reset();
     m_edit->Recolour();
@@ -259,8 +320,7 @@ void CCompilerForm::ApplyLayout()
     m_description->setGeometry(10, 4, r.edit.width(), r.edit.y() - 6);
     m_edit->setGeometry(r.edit);
     m_status->setGeometry(r.status);
-    // The help text wraps at its width and takes the height its lines need; the page scrolls.
-    m_help->setGeometry(r.help.adjusted(0, 0, 0, std::max(0, m_help->heightForWidth(r.help.width()) - r.help.height())));
+    m_helpArea->setGeometry(r.help);
     m_group->setGeometry(r.group);
     m_run->setGeometry(r.run);
     m_load->setGeometry(r.load);

@@ -4,6 +4,8 @@
 // and the caret position.
 #include "core/module_editor.h"
 
+#include <cstddef>
+
 class CSyntaxEdit;
 class QCheckBox;
 class QGroupBox;
@@ -40,6 +42,8 @@ public:
     void InitModuleEditor() override;
     // The caret position of the editor into the status line.
     void ShowStatus();
+    // A line in the host's log, in the error colour (nothing without a host).
+    void LogError(const QString& line);
 
     // Compiles and runs the script between the host's StartCalculation and EndCalculation;
     // the run button and the editor are disabled meanwhile.
@@ -58,6 +62,8 @@ protected:
 
 private:
     void ApplyLayout();
+    // The editor is enabled unless a run is in progress or it does not show the source whole.
+    void UpdateEditorEnabled();
 
     QScrollArea* m_scroll;
     QWidget* m_content;
@@ -70,6 +76,11 @@ private:
     QPushButton* m_demo;
     QLabel* m_description;
     QGroupBox* m_group;
+    QScrollArea* m_helpArea;
     QLabel* m_help;
     QLabel* m_status;
+    // The line of the module's source that is too long for the editor (0: the editor shows the
+    // source). Such a source is not shown; it stays the module's, runs and saves unchanged.
+    std::size_t m_hiddenLine = 0;
+    bool m_running = false;
 };

@@ -1,6 +1,10 @@
 #include "script/script_file.h"
 
+#include "script/syntax_rules.h"
+
 #include "core/load_stream.h"
+#include "core/log_colours.h"
+#include "core/module_interface.h"
 #include "platform/file_contents.h"
 #include "platform/vformat.h"
 
@@ -87,7 +91,18 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
                           const ScriptKeeping& keeping, const ScriptTaking& taking)
 {
     calc::LoadStream load(host, path, "Skript", true);
+    LongLineFinder longLine;
     const auto ended = [&] {
+        if (longLine.Found()) {
+            if (host)
+                host->AddLogColorMessage(kErrorColour,
+                                         "Fehler: Skript in Datei '%s' hat in Zeile %zu mehr als %zu Zeichen - nichts "
+                                         "geladen.",
+                                         path.c_str(), longLine.Found(), kLongestLine);
+            if (reason)
+                *reason = platform::Format("Grund: Zeile %zu hat mehr als %zu Zeichen.", longLine.Found(), kLongestLine);
+            return ScriptRead::kLongLine;
+        }
         if (load.Aborted())
             return ScriptRead::kAborted;
         if (load.Refused()) {
@@ -113,6 +128,8 @@ ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInte
     read.reserve(room);
     const auto append = [&](std::string_view piece) {
         const std::string converted = ScriptFromFile(piece);
+        if (longLine.Feed(converted))
+            return false;
         if (read.size() + converted.size() > read.capacity()) {
             // A larger block for the text: the old one is given back once the text has moved.
             const std::size_t grown = std::max(2 * read.capacity(), read.size() + converted.size());

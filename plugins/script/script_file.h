@@ -27,6 +27,7 @@ enum class ScriptRead {
     kRead,
     kUnreadable, // missing, no regular file or a read error
     kOverBudget, // the text would pass the load budget (logged)
+    kLongLine,   // a line is longer than the editor takes (logged)
     kAborted,    // the user aborted (logged)
 };
 // What a reader's caller will hold beside the text for each piece of it, in bytes (an editor's
@@ -39,9 +40,10 @@ using ScriptTaking = std::function<bool(calc::LoadStream& load, const std::strin
 // Reads the file at path into text for the editor, in blocks: the text, and what keeping says
 // the caller will hold beside it, are counted against the load budget as the text is made, so a
 // script the caller could not hold is refused (with the refusal line) before anything is copied.
+// A line longer than the editor takes (kLongestLine) is refused as soon as it is read.
 // The read shows its progress in host's bar and answers its abort button; taking, when given,
 // then takes the text over within the same load. text is untouched unless the file is read;
-// for an unreadable file reason (when given) receives why ("Grund: ...").
+// for a file not read (unreadable, refused) reason (when given) receives why ("Grund: ...").
 ScriptRead ReadScriptFile(const std::string& path, std::string& text, ModuleInterface* host,
                           std::string* reason = nullptr, const ScriptKeeping& keeping = {},
                           const ScriptTaking& taking = {});

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopeGuard>
@@ -14,7 +15,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
-#include <cstring>
+#include <chrono>
 
 namespace script {
 
@@ -61,6 +62,9 @@ CSyntaxEdit::CSyntaxEdit(QWidget* parent)
     setPalette(colours);
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_laterTimer.setSingleShot(true);
+    m_laterTimer.setInterval(0);
+    connect(&m_laterTimer, &QTimer::timeout, this, &CSyntaxEdit::FillSome);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         UpdateCaret();
         ShowStatus();
@@ -71,22 +75,16 @@ CSyntaxEdit::~CSyntaxEdit() = default;
 
 void CSyntaxEdit::Reset()
 {
-    m_previousText.clear();
     m_undoText.clear();
 }
 
 namespace {
 
-// The document's UTF-16 text and the text kept at the last colouring (4 bytes per byte at
-// most), and the colours of a line: a coloured span takes two bytes of text at least and about
-// 28 bytes of format (measured).
-constexpr double kHeldPerByte = 4.0 + 16.0;
+// The document's UTF-16 text (2 bytes per byte at most), and the colours of a line: a coloured
+// span takes two bytes of text at least and about 28 bytes of format (measured).
+constexpr double kHeldPerByte = 2.0 + 16.0;
 // A block of the document with its line's state (measured: about 550 to 730 bytes).
 constexpr double kHeldPerLine = 768.0;
-// A line longer than this is laid out at a large cost per character when it is shown
-// (measured: about 40 to 56 bytes per character, with the glyphs of the whole line).
-constexpr std::size_t kLongLine = std::size_t(64) << 10;
-constexpr double kHeldPerLongLineByte = 64.0;
 
 // A fill adds this many lines (or bytes, for long lines) at a time.
 constexpr std::size_t kFillLines = 256;
@@ -94,60 +92,70 @@ constexpr std::size_t kFillBytes = std::size_t(16) << 10;
 
 } // namespace
 
-double CSyntaxEdit::HeldBytes::operator()(std::string_view piece)
+double CSyntaxEdit::HeldBytes(std::string_view piece)
 {
-    double held = kHeldPerByte * static_cast<double>(piece.size());
-    std::size_t longBytes = 0;
-    for (std::size_t at = 0; at < piece.size();) {
-        const void* found = std::memchr(piece.data() + at, '\n', piece.size() - at);
-        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
-        const std::size_t before = m_line;
-        m_line += end - at;
-        if (m_line > kLongLine)
-            longBytes += m_line - std::max(before, kLongLine);
-        if (found) {
-            held += kHeldPerLine;
-            m_line = 0;
-            at = end + 1;
-        } else {
-            at = end;
-        }
+    const auto lines = std::count(piece.begin(), piece.end(), '\n');
+    return kHeldPerByte * static_cast<double>(piece.size()) + kHeldPerLine * static_cast<double>(lines);
+}
+
+namespace {
+
+// Where the piece of text that starts at done ends: after up to kFillLines lines, and past
+// kFillBytes bytes only at the line's end; a piece ends after a line feed (or with the text), so
+// it splits no character.
+std::size_t PieceEnd(std::string_view text, std::size_t done)
+{
+    std::size_t cut = done;
+    for (std::size_t lines = 0; cut < text.size() && lines < kFillLines; ++lines) {
+        const std::size_t feed = text.find('\n', cut);
+        cut = feed == std::string_view::npos ? text.size() : feed + 1;
+        if (cut - done >= kFillBytes)
+            break;
     }
-    return held + kHeldPerLongLineByte * static_cast<double>(longBytes);
+    return cut;
+}
+
+// Work of one later fill between two passes of events.
+constexpr std::chrono::milliseconds kFillSlice{20};
+
+} // namespace
+
+void CSyntaxEdit::BeginFill()
+{
+    StopFillLater();
+    QTextDocument* doc = document();
+    m_undoBeforeFill = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    m_filling = true;
+    doc->clear();
+}
+
+void CSyntaxEdit::AppendPiece(std::string_view piece)
+{
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+}
+
+void CSyntaxEdit::EndFill()
+{
+    m_filling = false;
+    document()->setUndoRedoEnabled(m_undoBeforeFill);
+    setTextCursor(QTextCursor(document()));
 }
 
 bool CSyntaxEdit::Fill(std::string_view text, const std::function<bool(double share)>& poll)
 {
     const QPointer<CSyntaxEdit> self(this);
-    // The whole text is replaced: no undo step, and no taking of the whole text per piece.
-    m_previousText.clear();
-    m_currentText.clear();
-    QTextDocument* doc = document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    m_filling = true;
+    // The whole text is replaced: no undo step, and no status per piece.
+    BeginFill();
     const auto restore = qScopeGuard([&] {
-        if (!self)
-            return;
-        m_filling = false;
-        doc->setUndoRedoEnabled(undo);
-        setTextCursor(QTextCursor(doc));
+        if (self)
+            EndFill();
     });
-    doc->clear();
-    QTextCursor end(doc);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        // Up to kFillLines lines and past kFillBytes bytes only to the line's end: a piece ends
-        // after a line feed (or with the text), so it splits no character.
-        std::size_t cut = done;
-        for (std::size_t lines = 0; cut < text.size() && lines < kFillLines; ++lines) {
-            const std::size_t feed = text.find('\n', cut);
-            cut = feed == std::string_view::npos ? text.size() : feed + 1;
-            if (cut - done >= kFillBytes)
-                break;
-        }
-        end.movePosition(QTextCursor::End);
-        end.insertText(QString::fromUtf8(text.data() + done, static_cast<qsizetype>(cut - done)));
+    for (std::size_t done = 0; done < text.size();) {
+        const std::size_t cut = PieceEnd(text, done);
+        AppendPiece(text.substr(done, cut - done));
         done = cut;
         if (!poll(static_cast<double>(done) / static_cast<double>(text.size())) || !self)
             return false;
@@ -155,14 +163,87 @@ bool CSyntaxEdit::Fill(std::string_view text, const std::function<bool(double sh
     return true;
 }
 
+void CSyntaxEdit::FillLater(std::string text, std::function<void()> finished)
+{
+    BeginFill();
+    m_later = std::make_unique<LaterFill>(LaterFill{std::move(text), 0, std::move(finished)});
+    m_laterTimer.start();
+}
+
+void CSyntaxEdit::StopFillLater()
+{
+    if (!m_later)
+        return;
+    m_laterTimer.stop();
+    m_later.reset();
+    EndFill();
+}
+
+void CSyntaxEdit::FillSome()
+{
+    if (!m_later)
+        return;
+    const auto until = std::chrono::steady_clock::now() + kFillSlice;
+    const std::string_view text = m_later->text;
+    while (m_later->done < text.size() && std::chrono::steady_clock::now() < until) {
+        const std::size_t cut = PieceEnd(text, m_later->done);
+        AppendPiece(text.substr(m_later->done, cut - m_later->done));
+        m_later->done = cut;
+    }
+    if (m_later->done < text.size()) {
+        m_laterTimer.start();
+        return;
+    }
+    const std::unique_ptr<LaterFill> ended = std::move(m_later);
+    EndFill();
+    if (ended->finished)
+        ended->finished();
+}
+
 void CSyntaxEdit::Recolour()
 {
     if (m_filling)
         return;
-    m_currentText = toPlainText();
+    m_refusedLine = 0;
     UpdateCaret();
     ShowStatus();
-    m_previousText = m_currentText;
+}
+
+bool CSyntaxEdit::RefusesLongLine(const QTextCursor& at, const QString& text)
+{
+    // The line the change begins in keeps what stands before the selection, the one it ends in
+    // what stands after it; lines of text between stand alone.
+    const QTextBlock first = document()->findBlock(at.selectionStart());
+    const QTextBlock last = document()->findBlock(at.selectionEnd());
+    const qsizetype before = at.selectionStart() - first.position();
+    const qsizetype after = last.position() + last.length() - 1 - at.selectionEnd();
+    qsizetype longest = 0;
+    qsizetype line = before;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            longest = std::max(longest, line);
+            line = 0;
+        } else {
+            ++line;
+        }
+    }
+    longest = std::max(longest, line + after);
+    if (static_cast<std::size_t>(longest) <= kLongestLine)
+        return false;
+    const int number = first.blockNumber() + 1;
+    if (number != m_refusedLine && m_owner)
+        m_owner->LogError(QStringLiteral("Fehler: Zeile %1 des Skripts hätte mehr als %2 Zeichen - nicht eingefügt.")
+                              .arg(number)
+                              .arg(kLongestLine));
+    m_refusedLine = number;
+    return true;
+}
+
+void CSyntaxEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source && source->hasText() && RefusesLongLine(textCursor(), source->text()))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void CSyntaxEdit::UpdateCaret()
@@ -228,12 +309,14 @@ void CSyntaxEdit::InsertDrop(const QString& text, std::optional<ArgumentRange> r
 {
     if (text.isEmpty() || !isEnabled())
         return;
-    m_undoText = toPlainText();
     QTextCursor caret = textCursor();
     if (range) {
         caret.setPosition(range->start);
         caret.setPosition(range->end, QTextCursor::KeepAnchor);
     }
+    if (RefusesLongLine(caret, text))
+        return;
+    m_undoText = toPlainText();
     caret.insertText(text);
     setTextCursor(caret);
     Recolour();
@@ -243,7 +326,6 @@ void CSyntaxEdit::ExchangeWithUndo()
 {
     m_exchanging = true;
     const QString before = toPlainText();
-    m_previousText.clear();
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.insertText(m_undoText);
@@ -267,8 +349,26 @@ void CSyntaxEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Tab && !ctrl) {
-        insertPlainText(QStringLiteral("\t"));
+    // A key that would make a line longer than the editor takes does nothing: a character (or
+    // the tab) typed into it, or Delete and Backspace joining two lines.
+    const bool tab = event->key() == Qt::Key_Tab && !ctrl;
+    const bool erase = !ctrl && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace);
+    QTextCursor change = textCursor();
+    QString typed = tab ? QStringLiteral("\t") : event->text();
+    if (erase) {
+        typed.clear();
+        if (!change.hasSelection())
+            change.movePosition(event->key() == Qt::Key_Delete ? QTextCursor::NextCharacter
+                                                               : QTextCursor::PreviousCharacter,
+                                QTextCursor::KeepAnchor);
+    }
+    const bool types = tab || (!ctrl && !typed.isEmpty() && typed.at(0).isPrint());
+    if ((types || erase) && RefusesLongLine(change, typed)) {
+        event->accept();
+        return;
+    }
+    if (tab) {
+        insertPlainText(typed);
         event->accept();
         return;
     }

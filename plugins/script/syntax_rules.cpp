@@ -159,6 +159,29 @@ bool StyleItalic(SyntaxStyle style)
     return style == SyntaxStyle::Comment;
 }
 
+std::size_t LongLineFinder::Feed(std::string_view piece)
+{
+    if (m_found)
+        return m_found;
+    for (const char ch : piece) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            ++m_line;
+            m_length = 0;
+            continue;
+        }
+        // A lead byte or an ASCII byte starts a character; one of four bytes takes two UTF-16
+        // code units.
+        if ((c & 0xC0) != 0x80)
+            m_length += c >= 0xF0 ? 2 : 1;
+        if (m_length > kLongestLine) {
+            m_found = m_line;
+            break;
+        }
+    }
+    return m_found;
+}
+
 QString CaretText(int line, int column)
 {
     return QStringLiteral("Pos.:%1, %2").arg(line).arg(column);

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace script {
@@ -46,6 +48,24 @@ COLORREF StyleColour(SyntaxStyle style);
 bool StyleBold(SyntaxStyle style);
 bool StyleItalic(SyntaxStyle style);
 inline constexpr COLORREF kBaseColour = RGB(10, 10, 10);
+
+// The longest line the editor takes, in characters (UTF-16 code units). Its layout and colours
+// cover a whole line at once, and a typed character re-lays out its line: at 16,384 characters
+// a key costs about 20 ms, at 64 K about 140 ms, at 1 M seconds.
+inline constexpr std::size_t kLongestLine = 16384;
+
+// Finds the first line longer than kLongestLine in a UTF-8 text given in pieces, in order.
+class LongLineFinder {
+public:
+    // The 1-based number of the first line found too long so far (0: none yet).
+    std::size_t Feed(std::string_view piece);
+    std::size_t Found() const { return m_found; }
+
+private:
+    std::size_t m_line = 1;
+    std::size_t m_length = 0; // of the line the last piece ended in
+    std::size_t m_found = 0;
+};
 
 // "Pos.:3, 5": 1-based line, 0-based column.
 QString CaretText(int line, int column);

@@ -15,19 +15,25 @@
 #include "support/fake_prompter.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -137,6 +143,18 @@ protected:
         return form.findChild<W*>(QString::number(id));
     }
     std::string Source() { return *s.script->getParameters().getStringParameter("SourceCode"); }
+    // A load of file refused: the source and the editor still hold "behalten", one log line
+    // and one box that ends in reason.
+    void ExpectRefused(const QString& file, const std::string& line, const QString& reason,
+                       const FakePrompter& prompter)
+    {
+        EXPECT_EQ(Source(), "behalten");
+        EXPECT_EQ(form.GetEdit()->toPlainText(), "behalten");
+        ASSERT_EQ(s.host.log.size(), 1u);
+        EXPECT_EQ(s.host.log[0].text, line);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, "Die Datei '" + file + "' kann nicht gelesen werden. " + reason);
+    }
 
     ScriptHost s;
     CCompilerForm form;
@@ -158,8 +176,15 @@ TEST_F(FormTest, ShowsItsControlsAndTexts)
     EXPECT_EQ(Control<QLabel>(CCompilerForm::IDC_HELP)->text(), script::CompilerHelpText());
     EXPECT_EQ(Control<QLabel>(CCompilerForm::IDC_STATUS)->text(), "Pos.:1, 0");
     EXPECT_EQ(form.GetEdit(), Control<CSyntaxEdit>(CCompilerForm::IDC_EDIT));
+    // The editor and the help text stand where the layout puts them: the help text 45 % of the
+    // form's height high, however many lines it wraps to; there it scrolls, whole.
     const int bar = form.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(form.GetEdit()->geometry(), script::CompilerFormLayout(QSize(600 - bar, 500)).edit);
+    const script::CompilerFormRects r = script::CompilerFormLayout(QSize(600 - bar, 500));
+    EXPECT_EQ(form.GetEdit()->geometry(), r.edit);
+    auto* help = Control<QLabel>(CCompilerForm::IDC_HELP);
+    QWidget* area = help->parentWidget()->parentWidget(); // the label, the viewport, the area
+    EXPECT_EQ(area->geometry(), r.help);
+    EXPECT_GE(help->height(), help->heightForWidth(help->width()));
 }
 
 TEST_F(FormTest, ExchangesBothWays)
@@ -415,7 +440,11 @@ TEST(ScriptFile, TheBlocksOfTheFileSplitNoCharacterAndNoLineEnd)
         for (std::size_t before = 1; before <= 3; ++before) {
             SCOPED_TRACE(testing::Message() << "piece " << testing::PrintToString(std::string(piece)) << ", " << before
                                             << " of it in the first block");
-            const std::string bytes = std::string(block - before, 'x') + piece + "y = 2;\r\n";
+            // Lines of 100 bytes up to the piece (the editor takes no line of a megabyte).
+            std::string filler(block - before, 'x');
+            for (std::size_t at = 99; at + 8 < filler.size(); at += 100)
+                filler[at] = '\n';
+            const std::string bytes = filler + piece + "y = 2;\r\n";
             WriteBytes(file, bytes);
             std::string text;
             ASSERT_EQ(script::ReadScriptFile(file, text, nullptr), script::ScriptRead::kRead);
@@ -477,10 +506,13 @@ TEST(ScriptFile, ARefusedOrAbortedReadLeavesTheTextAndSaysWhy)
 TEST(ScriptFile, ATextThatOutgrowsItsFileIsCountedAsItGrows)
 {
     // Each Windows-1252 "ü" becomes two bytes: the text outgrows the room made for it (3 MB)
-    // and needs a block of twice that room while it moves.
+    // and needs a block of twice that room while it moves. Lines of 1,000 bytes.
     test_support::TempDir dir;
     const std::string file = dir.file("umlaute.mcc");
-    const std::string bytes(3'000'000, '\xfc');
+    std::string bytes(3'000'000, '\xfc');
+    for (std::size_t at = 999; at < bytes.size(); at += 1000)
+        bytes[at] = '\n';
+    const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     WriteBytes(file, bytes);
     const std::pair<double, script::ScriptRead> rows[] = {
         {8.0e6, script::ScriptRead::kOverBudget},
@@ -492,7 +524,7 @@ TEST(ScriptFile, ATextThatOutgrowsItsFileIsCountedAsItGrows)
         RecordingHost host;
         std::string text;
         EXPECT_EQ(script::ReadScriptFile(file, text, &host), expected);
-        EXPECT_EQ(text.size(), expected == script::ScriptRead::kRead ? 2 * bytes.size() : 0u);
+        EXPECT_EQ(text.size(), expected == script::ScriptRead::kRead ? 2 * bytes.size() - feeds : 0u);
     }
 }
 
@@ -513,8 +545,7 @@ std::string ScriptLines(int lines, std::size_t bytes = 0)
 TEST_F(FormTest, AScriptTheFormCannotHoldIsRefusedBeforeItIsShown)
 {
     // What the form holds for a script is the module's copy and the editor's document with its
-    // coloured lines (about a kilobyte each) and the layout of a long line: far more than the
-    // file. The read counts it and refuses the script before anything is copied.
+    // coloured lines (about a kilobyte each): far more than the file. The read counts it and refuses the script before anything is copied.
     test_support::TempDir dir;
     FakeFileChooser chooser;
     FakePrompter prompter;
@@ -527,7 +558,6 @@ TEST_F(FormTest, AScriptTheFormCannotHoldIsRefusedBeforeItIsShown)
     };
     const Row rows[] = {
         {"20,000 short lines (400 kB) beyond 16 MB", ScriptLines(20'000), 16, false},
-        {"one line of 400 kB beyond 16 MB", ScriptLines(0, 400'000), 16, false},
         {"20,000 short lines within 64 MB", ScriptLines(20'000), 64, true},
     };
     for (const Row& row : rows) {
@@ -547,15 +577,213 @@ TEST_F(FormTest, AScriptTheFormCannotHoldIsRefusedBeforeItIsShown)
             EXPECT_TRUE(s.host.log.empty());
             continue;
         }
-        EXPECT_EQ(Source(), "behalten");
-        EXPECT_EQ(form.GetEdit()->toPlainText(), "behalten");
-        ASSERT_EQ(s.host.log.size(), 1u);
         const std::string mb = std::to_string(static_cast<int>(row.budgetMegabytes));
-        EXPECT_EQ(s.host.log[0].text,
-                  "Fehler: Skript in Datei '" + file + "' braucht mehr als " + mb + " MB Speicher - nichts geladen.");
-        ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, "Die Datei '" + chooser.answer + "' kann nicht gelesen werden. Grund: Das Skript braucht mehr als " +
-                                              QString::fromStdString(mb) + " MB Speicher.");
+        ExpectRefused(chooser.answer,
+                      "Fehler: Skript in Datei '" + file + "' braucht mehr als " + mb + " MB Speicher - nichts geladen.",
+                      "Grund: Das Skript braucht mehr als " + QString::fromStdString(mb) + " MB Speicher.", prompter);
+    }
+}
+
+TEST_F(FormTest, ALargeSourceIsShownInPiecesWhileEventsPass)
+{
+    // A source of megabytes (from a project, or loaded before the form was opened again) was
+    // set into the editor in one piece, seconds without events, twice per opening.
+    CSyntaxEdit* edit = form.GetEdit();
+    ns_param::Paramora& p = s.script->getParameters();
+    const std::string source = ScriptLines(20'000);
+    p.setStringParameter("SourceCode", source);
+    form.UpdateData(false);
+    form.UpdateData(false);
+    ASSERT_NE(edit->FillingLater(), nullptr);
+    EXPECT_FALSE(edit->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_LT(edit->toPlainText().size(), static_cast<qsizetype>(source.size()));
+    // Meanwhile the editor is not the source: an exchange keeps the module's.
+    Control<QCheckBox>(CCompilerForm::IDC_CLIPPING)->setChecked(true);
+    ASSERT_TRUE(form.UpdateData(true));
+    EXPECT_EQ(Source(), source);
+    EXPECT_TRUE(*p.getBoolParameter("Clipping"));
+    const auto settle = [&] {
+        for (int passes = 0; passes < 100'000 && edit->FillingLater(); ++passes)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    EXPECT_EQ(edit->toPlainText().toStdString(), source);
+    EXPECT_EQ(edit->document()->blockCount(), 20'001);
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_FALSE(edit->document()->isUndoAvailable());
+    EXPECT_EQ(Control<QLabel>(CCompilerForm::IDC_STATUS)->text(), "Pos.:1, 0");
+
+    // The demo while a fill runs: the demo stays.
+    p.setStringParameter("SourceCode", ScriptLines(30'000));
+    form.UpdateData(false);
+    QCoreApplication::processEvents();
+    Control<QPushButton>(CCompilerForm::IDC_DEMO)->click();
+    settle();
+    EXPECT_EQ(edit->toPlainText().toStdString(), script::DemoScript());
+    EXPECT_EQ(Source(), script::DemoScript());
+    EXPECT_TRUE(edit->isEnabled());
+}
+
+TEST(LongLineFinder, FindsTheFirstLineLongerThanTheEditorTakesAcrossPieces)
+{
+    const std::size_t most = script::kLongestLine;
+    const std::string four = "\xf0\x9f\x98\x80"; // two UTF-16 code units
+    const auto times = [](const std::string& piece, std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i)
+            text += piece;
+        return text;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::size_t found;
+    };
+    const Row rows[] = {
+        {"the longest line taken", {std::string(most, 'x')}, 0},
+        {"one character more", {std::string(most + 1, 'x')}, 1},
+        {"a line counted across pieces", {"a\n" + std::string(most / 2, 'x'), std::string(most / 2 + 1, 'y')}, 2},
+        {"line feeds end lines", {std::string(most, 'x') + "\n", std::string(most, 'y') + "\n\n"}, 0},
+        {"UTF-8 counts characters, not bytes", {times("\xc3\xa4", most)}, 0},
+        {"four bytes count as two", {times(four, most / 2)}, 0},
+        {"four bytes one too many", {times(four, most / 2) + "x"}, 1},
+        {"the first of two long lines", {"a\nb\n" + std::string(most + 1, 'x') + "\n" + std::string(most + 9, 'y')}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        script::LongLineFinder finder;
+        for (const std::string& piece : row.pieces)
+            finder.Feed(piece);
+        EXPECT_EQ(finder.Found(), row.found);
+    }
+}
+
+TEST_F(FormTest, AScriptWithALineTheEditorCannotTakeIsRefusedWithThatLine)
+{
+    // A line of megabytes took seconds to lay out and colour, and every key as long again: the
+    // file is refused at its first line longer than the editor takes, before it is read whole.
+    test_support::TempDir dir;
+    FakeFileChooser chooser;
+    FakePrompter prompter;
+    form.GetEdit()->setPlainText("behalten");
+    ASSERT_TRUE(form.UpdateData(true));
+    const std::string most(script::kLongestLine, 'x');
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int line; // 0: loaded
+    };
+    const Row rows[] = {
+        {"the longest line taken, with CR LF", "a = 1;\r\n" + most + "\r\n", 0},
+        {"one character more in the third line", "a = 1;\r\nb = 2;\r\n" + most + "y\r\n", 3},
+        {"one line of 4 MB", std::string(std::size_t(4) << 20, 'z'), 1},
+    };
+    const std::string file = dir.file("zeile.mcc");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteBytes(file, row.bytes);
+        s.host.log.clear();
+        prompter.shown.clear();
+        chooser.answer = QString::fromStdString(file);
+        Control<QPushButton>(CCompilerForm::IDC_LOAD)->click();
+        if (!row.line) {
+            EXPECT_EQ(Source(), script::ScriptFromFile(row.bytes));
+            EXPECT_EQ(form.GetEdit()->toPlainText().toStdString(), Source());
+            EXPECT_TRUE(prompter.shown.empty());
+            EXPECT_TRUE(s.host.log.empty());
+            form.GetEdit()->setPlainText("behalten");
+            ASSERT_TRUE(form.UpdateData(true));
+            continue;
+        }
+        const std::string line = std::to_string(row.line);
+        ExpectRefused(chooser.answer,
+                      "Fehler: Skript in Datei '" + file + "' hat in Zeile " + line + " mehr als 16384 Zeichen - nichts geladen.",
+                      "Grund: Zeile " + QString::fromStdString(line) + " hat mehr als 16384 Zeichen.", prompter);
+    }
+}
+
+TEST_F(FormTest, ASourceWithALineTheEditorCannotTakeStaysButIsNotShown)
+{
+    // A module's source from a project or a script may hold such a line: the editor stays empty
+    // and disabled instead of freezing, and the source is kept, run and saved as it is.
+    ns_param::Paramora& p = s.script->getParameters();
+    const std::string source = "msgOut(\"lang\");\n//" + std::string(script::kLongestLine, 'x') + "\n";
+    p.setStringParameter("SourceCode", source);
+    form.UpdateData(false);
+    CSyntaxEdit* edit = form.GetEdit();
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+    EXPECT_FALSE(edit->isEnabled());
+    ASSERT_EQ(s.host.log.size(), 1u);
+    EXPECT_EQ(s.host.log[0].text, "Fehler: Zeile 2 des Skripts hat mehr als 16384 Zeichen - das Skript wird nicht "
+                                  "angezeigt und bleibt unverändert.");
+    Control<QCheckBox>(CCompilerForm::IDC_CLIPPING)->setChecked(true);
+    Control<QPushButton>(CCompilerForm::IDC_RUN)->click();
+    EXPECT_EQ(Source(), source);
+    EXPECT_TRUE(*p.getBoolParameter("Clipping"));
+    EXPECT_FALSE(edit->isEnabled());
+    ASSERT_FALSE(s.host.log.empty());
+    EXPECT_EQ(s.host.log.back().text, "lang");
+
+    // A source the editor can show brings it back.
+    Control<QPushButton>(CCompilerForm::IDC_DEMO)->click();
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(edit->toPlainText().toStdString(), script::DemoScript());
+}
+
+TEST_F(FormTest, NoChangeMakesALineLongerThanTheEditorTakes)
+{
+    CSyntaxEdit* edit = form.GetEdit();
+    const int most = static_cast<int>(script::kLongestLine);
+    const int h = most / 2 + 1;
+    const QString half(h, QLatin1Char('h'));
+    const auto caretAt = [&](int position) {
+        QTextCursor c = edit->textCursor();
+        c.setPosition(position);
+        edit->setTextCursor(c);
+    };
+    const auto paste = [&](const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Row {
+        const char* name;
+        QString text;
+        int caret;
+        std::function<void()> change;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a character into a line one short", QString(most - 1, 'x'), 3, [&] { QTest::keyClick(edit, Qt::Key_A); }, false},
+        {"a character into the longest line", QString(most, 'x'), 3, [&] { QTest::keyClick(edit, Qt::Key_A); }, true},
+        {"a tab into the longest line", QString(most, 'x'), 3, [&] { QTest::keyClick(edit, Qt::Key_Tab); }, true},
+        {"Delete joining two lines", half + "\n" + half, h, [&] { QTest::keyClick(edit, Qt::Key_Delete); },
+         true},
+        {"Backspace joining two lines", half + "\n" + half, h + 1,
+         [&] { QTest::keyClick(edit, Qt::Key_Backspace); }, true},
+        {"Delete within a line", half + "\n" + half, 2, [&] { QTest::keyClick(edit, Qt::Key_Delete); }, false},
+        {"a paste whose first line meets the text before it", half, h, [&] { paste(half + "\nkurz"); },
+         true},
+        {"a paste whose last line meets the text after it", half, 0, [&] { paste("kurz\n" + half); }, true},
+        {"a paste of lines that each fit", half, h, [&] { paste("\n" + half + "\n"); }, false},
+        {"a paste of one long line into an empty text", "", 0, [&] { paste(QString(most + 1, 'p')); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit->setPlainText(row.text);
+        caretAt(row.caret);
+        s.host.log.clear();
+        row.change();
+        EXPECT_EQ(edit->toPlainText() == row.text, row.refused);
+        if (row.refused) {
+            ASSERT_EQ(s.host.log.size(), 1u);
+            EXPECT_THAT(s.host.log[0].text, testing::EndsWith(" des Skripts hätte mehr als 16384 Zeichen - nicht eingefügt."));
+            // Held down, the key says it once.
+            row.change();
+            EXPECT_EQ(s.host.log.size(), 1u);
+        } else {
+            EXPECT_TRUE(s.host.log.empty());
+        }
     }
 }
 

@@ -9,9 +9,10 @@
 // BM_ScriptFormLongLine: "SKRIPT LADEN" on a script of one line of N MB (refused with its line,
 // the editor takes lines of kLongestLine characters), the same figures.
 // BM_ScriptFormSourceKey: the form shown over a module source of N characters (one line, or
-// lines of the given length) until the editor holds it whole, a click into the editor and a
-// character typed there: the longest of these stretches without events (wall and CPU time), the
-// key alone, the time from showing the form to the typed character and the peak.
+// lines of the given length) until the editor holds it whole, a click into the editor, a
+// character typed there, the edited text read back and the form closed: the longest of these
+// stretches without events (wall and CPU time), the key, the read back and the close alone, the
+// whole time and the peak.
 #include "qt_bench_main.h"
 #include "bench_files.h"
 
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -37,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,7 +266,7 @@ void BM_ScriptFormSourceKey(benchmark::State& state)
     const auto characters = static_cast<std::size_t>(state.range(0));
     const auto lineLength = static_cast<std::size_t>(state.range(1));
     using Clock = std::chrono::steady_clock;
-    double longest = 0, longestCpu = 0, seconds = 0, peak = 0, key = 0;
+    double longest = 0, longestCpu = 0, seconds = 0, peak = 0, key = 0, back = 0, closed = 0, closeStep = 0;
     for (auto _ : state) {
         EventHost host;
         Mervolt script;
@@ -281,7 +284,8 @@ void BM_ScriptFormSourceKey(benchmark::State& state)
             longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t).count());
             longestCpu = std::max(longestCpu, CpuSeconds() - cpu);
         };
-        CCompilerForm form;
+        auto owned = std::make_unique<CCompilerForm>();
+        CCompilerForm& form = *owned;
         form.SetModule(&script);
         step([&] {
             form.InitModuleEditor();
@@ -309,6 +313,17 @@ void BM_ScriptFormSourceKey(benchmark::State& state)
             edit->viewport()->repaint();
         });
         key = std::chrono::duration<double>(Clock::now() - typed).count();
+        // Leaving the form (or running the script) reads the edited text back.
+        const Clock::time_point leaving = Clock::now();
+        step([&] { form.UpdateData(true); });
+        back = std::chrono::duration<double>(Clock::now() - leaving).count();
+        // Closing the form: what the editor held is freed, with events passing.
+        const Clock::time_point closing = Clock::now();
+        step([&] { owned.reset(); });
+        closeStep = std::chrono::duration<double>(Clock::now() - closing).count();
+        while (!QCoreApplication::instance()->findChildren<QTextDocument*>().isEmpty())
+            step([] {});
+        closed = std::chrono::duration<double>(Clock::now() - closing).count();
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         peak = operation.Megabytes();
         state.SetIterationTime(seconds);
@@ -316,12 +331,15 @@ void BM_ScriptFormSourceKey(benchmark::State& state)
     state.counters["stretch_s"] = longest;
     state.counters["stretch_cpu_s"] = longestCpu;
     state.counters["key_s"] = key;
+    state.counters["back_s"] = back;
+    state.counters["closed_s"] = closed;
+    state.counters["close_step_s"] = closeStep;
     state.counters["time_s"] = seconds;
     state.counters["peak_MB"] = peak;
     std::printf("script form, a source of %zu characters in %s shown, clicked and typed into: longest stretch "
-                "%.3f s (CPU %.3f s), key %.3f s, all %.3f s, peak %.0f MB\n",
+                "%.3f s (CPU %.3f s), key %.3f s, edited text read back %.3f s, closed in %.3f s (first step %.3f s), all %.3f s, peak %.0f MB\n",
                 characters, lineLength ? ("lines of " + std::to_string(lineLength)).c_str() : "one line", longest,
-                longestCpu, key, seconds, peak);
+                longestCpu, key, back, closed, closeStep, seconds, peak);
 }
 // {characters, line length (0: one line)}
 BENCHMARK(BM_ScriptFormSourceKey)

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string_view>
 
 IMPLEMENT_DYNCREATE(CCompilerForm, CModuleEditor)
@@ -43,6 +44,11 @@ using calc::Named;
 // A source larger than this is put into the editor in pieces between passes of events (4 MB of
 // short lines took 0.85 s in one piece).
 constexpr std::size_t kShownInSteps = std::size_t(256) << 10;
+
+std::size_t SourceHash(const std::string& source)
+{
+    return std::hash<std::string_view>{}(source);
+}
 
 QString FileMessage(const QString& path, const char* what)
 {
@@ -153,11 +159,13 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
             // disabled until it stands whole. The same source exchanged again meanwhile lets the
             // fill run on (a form exchanges twice as it opens).
             const std::string* filling = m_edit->FillingLater();
-            if (!filling || *filling != source)
+            if (!filling || *filling != source) {
                 m_edit->FillLater(source, [this] {
                     UpdateEditorEnabled();
                     m_edit->Recolour();
                 });
+                m_shownHash = SourceHash(source);
+            }
         } else if (hidden) {
             m_edit->StopFillLater();
             std::string none;
@@ -165,11 +173,17 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
         } else {
             m_edit->StopFillLater();
             DDX_Text(pDX, m_edit, source);
+            m_edit->MarkTaken();
+            m_shownHash = SourceHash(source);
         }
         UpdateEditorEnabled();
-    } else if (!m_hiddenLine && !m_edit->FillingLater()) {
-        // Only what the editor shows whole is the source.
+    } else if (!m_hiddenLine && !m_edit->FillingLater() &&
+               (m_edit->ChangedSinceTaken() || SourceHash(source) != m_shownHash)) {
+        // Only what the editor shows whole is the source; it is read back (which for megabytes
+        // takes as long as setting it) when it or the source changed since it was set.
         DDX_Text(pDX, m_edit, source);
+        m_edit->MarkTaken();
+        m_shownHash = SourceHash(source);
     }
     DDX_Check(pDX, m_clipping, clipping);
     DDX_Check(pDX, m_smartError, smartError);
@@ -269,6 +283,7 @@ void CCompilerForm::OnLoad()
         platform::ShowMessage(this, QStringLiteral("Fehler"), message, platform::PromptIcon::Error);
         return;
     }
+    m_shownHash = SourceHash(text);
     module->getParameters().setStringParameter("SourceCode", text);
     text = std::string();
     m_hiddenLine = 0;

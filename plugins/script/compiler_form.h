@@ -83,4 +83,7 @@ private:
     // source). Such a source is not shown; it stays the module's, runs and saves unchanged.
     std::size_t m_hiddenLine = 0;
     bool m_running = false;
+    // The hash of the source the editor was last given or read from: a source changed
+    // elsewhere since then is taken from the editor again by the exchange.
+    std::size_t m_shownHash = 0;
 };

@@ -65,7 +65,10 @@ CSyntaxEdit::CSyntaxEdit(QWidget* parent)
     m_laterTimer.setSingleShot(true);
     m_laterTimer.setInterval(0);
     connect(&m_laterTimer, &QTimer::timeout, this, &CSyntaxEdit::FillSome);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { m_changed = true; });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (m_filling)
+            return;
         UpdateCaret();
         ShowStatus();
     });
@@ -142,6 +145,7 @@ void CSyntaxEdit::EndFill()
     m_filling = false;
     document()->setUndoRedoEnabled(m_undoBeforeFill);
     setTextCursor(QTextCursor(document()));
+    m_changed = false;
 }
 
 bool CSyntaxEdit::Fill(std::string_view text, const std::function<bool(double share)>& poll)

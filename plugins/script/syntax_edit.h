@@ -70,6 +70,10 @@ public:
     // editor's end stop it (finished is not called then).
     void FillLater(std::string text, std::function<void()> finished);
     void StopFillLater();
+    // Whether the text changed since the form last took it or set it (MarkTaken, a fill's end):
+    // reading a text of megabytes back costs about as long as setting it.
+    bool ChangedSinceTaken() const { return m_changed; }
+    void MarkTaken() { m_changed = false; }
     // The text a later fill is putting in; null when none runs.
     const std::string* FillingLater() const { return m_later ? &m_later->text : nullptr; }
 
@@ -130,6 +134,7 @@ private:
     int m_caretColumn = 0;
     bool m_exchanging = false;
     bool m_filling = false;
+    bool m_changed = false;
     bool m_undoBeforeFill = true;
     std::unique_ptr<LaterFill> m_later;
     QTimer m_laterTimer;

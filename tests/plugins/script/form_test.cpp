@@ -202,6 +202,10 @@ TEST_F(FormTest, ExchangesBothWays)
     Control<QCheckBox>(CCompilerForm::IDC_SMARTERROR)->setChecked(true);
     ASSERT_TRUE(form.UpdateData(true));
     EXPECT_EQ(Source(), "x = 1;\ny = 2;");
+    // The editor unchanged since: a source changed elsewhere meanwhile still ends as the editor.
+    p.setStringParameter("SourceCode", "anders");
+    ASSERT_TRUE(form.UpdateData(true));
+    EXPECT_EQ(Source(), "x = 1;\ny = 2;");
     EXPECT_FALSE(*p.getBoolParameter("Clipping"));
     EXPECT_TRUE(*p.getBoolParameter("SmartError"));
     // The status line follows the caret.

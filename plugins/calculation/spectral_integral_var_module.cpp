@@ -286,12 +286,21 @@ bool FillTable(const Settings& s, Run& run, const std::vector<const Spectrum*>& 
             for (int variant = 0; variant < variants; ++variant)
                 for (const auto& sample : samples) {
                     const double sign = variant == 0 ? 0.0 : (variant == 1 ? 1.0 : -1.0);
-                    double sum = 0;
-                    for (int k = 0; k < n && k < rows[r]->GetPointCount(); ++k) {
-                        const double tol = tolerance && k < tolerance->GetPointCount() ? (*tolerance)[k].y : 0.0;
-                        sum += ((*rows[r])[k].y + sign * tol) * sample[k];
-                    }
-                    responses.push_back(factors[r] * sum);
+                    const auto sumTimes = [&](double scale) {
+                        double sum = 0;
+                        for (int k = 0; k < n && k < rows[r]->GetPointCount(); ++k) {
+                            const double tol =
+                                tolerance && k < tolerance->GetPointCount() ? (*tolerance)[k].y : 0.0;
+                            sum += scale * ((*rows[r])[k].y + sign * tol) * sample[k];
+                        }
+                        return sum;
+                    };
+                    double response = factors[r] * sumTimes(1.0);
+                    // Values near the largest double whose factor brings them down: their sum
+                    // leaves the doubles before the factor is applied, so it goes into the sum.
+                    if (!std::isfinite(response) && factors[r] < 1.0)
+                        response = sumTimes(factors[r]);
+                    responses.push_back(response);
                 }
         run.table.responses.push_back(std::move(responses));
     }
@@ -392,6 +401,16 @@ bool Prepare(const Settings& s, Run& run, ModuleInterface* host)
     }
     if (!FillTable(s, run, rows, factors, host))
         return false;
+    // Values whose sums with the weightings leave the doubles are named with their spectrum,
+    // not taken for data too alike to be evaluated.
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<double>& v = run.table.responses[r];
+        if (!std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); })) {
+            calc::LogError(host, "Fehler: Die Summen des Spektrums " + rows[r]->GetName()
+                                     + " mit den spektralen Wichtungen liegen außerhalb des Zahlenbereichs!");
+            return false;
+        }
+    }
     if (!RateRows(run, static_cast<int>(rows.size()), host)) {
         calc::LogError(host, kNotEvaluable);
         return false;

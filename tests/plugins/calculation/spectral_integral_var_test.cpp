@@ -226,7 +226,8 @@ TEST(SpectralIntegralVar, ClassKeysAndFactors)
 
 // A spectrum that keeps the factor 1 is named with the cause: no value above 0, a maximum too
 // small for its factor, or (normed by the integral) values whose sum leaves the doubles, which
-// is no small maximum.
+// is no small maximum. Values whose sums with the weightings leave the doubles then end the
+// run with a line that says so, not with the line about data too alike.
 TEST(SpectralIntegralVar, AnUnnormedSpectrumIsNamedWithItsCause)
 {
     const double tiny = std::numeric_limits<double>::denorm_min();
@@ -235,13 +236,15 @@ TEST(SpectralIntegralVar, AnUnnormedSpectrumIsNamedWithItsCause)
         int normType;
         std::vector<double> ys;
         std::string hint; // empty: normed without a hint
+        bool sumsBeyond = false; // the run ends with the line of sums beyond the doubles
     } rows[] = {
         {"no value above 0", 0, {0, -1, 0}, "Hinweis: Das Spektrum Sens:x hat kein Maximum über 0 und wird nicht normiert."},
         {"a subnormal maximum", 0, {1000 * tiny, 500 * tiny, 0},
          "Hinweis: Das Spektrum Sens:x hat ein zu kleines Maximum und wird nicht normiert."},
         {"an integral beyond the doubles", 1, {1e307, 9e307, 8e307},
          "Hinweis: Das Integral des Spektrums Sens:x liegt außerhalb des Zahlenbereichs; das Spektrum wird nicht "
-         "normiert."},
+         "normiert.",
+         true},
         {"values near the largest double, normed by their maximum", 0, {1e307, 9e307, 8e307}, ""},
     };
     for (const auto& row : rows) {
@@ -258,6 +261,13 @@ TEST(SpectralIntegralVar, AnUnnormedSpectrumIsNamedWithItsCause)
             if (line.text.find("nicht normiert") != std::string::npos)
                 hints.push_back(line.text);
         EXPECT_EQ(hints, row.hint.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.hint});
+        const std::string sums = "Fehler: Die Summen des Spektrums Sens:x mit den spektralen Wichtungen liegen "
+                                 "außerhalb des Zahlenbereichs!";
+        EXPECT_EQ(f.HasLog(sums), row.sumsBeyond);
+        if (row.sumsBeyond)
+            EXPECT_FALSE(f.HasLog("Fehler: Die Datensituation ist nicht auswertbar. Bitte erhöhen Sie die "
+                                  "Auswahlmenge und prüfen Sie, ob diese gleiche oder stark ähnliche Spektren "
+                                  "beinhaltet!"));
     }
 }
 

@@ -893,9 +893,10 @@ private:
 
     // A field's value: the number it reads as (0 or an infinity beyond the doubles, then no
     // number within them), or NaN when it is no number.
-    void Value(double v, bool number)
+    void Value(double v, bool number) { Value(*m_key->array(), v, number); }
+    // The same for the open array a, which a caller converting many fields looks up once.
+    void Value(Array& a, double v, bool number)
     {
-        Array& a = *m_key->array();
         if (!number)
             a.numbers = false;
         if (a.values.size() == a.values.capacity() && !Grow())
@@ -956,7 +957,7 @@ private:
                     m_text.assign(p, q);
                 return;
             }
-            Value(whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
+            Value(a, whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
             p = q;
         }
     }

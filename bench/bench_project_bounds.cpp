@@ -1,5 +1,6 @@
 // The project reader on its large cases, at document level (no window): a project of
-// 1,000,000 one-point spectra and one of a single spectrum of 48,800,000 points (about 1 GiB).
+// 1,000,000 one-point spectra and one of a single spectrum of 48,800,000 points (about 1 GiB);
+// and one of 4,000,000 one-point spectra (1.65 GB), which the run budget refuses: how soon.
 // Each opens under the run budget (arg 0), a budget of 512 MB (arg 512) and one of 4096 MB
 // (arg 4096); the load is refused once the parsed document or the spectra to make pass it.
 // Run one case per process (--benchmark_filter) for its own op_peak_MB: memory a case before
@@ -43,6 +44,18 @@ const std::string& ManySpectraFile()
         const std::string p = ProjectPath("bench_project_many");
         std::ofstream out(p, std::ios::binary);
         bench_files::WriteProjectSpectra(out, 1'000'000);
+        return p;
+    }();
+    return path;
+}
+
+// 4,000,000 spectra of one point each, as the program writes them.
+const std::string& FourMillionSpectraFile()
+{
+    static const std::string path = [] {
+        const std::string p = ProjectPath("bench_project_four_million");
+        std::ofstream out(p, std::ios::binary);
+        bench_files::WriteProjectSpectra(out, 4'000'000);
         return p;
     }();
     return path;
@@ -102,6 +115,13 @@ void BM_ProjectMillionOnePointSpectra(benchmark::State& state)
 BENCHMARK(BM_ProjectMillionOnePointSpectra)->Arg(0)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)
     ->UseManualTime()->Iterations(1);
 
+void BM_ProjectFourMillionOnePointSpectra(benchmark::State& state)
+{
+    Open(state, FourMillionSpectraFile(), "4,000,000 one-point spectra");
+}
+BENCHMARK(BM_ProjectFourMillionOnePointSpectra)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
+
 void BM_ProjectOneSpectrumOf48MPoints(benchmark::State& state)
 {
     Open(state, OneLargeSpectrumFile(), "1 spectrum of 48,800,000 points");
@@ -113,7 +133,7 @@ BENCHMARK(BM_ProjectOneSpectrumOf48MPoints)->Arg(0)->Arg(512)->Arg(4096)->Unit(b
 struct RemoveFiles {
     ~RemoveFiles()
     {
-        for (const char* name : {"bench_project_many", "bench_project_large"})
+        for (const char* name : {"bench_project_many", "bench_project_large", "bench_project_four_million"})
             std::filesystem::remove(ProjectPath(name));
     }
 } g_removeFiles;

@@ -307,9 +307,24 @@ SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const R
         loss.yCount = ys.size();
         return loss;
     }
-    m_points.reserve(xs.size());
     // The step is told every kStepPoints points.
     constexpr std::size_t kStepPoints = 1 << 16;
+    // Arrays shorter than a step's stretch (or read without a step) whose numbers are all
+    // finite, as in the usual files, go into the points without a check of each point.
+    if (xs.size() < kStepPoints || !step) {
+        const std::size_t count = xs.size();
+        bool finite = true;
+        for (std::size_t i = 0; i < count; ++i)
+            finite &= (xs[i] - xs[i] == 0.0) & (ys[i] - ys[i] == 0.0);
+        if (finite) {
+            m_points.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                m_points.emplace_back(xs[i], ys[i]);
+            SpecChanged();
+            return loss;
+        }
+    }
+    m_points.reserve(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
         if (step && i % kStepPoints == kStepPoints - 1 && !step(static_cast<double>(i) / static_cast<double>(xs.size()))) {
             ClearPoints();

@@ -438,15 +438,25 @@ public:
         // Links a node without a parent before `before` (one of the children), or at the end.
         bool InsertChild(TreeNode* child, TreeNode* before)
         {
-            if (!child || child == this || child->m_parent || m_index.find(child->m_name) != m_index.end())
+            if (!child || child == this || child->m_parent)
                 return false;
+            // One walk of the index finds both whether the name is taken and where it goes.
+            const auto place = m_index.lower_bound(child->m_name);
+            if (place != m_index.end() && place->first == child->m_name)
+                return false;
+            LinkAt(child, before, place);
+            return true;
+        }
+        // Links a node without a parent whose name no child has; place is where the index holds
+        // the names from it on (its lower bound).
+        void LinkAt(TreeNode* child, TreeNode* before, typename std::map<std::string, TreeNode*, std::less<>>::iterator place)
+        {
             if (before && before->m_parent == this)
                 m_children.InsertAt(before->GetRow(), child);
             else
                 m_children.PushBack(child);
-            child->m_entry = m_index.emplace(child->m_name, child).first;
+            child->m_entry = m_index.emplace_hint(place, child->m_name, child);
             child->m_parent = this;
-            return true;
         }
         // RemoveChild that hands the child's index entry to the caller instead of freeing it.
         typename std::map<std::string, TreeNode*, std::less<>>::node_type TakeChild(TreeNode* child)
@@ -597,12 +607,17 @@ public:
                 return node;
             const std::size_t end = std::min(path.find(':', start), path.size());
             const std::string_view level = path.substr(start, end - start);
-            TreeNode* next = node->GetChild(level);
-            if (!next) {
-                if (!create)
+            TreeNode* next = nullptr;
+            if (!create) {
+                next = node->GetChild(level);
+                if (!next)
                     return nullptr;
+            } else if (const auto place = node->m_index.lower_bound(level);
+                       place != node->m_index.end() && place->first == level) {
+                next = place->second;
+            } else {
                 next = new TreeNode(std::string(level));
-                node->AddChild(next);
+                node->LinkAt(next, nullptr, place);
                 if (m_handler)
                     m_handler->OnInsertNode(next, nullptr);
             }
@@ -1004,7 +1019,19 @@ private:
         const std::string path = object->GetName();
         if (!IsValidPath(path))
             return false;
-        TreeNode* exact = GetNodeByName(path, false, false);
+        // One walk down the path answers both questions: what stands at exactly the path, and
+        // the first object met on the way (the node a walk stopping at objects ends on).
+        TreeNode* exact = &m_root;
+        TreeNode* firstObject = nullptr;
+        for (std::size_t start = 0;;) {
+            if (!firstObject && exact->m_data)
+                firstObject = exact;
+            const std::size_t end = std::min(path.find(':', start), path.size());
+            exact = exact->GetChild(std::string_view(path).substr(start, end - start));
+            if (!exact || end == path.size())
+                break;
+            start = end + 1;
+        }
         if (exact && exact->m_data && exact->m_data->GetObject() == object) {
             if (m_handler)
                 m_handler->OnUpdateNode(exact);
@@ -1012,7 +1039,7 @@ private:
         }
         if (object->m_ownerTree)
             return false;
-        TreeNode* node = strict ? exact : GetNodeByName(path, false, true);
+        TreeNode* node = strict || !firstObject ? exact : firstObject;
         if (node) {
             if (!strict && m_handler && !m_handler->CanReplace(object))
                 return false;

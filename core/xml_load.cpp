@@ -1,8 +1,53 @@
 #include "core/xml_load.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+
 namespace calc {
 
-bool XmlLoadSource::Step(std::uint64_t, std::uint64_t bytesHeld)
+namespace {
+
+// The step the heap grows by while a HeapGrowth lives, and the allocator's own afterwards.
+constexpr int kHeapStep = 64 << 20;
+constexpr int kDefaultHeapStep = 128 << 10;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+std::atomic<int> g_growths{0};
+
+std::uintptr_t HeapEnd()
+{
+    return reinterpret_cast<std::uintptr_t>(::sbrk(0));
+}
+
+} // namespace
+
+HeapGrowth::HeapGrowth()
+    // What the heap holds so far is in use already: only what it grows by is advised.
+    : m_advised((HeapEnd() + kHugePage - 1) & ~(kHugePage - 1))
+{
+    if (g_growths++ == 0)
+        ::mallopt(M_TOP_PAD, kHeapStep);
+}
+
+HeapGrowth::~HeapGrowth()
+{
+    if (--g_growths == 0)
+        ::mallopt(M_TOP_PAD, kDefaultHeapStep);
+}
+
+void HeapGrowth::Advise()
+{
+    const std::uintptr_t end = HeapEnd() & ~(kHugePage - 1);
+    if (end <= m_advised)
+        return;
+    // A heap the allocator does not grow by sbrk (another allocator) is left as it is.
+    ::madvise(reinterpret_cast<void*>(m_advised), end - m_advised, MADV_HUGEPAGE);
+    m_advised = end;
+}
+
+bool XmlLoadSource::Step(std::uint64_t bytesRead, std::uint64_t bytesHeld)
 {
     const double held = static_cast<double>(bytesHeld);
     if (held > m_counted) {
@@ -12,6 +57,16 @@ bool XmlLoadSource::Step(std::uint64_t, std::uint64_t bytesHeld)
         m_load.Give(m_counted - held);
     }
     m_counted = held;
+    if (!m_forecastMade) {
+        m_forecast = HoldingForecast(m_load.Size());
+        m_forecastMade = true;
+        if (m_load.Size() >= HeapGrowth::kMinFileBytes)
+            m_growth = std::make_unique<HeapGrowth>();
+    }
+    if (m_growth)
+        m_growth->Advise();
+    if (m_forecast.WillPass(bytesRead, m_load.Held(), m_load.Budget()))
+        return m_load.Refuse();
     return m_load.Poll();
 }
 

@@ -2,13 +2,38 @@
 // An XML document read through a load of a file: the reader parses the load's blocks as they
 // come, and what it holds is counted in the load's budget while it grows (taken when it grows,
 // given back when a taken group leaves it), with the abort asked between the pieces it parses.
+// A large file whose load holds so much per byte read that the whole file will not fit the
+// budget is refused as soon as that shows (HoldingForecast), with the load's refusal line.
 #include "core/load_stream.h"
 
 #include <xandril/xandril.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace calc {
+
+// While a large file is read, the allocator's heap grows in large steps, each advised for huge
+// pages before the load touches it: the many small objects a load keeps (a spectrum, its tree
+// node, its points) then fault fresh memory a huge page at a time instead of page by page,
+// which is most of what a first load of many small objects costs. Ends with the last one.
+class HeapGrowth {
+public:
+    // Files from this size on grow the heap so.
+    static constexpr std::uint64_t kMinFileBytes = std::uint64_t{64} << 20;
+
+    HeapGrowth();
+    ~HeapGrowth();
+    HeapGrowth(const HeapGrowth&) = delete;
+    HeapGrowth& operator=(const HeapGrowth&) = delete;
+
+    // Advises what the heap grew by since the last call.
+    void Advise();
+
+private:
+    std::uintptr_t m_advised = 0; // the heap is advised up to here
+};
 
 class XmlLoadSource : public ns_xandril::ReadSource {
 public:
@@ -27,6 +52,9 @@ public:
 
 private:
     LoadStream& m_load;
+    HoldingForecast m_forecast{0}; // made at the first step, when the file is open
+    bool m_forecastMade = false;
+    std::unique_ptr<HeapGrowth> m_growth; // for a large file, from the first step on
     double m_counted = 0.0;
 };
 

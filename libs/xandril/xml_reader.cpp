@@ -73,22 +73,54 @@ struct Array {
     bool numbers = true;        // every field a number within the doubles
 };
 
-// A key element of a group: its key, comment, text (not for arrays) and the other attributes.
+// What only some keys have: the attributes min, max and count as written (the first of each
+// name), and an array's fields. Kept apart, so that the many keys without them stay small and a
+// group's keys take one allocation of the small sizes the allocator keeps at hand.
+struct KeyMore {
+    static constexpr std::string_view kNames[3] = {"min", "max", "count"};
+    std::string attributes[3];
+    std::uint8_t written = 0; // bit i: attributes[i] was written
+    std::optional<Array> array;
+};
+
+// A key element of a group: its key, comment, text (not for arrays) and the rest.
 struct Key {
     Tag tag = Tag::Other;
     bool hasComment = false;
     std::string key;
     std::string comment;
     std::string text;
-    std::vector<std::pair<std::string, std::string>> attributes; // min, max, count as written
-    std::unique_ptr<Array> array;
+    std::unique_ptr<KeyMore> more;
+
+    Array* array() const { return more && more->array ? &*more->array : nullptr; }
+    KeyMore& More()
+    {
+        if (!more)
+            more = std::make_unique<KeyMore>();
+        return *more;
+    }
 
     const std::string* attribute(std::string_view name) const
     {
-        for (const auto& [n, v] : attributes)
-            if (n == name)
-                return &v;
+        if (more)
+            for (int i = 0; i < 3; ++i)
+                if (KeyMore::kNames[i] == name)
+                    return (more->written >> i & 1) ? &more->attributes[i] : nullptr;
         return nullptr;
+    }
+    // Keeps the attribute when it is one of the three and the first of its name.
+    void SetAttribute(std::string_view name, std::string_view value)
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (KeyMore::kNames[i] != name)
+                continue;
+            KeyMore& m = More();
+            if (!(m.written >> i & 1)) {
+                m.written |= std::uint8_t(1u << i);
+                m.attributes[i].assign(value);
+            }
+            return;
+        }
     }
 };
 
@@ -99,19 +131,27 @@ struct Group {
     std::vector<Key> keys;
 };
 
+// What a key takes on the heap beyond its slot in its group.
+std::size_t heldBy(const Key& key)
+{
+    std::size_t bytes = HeapBytesOf(key.key) + HeapBytesOf(key.comment) + HeapBytesOf(key.text);
+    if (key.more) {
+        bytes += HeapBytes(sizeof(KeyMore));
+        for (const std::string& value : key.more->attributes)
+            bytes += HeapBytesOf(value);
+        if (key.more->array)
+            bytes += HeapBytesOf(key.more->array->values);
+    }
+    return bytes;
+}
+
 // What a group and everything in it takes on the heap, beyond the slot its parent keeps for it.
 std::size_t heldBy(const Group& group)
 {
     std::size_t bytes = HeapBytes(sizeof(Group)) + HeapBytesOf(group.name) + HeapBytesOf(group.groups) +
                         HeapBytesOf(group.keys);
-    for (const Key& key : group.keys) {
-        bytes += HeapBytesOf(key.key) + HeapBytesOf(key.comment) + HeapBytesOf(key.text) +
-                 HeapBytesOf(key.attributes);
-        for (const auto& [n, v] : key.attributes)
-            bytes += HeapBytesOf(n) + HeapBytesOf(v);
-        if (key.array)
-            bytes += HeapBytes(sizeof(Array)) + HeapBytesOf(key.array->values);
-    }
+    for (const Key& key : group.keys)
+        bytes += heldBy(key);
     for (const auto& child : group.groups)
         bytes += heldBy(*child);
     return bytes;
@@ -302,9 +342,9 @@ struct XMLReadModul::Impl {
     const Key* numbers(const std::string& key)
     {
         const Key* k = findKey(key, Tag::Doubles);
-        if (k == nullptr || !k->array)
+        if (k == nullptr || !k->array())
             return nullptr;
-        const Array& a = *k->array;
+        const Array& a = *k->array();
         if (const std::string* c = k->attribute("count")) {
             const auto declared = parseNumber<long long>(*c);
             if (!declared || *declared < 0 || *declared > INT_MAX ||
@@ -717,27 +757,23 @@ private:
                 if (!key.hasComment)
                     key.comment.assign(v);
                 key.hasComment = true;
-            } else if ((n == "min" || n == "max" || n == "count") && !key.attribute(n)) {
-                key.attributes.emplace_back(std::string(n), std::string(v));
+            } else {
+                key.SetAttribute(n, v);
             }
         });
         if (!hasKey)
             return; // no reader finds it
         key.tag = tagOf(name);
-        std::size_t bytes = HeapBytesOf(key.key) + HeapBytesOf(key.comment) + HeapBytesOf(key.attributes);
-        for (const auto& [n, v] : key.attributes)
-            bytes += HeapBytesOf(n) + HeapBytesOf(v);
-        if (key.tag == Tag::Doubles) {
-            key.array = std::make_unique<Array>();
-            bytes += HeapBytes(sizeof(Array));
-        }
+        if (key.tag == Tag::Doubles)
+            key.More().array.emplace();
+        const std::size_t bytes = heldBy(key);
         std::vector<Key>& keys = parent.group->keys;
         if (!RoomForOneMore(keys))
             return;
         keys.push_back(std::move(key));
         m_held += bytes;
         m_key = &keys.back();
-        if (m_key->array)
+        if (m_key->array())
             Reserve();
     }
 
@@ -781,7 +817,7 @@ private:
         const std::uint64_t left = (size > m_read ? size - m_read : 0) + m_out.size();
         const std::uint64_t room = left / 2 + 1 + kPiece;
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*declared), room));
-        std::vector<double>& values = m_key->array->values;
+        std::vector<double>& values = m_key->array()->values;
         const std::size_t bytes = HeapBytes(count * sizeof(double));
         if (!m_source.Fits(m_held + bytes))
             return; // it grows as its fields come
@@ -806,7 +842,7 @@ private:
     // Makes room for one more field of the open array; false when the source refused it.
     bool Grow()
     {
-        std::vector<double>& values = m_key->array->values;
+        std::vector<double>& values = m_key->array()->values;
         const std::size_t capacity = values.capacity();
         const std::size_t now = HeapBytesOf(values);
         std::size_t next = std::max(kFirstCapacity, 2 * capacity);
@@ -857,9 +893,10 @@ private:
 
     // A field's value: the number it reads as (0 or an infinity beyond the doubles, then no
     // number within them), or NaN when it is no number.
-    void Value(double v, bool number)
+    void Value(double v, bool number) { Value(*m_key->array(), v, number); }
+    // The same for the open array a, which a caller converting many fields looks up once.
+    void Value(Array& a, double v, bool number)
     {
-        Array& a = *m_key->array;
         if (!number)
             a.numbers = false;
         if (a.values.size() == a.values.capacity() && !Grow())
@@ -881,7 +918,7 @@ private:
     // rest.
     void ArrayText(const char* p, std::size_t length)
     {
-        Array& a = *m_key->array;
+        Array& a = *m_key->array();
         a.textBytes += length;
         const char* const end = p + length;
         if (!m_text.empty()) {
@@ -920,7 +957,7 @@ private:
                     m_text.assign(p, q);
                 return;
             }
-            Value(whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
+            Value(a, whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
             p = q;
         }
     }
@@ -940,7 +977,7 @@ private:
     {
         if (m_key == nullptr || m_depth != m_keyDepth)
             return;
-        if (m_key->array) {
+        if (m_key->array()) {
             ArrayText(text, length);
             return;
         }
@@ -964,7 +1001,7 @@ private:
             if (depth != m_keyDepth)
                 return;
             m_keyDepth = 0;
-            if (m_key && m_key->array && !m_text.empty()) {
+            if (m_key && m_key->array() && !m_text.empty()) {
                 Field(m_text.data(), m_text.data() + m_text.size());
                 EndField();
             }
@@ -982,7 +1019,8 @@ private:
         {
             // The reader stands in the group for the taker and in nothing else; a document read
             // before comes back after it.
-            std::vector<XMLReadModul::Impl::Frame> frames;
+            // The taker's frames are the last taker's, emptied: their room is kept between groups.
+            std::vector<XMLReadModul::Impl::Frame>& frames = m_takerFrames;
             std::unordered_map<const Group*, std::unordered_map<std::string, std::size_t>> claims;
             frames.swap(m_impl.frames);
             claims.swap(m_impl.claims);
@@ -1022,6 +1060,7 @@ private:
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> m_ctxt;
     std::unique_ptr<Group> m_root;
     std::vector<Open> m_open;
+    std::vector<XMLReadModul::Impl::Frame> m_takerFrames; // see End
     Key* m_key = nullptr;   // the key element open directly in a group
     int m_keyDepth = 0;     // its element depth; 0 when none is open
     int m_depth = 0;        // open elements
@@ -1325,7 +1364,7 @@ bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& commen
     const Key* k = m_impl->numbers(key);
     if (k == nullptr)
         return false;
-    const std::vector<double>& read = k->array->values;
+    const std::vector<double>& read = k->array()->values;
     values = new double[read.size()];
     std::copy(read.begin(), read.end(), values);
     count = static_cast<int>(read.size());
@@ -1338,7 +1377,7 @@ bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& commen
     const Key* k = m_impl->numbers(key);
     if (k == nullptr)
         return false;
-    values = k->array->values;
+    values = k->array()->values;
     comment = Impl::comment(*k);
     return true;
 }
@@ -1353,13 +1392,13 @@ bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<d
 {
     values.clear();
     const Key* k = m_impl->findKey(key, Tag::Doubles);
-    if (k == nullptr || !k->array)
+    if (k == nullptr || !k->array())
         return false;
-    if (watch && !watch(k->array->textBytes, k->array->textBytes)) {
+    if (watch && !watch(k->array()->textBytes, k->array()->textBytes)) {
         values = std::vector<double>();
         return false;
     }
-    values = k->array->values;
+    values = k->array()->values;
     return true;
 }
 
@@ -1368,10 +1407,10 @@ bool XMLReadModul::takeArrayFields(const std::string& key, std::vector<double>& 
     values.clear();
     Impl& d = *m_impl;
     Key* k = d.findKey(key, Tag::Doubles);
-    if (k == nullptr || !k->array)
+    if (k == nullptr || !k->array())
         return false;
-    values = std::move(k->array->values);
-    k->array->values = std::vector<double>();
+    values = std::move(k->array()->values);
+    k->array()->values = std::vector<double>();
     return true;
 }
 
@@ -1379,9 +1418,9 @@ bool XMLReadModul::countArrayFields(const std::string& key, std::size_t& count)
 {
     count = 0;
     const Key* k = m_impl->findKey(key, Tag::Doubles);
-    if (k == nullptr || !k->array)
+    if (k == nullptr || !k->array())
         return false;
-    count = k->array->values.size();
+    count = k->array()->values.size();
     return true;
 }
 

@@ -377,8 +377,8 @@ void NormalizeModule::FileResult(SpectrumTree& tree, const Settings& set, const 
     const std::string& name = source.GetName();
     auto result = std::make_unique<Spectrum>();
     result->SetColor(source.GetColor());
-    for (const SPoint& point : points)
-        result->AddPoint(point);
+    // At once: a grid of millions of points is one copy, not millions of calls.
+    result->AddPoints(points.data(), points.size());
     if (!set.useTargetGroup && set.xShift != 0 && set.autoNameXShift) {
         // A shifted copy below "XShift", named after its source (the group level is
         // dissolved after the run).
@@ -390,8 +390,7 @@ void NormalizeModule::FileResult(SpectrumTree& tree, const Settings& set, const 
         // In place: the spectrum the tree holds under the source's name now.
         if (Spectrum* now = tree.GetInserterByName(name)) {
             now->ClearPoints();
-            for (const SPoint& point : points)
-                now->AddPoint(point);
+            now->AddPoints(points.data(), points.size());
         } else {
             result->SetName(name);
             calc::FileSpectrum(tree, std::move(result));

@@ -98,6 +98,12 @@ GROUPS = [
           ["^BM_ProgramAsciiWide/0/", "^BM_ProgramAsciiWide/1/", "^BM_ProgramAsciiWide/3/", "^BM_ProgramAsciiWide/6/",
            "^BM_ProgramProject/0/", "^BM_ProgramProject/1/", "^BM_ProgramProject/2/", "^BM_ProgramProject/3/",
            "^BM_ProgramXmlTopLevel", "^BM_ReaderXmlTopLevel", "^BM_ProgramClipRecords"]),
+    # The actions after a load through the program, one process per case as well.
+    Group("program", "bench_program_actions",
+          ["^BM_ActionDelete/0/1000000/", "^BM_ActionDelete/0/200000/", "^BM_ActionDelete/1/1000000/",
+           "^BM_ActionDelete/1/200000/", "^BM_ActionFileNew", "^BM_ActionRows/0/", "^BM_ActionRows/1/",
+           "^BM_ActionRows/2/", "^BM_ActionRows/3/", "^BM_ActionRows/4/", "^BM_ActionNormalize/0/",
+           "^BM_ActionNormalize/1/", "^BM_ActionNormalize/2/", "^BM_ActionNormalize/3/"]),
     # The LED exports beside plain writes of the same bytes, and the random spectra.
     Group("exports", "bench_led_exports",
           ["^BM_RandomSpectra/noise:0|^BM_SourceExport|^BM_SourcePlainWrite/mode:[12]|^BM_PlotExport"
@@ -171,6 +177,21 @@ ROWS = [
 
 
 
+def program_row(name, bench, figure):
+    """One figure of a case through the program beside its target."""
+    if figure == "peak":
+        return Row(f"program: {name}, peak MB (limit: budget + 10%)", Bench("program", [(bench, "load_peak_MB")]),
+                   None, Bench("program", [(bench, "limit_MB")]), [("within", 1.0)], unit="MB")
+    if figure == "stretch":
+        return Row(f"program: {name}, longest stretch without events", Bench("program", [(bench, "stretch_s")]),
+                   None, Bench("program", [(bench, "stretch_target_s")]), [("within", 1.0)])
+    if figure == "abort":
+        return Row(f"program: {name}, press of Abbrechen to end", Bench("program", [(bench, "abort_s")]), None,
+                   Bench("program", [(bench, "abort_target_s")]), [("within", 1.0)])
+    return Row(f"program: {name}, time", Bench("program", [(bench, "time_s")]), None,
+               Bench("program", [(bench, "time_limit_s")]), [("within", 1.0)])
+
+
 def program_rows():
     """The rows of the loads through the program: each figure beside its target."""
     rows = []
@@ -186,20 +207,27 @@ def program_rows():
              ("clipboard 1,000,000 records", "BM_ProgramClipRecords", ("peak", "stretch", "abort"))]
     for name, bench, figures in cases:
         for figure in figures:
-            if figure == "peak":
-                rows.append(Row(f"program: {name}, peak MB (limit: budget + 10%)", Bench("program", [(bench, "load_peak_MB")]),
-                                None, Bench("program", [(bench, "limit_MB")]), [("within", 1.0)], unit="MB"))
-            elif figure == "stretch":
-                rows.append(Row(f"program: {name}, longest stretch without events",
-                                Bench("program", [(bench, "stretch_s")]), None,
-                                Bench("program", [(bench, "stretch_target_s")]), [("within", 1.0)]))
-            elif figure == "abort":
-                rows.append(Row(f"program: {name}, press of Abbrechen to end",
-                                Bench("program", [(bench, "abort_s")]), None,
-                                Bench("program", [(bench, "abort_target_s")]), [("within", 1.0)]))
-            elif figure == "time":
-                rows.append(Row(f"program: {name}, time", Bench("program", [(bench, "time_s")]), None,
-                                Bench("program", [(bench, "time_limit_s")]), [("within", 1.0)]))
+            rows.append(program_row(name, bench, figure))
+    actions = [("delete 1,000,000 selected spectra", "BM_ActionDelete/0/1000000/", ("time", "stretch", "peak")),
+               ("delete 200,000 selected spectra", "BM_ActionDelete/0/200000/", ("time", "stretch")),
+               ("delete 1,000,000 selected clipboard objects", "BM_ActionDelete/1/1000000/", ("time", "stretch")),
+               ("delete 200,000 selected clipboard objects", "BM_ActionDelete/1/200000/", ("time", "stretch")),
+               ("Datei > Neu over an expanded, selected group of 1,000,000", "BM_ActionFileNew", ("stretch", "peak")),
+               ("Shift+click in 1,000,000 rows", "BM_ActionRows/0/", ("stretch",)),
+               ("Shift+Up in 1,000,000 selected rows", "BM_ActionRows/1/", ("stretch",)),
+               ("right click in 1,000,000 rows", "BM_ActionRows/2/", ("stretch",)),
+               ("Home in 1,000,000 rows", "BM_ActionRows/3/", ("stretch",)),
+               ("expand a group of 1,000,000", "BM_ActionRows/4/", ("stretch",)),
+               ("normalise with 1,000,000 draws", "BM_ActionNormalize/0/", ("peak", "stretch")),
+               ("normalise with 20,000 draws of 2,001 points", "BM_ActionNormalize/1/", ("stretch",)),
+               ("normalise onto 10,000,000 points", "BM_ActionNormalize/2/", ("stretch",)),
+               ("normalise onto 10,000,000 points, aborted at 1 s", "BM_ActionNormalize/3/", ("abort",))]
+    for name, bench, figures in actions:
+        for figure in figures:
+            rows.append(program_row(name, bench, figure))
+    rows.append(Row("program: normalise with 20,000 draws of 2,001 points, peak MB it adds",
+                    Bench("program", [("BM_ActionNormalize/1/", "load_peak_MB")]), None,
+                    Bench("program", [("BM_ActionNormalize/1/", "peak_target_MB")]), [("within", 1.0)], unit="MB"))
     rows.append(Row("program: XML 1,000,000 spectra, beside the reader alone",
                     Bench("program", [("BM_ProgramXmlTopLevel", "time_s")]), None,
                     Bench("program", [("BM_ReaderXmlTopLevel", "time_s")]), [("within", 1.5)]))

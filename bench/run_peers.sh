@@ -29,7 +29,7 @@ fi
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=ON >/dev/null
 targets=(bench_loadsave bench_embrel_resample bench_xml bench_project_file bench_colour_values bench_plot_render
-         bench_led_exports bench_program_loads)
+         bench_led_exports bench_program_loads bench_program_actions)
 # The list is read whole first: grep -q would close the pipe early and, under pipefail, fail it.
 known="$(ninja -C "$build" -t targets all 2>/dev/null)"
 available=()

@@ -20,9 +20,11 @@ namespace calc {
 template <class TreeT, class T>
 class LoadFiling {
 public:
-    LoadFiling(LoadStream& load, TreeT* tree)
+    // expected: how many objects will be filed, for the bar (LoadStream::ShowFiled); 0: none.
+    LoadFiling(LoadStream& load, TreeT* tree, std::size_t expected = 0)
         : m_load(load)
         , m_tree(tree)
+        , m_expected(expected)
     {
         if (m_tree) {
             m_startedEmpty = m_tree->IsEmpty();
@@ -43,6 +45,8 @@ public:
         if (!m_tree->AddInserter(object.get()))
             return false;
         m_filed.push_back(object.release());
+        if (m_expected > 0)
+            m_load.ShowFiled(m_filed.size(), m_expected);
         return true;
     }
 
@@ -57,6 +61,8 @@ public:
         TreeT* tree = m_tree;
         m_tree = nullptr;
         if (m_load.Stopped() == LoadStream::Stop::None) {
+            if (m_expected > 0)
+                m_load.ShowFiled(m_expected, m_expected);
             for (T* object : m_replaced)
                 ns_tree::DisposeObject(object);
             m_replaced.clear();
@@ -115,6 +121,7 @@ private:
     TreeT* m_tree;
     std::vector<T*> m_filed;
     std::vector<T*> m_replaced;
+    std::size_t m_expected;
     bool m_startedEmpty = false;
     std::optional<typename TreeT::BulkChange> m_bulk;
 };

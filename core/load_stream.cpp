@@ -187,7 +187,21 @@ void LoadStream::ShowBytes(std::uint64_t bytes)
     if (!m_host || m_size == 0)
         return;
     const std::uint64_t shown = std::min(bytes, m_size);
-    const int position = static_cast<int>(static_cast<double>(shown) * 1000.0 / static_cast<double>(m_size));
+    ShowPosition(static_cast<int>(static_cast<double>(shown) * 1000.0 * m_readShare / static_cast<double>(m_size)));
+}
+
+void LoadStream::ShowFiled(std::size_t filed, std::size_t count)
+{
+    if (!m_host || m_size == 0 || m_readShare >= 1.0 || count == 0)
+        return;
+    const double share = m_readShare + (1.0 - m_readShare) * static_cast<double>(std::min(filed, count)) /
+                                           static_cast<double>(count);
+    ShowPosition(static_cast<int>(share * 1000.0));
+}
+
+void LoadStream::ShowPosition(int position)
+{
+    // Only a changed position reaches the host: a report per object costs a comparison.
     if (position != m_shown) {
         m_shown = position;
         m_host->SetProgressBarPercentage(position / 10.0);
@@ -202,10 +216,8 @@ void LoadStream::ShowShare(double share)
 
 void LoadStream::Done()
 {
-    if (m_host && m_size > 0 && m_shown != 1000) {
-        m_shown = 1000;
-        m_host->SetProgressBarPercentage(100.0);
-    }
+    if (m_host && m_size > 0)
+        ShowPosition(static_cast<int>(1000.0 * m_readShare));
 }
 
 bool LoadStream::Ask(bool now)

@@ -114,8 +114,17 @@ public:
     }
     // Moves the bar to a share of the file's bytes (0..1) for a phase after reading it.
     void ShowShare(double share);
-    // The bar at its end (the file read); the host is still asked by Poll.
+    // The bar at its end (the file read); the host is still asked by Poll. A load that files
+    // afterwards stands at the end of its reading share.
     void Done();
+
+    // For a reader that files its objects once the file is read (calc::LoadFiling): the bytes
+    // read move the bar over its first kReadShare, the objects filed over the rest, so that the
+    // bar and the remaining time move while a load of millions of objects files them.
+    static constexpr double kReadShare = 0.5;
+    void FilesAfterReading() { m_readShare = kReadShare; }
+    // The bar after filed of count objects (the end of the bar once all are filed).
+    void ShowFiled(std::size_t filed, std::size_t count);
 
     // The budget: bytes more the load will hold; false, after the refusal line, when they pass
     // it. Fits tells without counting.
@@ -158,6 +167,7 @@ private:
     // its end.
     void GiveBack();
     void ShowBytes(std::uint64_t bytes);
+    void ShowPosition(int position);
     void Close();
 
     ModuleInterface* m_host;
@@ -182,6 +192,7 @@ private:
     std::chrono::steady_clock::time_point m_lastGiveBack{}; // the end of the last GiveBack
     std::chrono::steady_clock::duration m_giveBackTook{};   // and how long it took
     int m_shown = -1; // the bar's position shown, in tenths of a percent
+    double m_readShare = 1.0; // the bar's share that the bytes read move
     Stop m_stop = Stop::None;
     bool m_keepsRead = false;
 };

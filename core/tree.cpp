@@ -20,6 +20,11 @@ std::vector<Inserter*>& HeldObjects()
     thread_local std::vector<Inserter*> objects;
     return objects;
 }
+// The FreeOwnResults stretches of this thread: their nesting and the mark of the one that
+// lives (each outermost stretch has a new one; 0 is none).
+thread_local int t_ownResultsDepth = 0;
+thread_local std::uint32_t t_ownResultsMark = 0;
+thread_local std::uint32_t t_lastOwnResultsMark = 0;
 // Owner mark of a held object: no tree takes an object that has an owner.
 const char g_heldOwner = 0;
 // The guards of this thread: only the outermost counts in the shared counter (an operation
@@ -68,11 +73,38 @@ bool AreFreesHeld()
     return g_freeHolds > 0;
 }
 
+std::size_t HeldObjectCount()
+{
+    return HeldObjects().size();
+}
+
+FreeOwnResults::FreeOwnResults()
+{
+    if (t_ownResultsDepth++ == 0) {
+        // Wraps after four billion stretches; 0 stays "none".
+        if (++t_lastOwnResultsMark == 0)
+            ++t_lastOwnResultsMark;
+        t_ownResultsMark = t_lastOwnResultsMark;
+    }
+}
+
+FreeOwnResults::~FreeOwnResults()
+{
+    if (--t_ownResultsDepth == 0)
+        t_ownResultsMark = 0;
+}
+
+std::uint32_t OwnResultsMark()
+{
+    return t_ownResultsMark;
+}
+
 void DisposeObject(Inserter* object)
 {
     if (!object)
         return;
-    if (g_freeHolds > 0) {
+    const bool ownResult = t_ownResultsMark != 0 && object->m_filedIn == t_ownResultsMark;
+    if (g_freeHolds > 0 && !ownResult) {
         object->m_ownerTree = &g_heldOwner;
         HeldObjects().push_back(object);
         return;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <list>
@@ -75,6 +76,27 @@ private:
 
 // True while a FreeHold lives.
 bool AreFreesHeld();
+// The objects of this thread that wait for the last FreeHold to end.
+std::size_t HeldObjectCount();
+
+// A stretch of a run that reads none of its own results again once it has replaced or deleted
+// them (it works from copies of its inputs, or files each result once and lets go of it): an
+// object filed into a tree during the stretch and replaced or deleted during it is freed at
+// once, frees held or not. Everything else that leaves a tree meanwhile (the user's objects,
+// the run's inputs, what the plot shows) is held as FreeHold says. A run that files a result
+// under the same name at each of a million passes so holds one result, not a million. Nests
+// (the outermost counts); per thread, as FreeHold.
+class FreeOwnResults {
+public:
+    FreeOwnResults();
+    ~FreeOwnResults();
+    FreeOwnResults(const FreeOwnResults&) = delete;
+    FreeOwnResults& operator=(const FreeOwnResults&) = delete;
+};
+
+// The mark a tree gives an object it files now: the stretch of FreeOwnResults that lives,
+// 0 for none.
+std::uint32_t OwnResultsMark();
 
 class Inserter;
 
@@ -696,17 +718,25 @@ public:
             AddSubInserters(out, child);
     }
 
-    // Deletes the nodes named (";"-separated paths) and every object below them.
-    void DeleteInserters(std::string_view names)
+    // Deletes the nodes named (";"-separated paths) and every object below them. Each path's
+    // objects go as soon as its nodes have gone, so a selection of a million paths costs what
+    // it deletes. between (when given) is called every few hundred paths, as a clear calls it:
+    // it may let the window's events through; the paths still to come are resolved after it,
+    // so they see what it changed.
+    void DeleteInserters(std::string_view names, const std::function<void()>& between = {})
     {
         BusyGuard busy;
         const auto bulk = BulkFor(names);
         std::vector<T*> objects;
-        ForEachPath(names, [&](TreeNode* node) {
-            CollectObjects(node, objects);
-            DeleteNode(node, true);
-        });
-        DeleteObjects(objects);
+        ForEachPath(
+            names,
+            [&](TreeNode* node) {
+                objects.clear();
+                CollectObjects(node, objects);
+                DeleteNode(node, true);
+                DeleteObjects(objects);
+            },
+            between);
     }
 
     // While a sink is set, what AddInserter replaces leaves the tree as usual (same events and
@@ -1054,6 +1084,7 @@ private:
         node = GetNodeByName(path, true, false);
         object->Insert(node);
         object->m_node = node;
+        object->m_filedIn = OwnResultsMark();
         if (m_handler)
             m_handler->OnUpdateNode(node);
         m_objects.PushBack(object);
@@ -1063,18 +1094,21 @@ private:
 
     // Calls f with the node of every ";"-separated path that resolves (exact levels, with the
     // trailing "*" for a whole group). Each path is resolved when its turn comes, so an
-    // earlier removal is seen by later paths.
+    // earlier removal is seen by later paths. between (when given) is called after every
+    // kClearStep paths.
     template <class F>
-    void ForEachPath(std::string_view names, F&& f)
+    void ForEachPath(std::string_view names, F&& f, const std::function<void()>& between = {})
     {
         std::size_t start = 0;
-        for (;;) {
+        for (std::size_t done = 1;; ++done) {
             const std::size_t end = std::min(names.find(';', start), names.size());
             if (TreeNode* node = ResolveSelection(names.substr(start, end - start)))
                 f(node);
             if (end == names.size())
                 return;
             start = end + 1;
+            if (between && done % kClearStep == 0)
+                between();
         }
     }
 
@@ -1088,22 +1122,17 @@ private:
         return nullptr;
     }
 
-    // Appends every object standing in a subtree, also below other objects; an object met
-    // again (at a module's parameter nodes, or through an overlapping path) is not repeated.
+    // Appends every object standing in a subtree, also below other objects. An object met
+    // again (a module at its parameter nodes) is appended again: ReleaseObjects takes each
+    // object once, so no set of what was collected is needed.
     void CollectObjects(TreeNode* node, std::vector<T*>& out)
     {
-        std::unordered_set<T*> seen(out.begin(), out.end());
-        CollectObjects(node, out, seen);
-    }
-    void CollectObjects(TreeNode* node, std::vector<T*>& out, std::unordered_set<T*>& seen)
-    {
         if (node->m_data) {
-            T* object = node->m_data->GetObject();
-            if (object && seen.insert(object).second)
+            if (T* object = node->m_data->GetObject())
                 out.push_back(object);
         }
         for (TreeNode* child : node->m_children)
-            CollectObjects(child, out, seen);
+            CollectObjects(child, out);
     }
 
     // Gives every object in the subtree the path of the node where it stands (an object met
@@ -1268,6 +1297,8 @@ private:
 
     std::string m_name;
     bool m_marked = false;
+    // The FreeOwnResults stretch it was last filed in (0: none).
+    std::uint32_t m_filedIn = 0;
     // The tree that owns the object, so that no tree takes it twice.
     const void* m_ownerTree = nullptr;
     // While it is owned: its place in the tree's object list, and the node it stands at (its

@@ -87,8 +87,11 @@ NormalizeSpek::Ends NormalizeSpek::Interpolate(const double* x, const double* y,
     // The grid ascends: [lo, hi) lies inside the curve's range.
     e.lo = static_cast<std::size_t>(std::lower_bound(m_grid.begin(), m_grid.end(), e.xFirst) - m_grid.begin());
     e.hi = static_cast<std::size_t>(std::upper_bound(m_grid.begin(), m_grid.end(), e.xLast) - m_grid.begin());
-    if (e.hi > e.lo)
-        m_ipol->Eval(m_grid.data() + e.lo, e.hi - e.lo, out + e.lo);
+    // A large grid in blocks, with the stop asked between them.
+    for (std::size_t from = e.lo; from < e.hi && !(from > e.lo && Stopped()); from += kStopBlock) {
+        const std::size_t block = m_stop ? std::min(kStopBlock, e.hi - from) : e.hi - from;
+        m_ipol->Eval(m_grid.data() + from, block, out + from);
+    }
     // End values and outward slopes through the interpolant at the two outermost points.
     auto slope = [](double rise, double width) {
         const double s = rise / width;
@@ -106,8 +109,26 @@ NormalizeSpek::Ends NormalizeSpek::Interpolate(const double* x, const double* y,
     return e;
 }
 
+bool NormalizeSpek::Stopped()
+{
+    if (!m_stopped && m_stop && *m_stop && (*m_stop)())
+        m_stopped = true;
+    return m_stopped;
+}
+
 CMBTarget NormalizeSpek::run(std::span<const double> x, std::span<const double> y,
-                             const CSpekContainer::SpekInfo& info, double offset, double scale, int count)
+                             const CSpekContainer::SpekInfo& info, double offset, double scale, int count,
+                             const std::function<bool()>& stop)
+{
+    m_stop = stop ? &stop : nullptr;
+    m_stopped = false;
+    const CMBTarget result = Resample(x, y, info, offset, scale, count);
+    m_stop = nullptr;
+    return m_stopped ? CMBTarget() : result;
+}
+
+CMBTarget NormalizeSpek::Resample(std::span<const double> x, std::span<const double> y,
+                                  const CSpekContainer::SpekInfo& info, double offset, double scale, int count)
 {
     if (x.size() != y.size())
         throw std::invalid_argument("NormalizeSpek::run: x and y differ in length");
@@ -146,10 +167,13 @@ CMBTarget NormalizeSpek::run(std::span<const double> x, std::span<const double> 
             ends.hi = gridCount; // no points: 0 everywhere
         }
     }
-    for (std::size_t k = 0; k < ends.lo; ++k)
+    const auto stopsAt = [this](std::size_t done) { return done > 0 && done % kStopBlock == 0 && Stopped(); };
+    for (std::size_t k = 0; k < ends.lo && !stopsAt(k); ++k)
         out[k] = m_epol->Value(ends.vFirst, ends.sFirst, ends.xFirst - m_grid[k]);
-    for (std::size_t k = ends.hi; k < gridCount; ++k)
+    for (std::size_t k = ends.hi; k < gridCount && !stopsAt(k - ends.hi); ++k)
         out[k] = m_epol->Value(ends.vLast, ends.sLast, m_grid[k] - ends.xLast);
+    if (m_stopped)
+        return CMBTarget();
 
     if (offset != 0.0 || scale != 1.0)
         for (double& v : out)

@@ -7,6 +7,7 @@
 #include "embrel/target.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,8 +27,14 @@ public:
     // - Inside [x first, x last] the interpolant, outside the extrapolator.
     // - Every value is then offset + scale * value; (0.0, 1.0, 0) is plain resampling.
     //   An offset or scale that is not finite gives an empty result.
+    // - stop (when given) is asked between blocks of kStopBlock grid points, so that a grid of
+    //   millions of points can be left within a fraction of a second; once it answers true
+    //   the result is empty.
     CMBTarget run(std::span<const double> x, std::span<const double> y, const CSpekContainer::SpekInfo& info,
-                  double offset, double scale, int count);
+                  double offset, double scale, int count, const std::function<bool()>& stop = {});
+
+    // Grid points between two questions to run's stop.
+    static constexpr std::size_t kStopBlock = std::size_t(1) << 18;
 
 private:
     // The curve's interpolated part and what the extrapolator needs at its ends.
@@ -38,6 +45,9 @@ private:
         double sFirst = 0, sLast = 0; // outward slopes
     };
 
+    // run without the stop's bookkeeping.
+    CMBTarget Resample(std::span<const double> x, std::span<const double> y, const CSpekContainer::SpekInfo& info,
+                       double offset, double scale, int count);
     // Sets m_grid to the points of info, unless it holds them already.
     void MakeGrid(const CSpekContainer::SpekInfo& info, std::size_t count);
     // Fits n >= 2 points and writes the interpolant at the grid points inside them.
@@ -45,6 +55,11 @@ private:
     // Copies the points into m_x, m_y: finite ones only, sorted, equal x merged.
     void Clean(const double* x, const double* y, std::size_t n);
 
+    // run's stop, asked between blocks of grid points; stopped once it answered true.
+    bool Stopped();
+
+    const std::function<bool()>* m_stop = nullptr;
+    bool m_stopped = false;
     IpolBase* m_ipol;
     EpolBase* m_epol;
     CSpekContainer::SpekInfo m_gridInfo;

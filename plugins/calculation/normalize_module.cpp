@@ -309,11 +309,22 @@ bool NormalizeModule::ReadRun(RunScope& run, Settings& set, std::vector<Spectrum
     return true;
 }
 
-std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSpek& resampler, const Spectrum& source)
+std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSpek& resampler, const Spectrum& source,
+                                                const std::function<bool()>& stop)
 {
+    // Asked at every block of points of each loop: a spectrum of millions of points answers
+    // the abort within a fraction of a second.
+    bool stopped = false;
+    const auto stopsAt = [&](std::size_t k) {
+        if (!stopped && stop && k % NormalizeSpek::kStopBlock == NormalizeSpek::kStopBlock - 1)
+            stopped = stop();
+        return stopped;
+    };
     const int count = source.GetPointCount();
     std::vector<double> x(static_cast<std::size_t>(count)), y(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
+        if (stopsAt(static_cast<std::size_t>(i)))
+            return {};
         const SPoint point = source[i];
         x[static_cast<std::size_t>(i)] = point.x;
         y[static_cast<std::size_t>(i)] = point.y * set.scale + set.offset;
@@ -322,21 +333,25 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
     if (set.xShift != 0) {
         // On the fine grid, value j of the shifted curve is value j - s of the curve.
         const CSpekContainer::SpekInfo fine = set.FineGrid();
-        const CMBTarget fineValues = resampler.run(x, y, fine, 0.0, 1.0, 0);
+        const CMBTarget fineValues = resampler.run(x, y, fine, 0.0, 1.0, 0, stop);
         const long fineCount = fineValues.GetDim();
         const long shiftSteps = ShiftSteps(set.xShift);
         std::vector<double> shiftedX, shiftedY;
         for (long j = 0; j < fineCount; ++j) {
+            if (stopsAt(static_cast<std::size_t>(j)))
+                return {};
             const long from = j - shiftSteps;
             if (from >= 0 && from < fineCount) {
                 shiftedX.push_back(fine.GetX(static_cast<std::size_t>(j)));
                 shiftedY.push_back(fineValues.Values()[static_cast<std::size_t>(from)]);
             }
         }
-        values = resampler.run(shiftedX, shiftedY, set.grid, 0.0, 1.0, 0);
+        values = resampler.run(shiftedX, shiftedY, set.grid, 0.0, 1.0, 0, stop);
     } else {
-        values = resampler.run(x, y, set.grid, 0.0, 1.0, 0);
+        values = resampler.run(x, y, set.grid, 0.0, 1.0, 0, stop);
     }
+    if (values.GetDim() == 0 && stop && stop())
+        return {};
     double divisor = 1;
     if (set.autoMaxNorm && values.GetDim() > 0) {
         const double maximum = *std::max_element(values.Values().begin(), values.Values().end());
@@ -346,6 +361,8 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
     std::vector<SPoint> points;
     points.reserve(values.Values().size());
     for (std::size_t k = 0; k < values.Values().size(); ++k) {
+        if (stopsAt(k))
+            return {};
         double value = values.Values()[k] / divisor;
         if (set.noNegValues && value < 0)
             value = 0;
@@ -360,8 +377,8 @@ void NormalizeModule::FileResult(SpectrumTree& tree, const Settings& set, const 
     const std::string& name = source.GetName();
     auto result = std::make_unique<Spectrum>();
     result->SetColor(source.GetColor());
-    for (const SPoint& point : points)
-        result->AddPoint(point);
+    // At once: a grid of millions of points is one copy, not millions of calls.
+    result->AddPoints(points.data(), points.size());
     if (!set.useTargetGroup && set.xShift != 0 && set.autoNameXShift) {
         // A shifted copy below "XShift", named after its source (the group level is
         // dissolved after the run).
@@ -373,8 +390,7 @@ void NormalizeModule::FileResult(SpectrumTree& tree, const Settings& set, const 
         // In place: the spectrum the tree holds under the source's name now.
         if (Spectrum* now = tree.GetInserterByName(name)) {
             now->ClearPoints();
-            for (const SPoint& point : points)
-                now->AddPoint(point);
+            now->AddPoints(points.data(), points.size());
         } else {
             result->SetName(name);
             calc::FileSpectrum(tree, std::move(result));
@@ -469,35 +485,46 @@ bool NormalizeModule::normalize()
     const int passes = set.randomCount > 0 ? set.randomCount : n;
     bool unfound = false;
     Filed filed;
-    for (int pass = 0; pass < passes; ++pass) {
-        // An abort keeps what was filed so far and still tidies up below.
-        if (host->UserWantsAbort()) {
-            calc::LogHint(host, kAborted);
-            break;
-        }
-        int index = pass;
-        if (set.randomCount > 0) {
-            std::mt19937 generator(m_seedSource());
-            index = std::uniform_int_distribution<int>(0, n - 1)(generator);
-        }
-        const Spectrum& source = sources[static_cast<std::size_t>(index)];
-        Match match;
-        if (!set.searchText.empty()) {
-            match = SearchName(set.searchText, source.GetName());
-            if (set.searchExcludes ? match.found : (!match.found || match.text.empty())) {
-                if (!set.searchExcludes) {
-                    FileUnfound(*run.spectra, source);
-                    unfound = true;
-                }
-                continue;
+    // An abort keeps what was filed so far and still tidies up below. Asked before each pass
+    // and within a spectrum of many points.
+    bool aborted = false;
+    const std::function<bool()> stop = [&] { return aborted = aborted || host->UserWantsAbort(); };
+    {
+        // The passes read only the copied sources: a result that a later draw replaces under
+        // the same name is freed at once, not held until the run ends.
+        const ns_tree::FreeOwnResults ownResults;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (stop())
+                break;
+            int index = pass;
+            if (set.randomCount > 0) {
+                std::mt19937 generator(m_seedSource());
+                index = std::uniform_int_distribution<int>(0, n - 1)(generator);
             }
+            const Spectrum& source = sources[static_cast<std::size_t>(index)];
+            Match match;
+            if (!set.searchText.empty()) {
+                match = SearchName(set.searchText, source.GetName());
+                if (set.searchExcludes ? match.found : (!match.found || match.text.empty())) {
+                    if (!set.searchExcludes) {
+                        FileUnfound(*run.spectra, source);
+                        unfound = true;
+                    }
+                    continue;
+                }
+            }
+            host->SetStatusText("Normalisiere Spektrum " + std::to_string(index + 1) + " von " + std::to_string(n));
+            const std::vector<SPoint> points = Normalized(set, resampler, source, stop);
+            if (aborted)
+                break;
+            FileResult(*run.spectra, set, source, match.text, points, filed);
+            // The position of the spectrum processed, as the status text names it (with random
+            // draws the drawn one's).
+            host->SetProgressBarPercentage(static_cast<double>(index + 1) * 100 / n);
         }
-        host->SetStatusText("Normalisiere Spektrum " + std::to_string(index + 1) + " von " + std::to_string(n));
-        FileResult(*run.spectra, set, source, match.text, Normalized(set, resampler, source), filed);
-        // The position of the spectrum processed, as the status text names it (with random
-        // draws the drawn one's).
-        host->SetProgressBarPercentage(static_cast<double>(index + 1) * 100 / n);
     }
+    if (aborted)
+        calc::LogHint(host, kAborted);
     TidyUp(*run.spectra, set, filed);
     if (unfound) {
         calc::LogHint(host, kUnfoundHint);

@@ -73,7 +73,10 @@ public:
     };
     // One source scaled, offset, shifted and resampled onto the settings' grid, with the
     // maximum norm, no negatives and the rounded wavelengths: the points of its result.
-    static std::vector<SPoint> Normalized(const Settings& settings, NormalizeSpek& resampler, const Spectrum& source);
+    // stop (when given) is asked every NormalizeSpek::kStopBlock points of each step; once it
+    // answers true the result is empty.
+    static std::vector<SPoint> Normalized(const Settings& settings, NormalizeSpek& resampler, const Spectrum& source,
+                                          const std::function<bool()>& stop = {});
 
 private:
     // The group results went to, for sorting them after the run.

@@ -57,6 +57,8 @@ bool LoadASCIIModule::ReadFrom(const std::string& fileName, const std::string_vi
     if (!settings)
         return false;
     calc::LoadStream load(host, fileName, "Spektren");
+    // The objects are filed once the file is read: reading and filing share the bar.
+    load.FilesAfterReading();
     if (!OpenLoad(load, text, msg::kFileMaybeOpen))
         return false;
     LineReader lines(load);

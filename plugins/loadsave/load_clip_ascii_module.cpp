@@ -201,6 +201,8 @@ bool LoadClipASCIIModule::ReadFrom(const std::string& fileName, const std::strin
     // is not used, and why.
     const char* unreadable = isWhitespaceSeparator(*separator) ? nullptr : msg::kSeparatorNotUsedClipboard;
     calc::LoadStream load(host, fileName, "Clipboard-Daten");
+    // The objects are filed once the file is read: reading and filing share the bar.
+    load.FilesAfterReading();
     if (!OpenLoad(load, text, unreadable))
         return false;
     LineReader lines(load);

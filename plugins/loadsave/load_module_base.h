@@ -64,7 +64,7 @@ protected:
         const std::size_t list = objects.size() * sizeof(T*);
         if (!load.Take(static_cast<double>(calc::HeapBytes(2 * list) + calc::HeapBytes(list))))
             return false;
-        calc::LoadFiling<TreeT, T> filing(load, tree);
+        calc::LoadFiling<TreeT, T> filing(load, tree, objects.size());
         for (std::unique_ptr<T>& object : objects) {
             if (!filing.File(std::move(object)) && load.Stopped() != calc::LoadStream::Stop::None)
                 break;

@@ -43,6 +43,8 @@ bool LoadOVClpModule::ReadFrom(const std::string& fileName, const std::string_vi
     const std::string group = TargetGroup(fileName);
 
     calc::LoadStream load(host, fileName, "Clipboard-Daten");
+    // The objects are filed once the file is read: reading and filing share the bar.
+    load.FilesAfterReading();
     if (!OpenLoad(load, text, nullptr))
         return false;
     // The records go into the tree once the whole file is read: a refused or aborted load, a

@@ -52,6 +52,8 @@ bool LoadXMLModule::LoadFrom(const std::string& fileName, const std::string_view
     if (!host || !host->GetSpectrumTree())
         return false;
     calc::LoadStream load(host, fileName, "Spektren");
+    // The objects are filed once the file is read: reading and filing share the bar.
+    load.FilesAfterReading();
     if (!OpenLoad(load, text, nullptr))
         return false;
     const std::string group(trimBlanks(targetGroup));

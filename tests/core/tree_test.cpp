@@ -538,6 +538,39 @@ TEST_F(TreeTest, ClearTreeStepsThroughALargeGroupWithTheTreeAlreadyEmpty)
     EXPECT_EQ(log.back(), "-Allein");
 }
 
+// Deleting a large selection lets the window's events through every few hundred paths, as a
+// clear does. What runs there may change the tree (the user deletes or clears meanwhile): the
+// paths still to come see the change, and every object is freed once.
+TEST_F(TreeTest, DeleteInsertersStepsThroughALargeSelection)
+{
+    std::string selection;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        ASSERT_TRUE(tree->AddInserter(Make(name)));
+        selection += (i ? ";" : "") + name;
+    }
+    rec.Take();
+    std::vector<std::size_t> freedAtStep;
+    tree->DeleteInserters(selection, [&] {
+        freedAtStep.push_back(ledger.deleted.size());
+        if (freedAtStep.size() == 1)
+            tree->DeleteInserters("S999;S998");
+        else if (freedAtStep.size() == 2)
+            tree->ClearTree();
+    });
+    // A step after 256, 512 and 768 paths; the objects of the paths passed are freed by then.
+    EXPECT_EQ(freedAtStep, (std::vector<std::size_t>{256, 258 + 256, 1000}));
+    EXPECT_TRUE(tree->IsEmpty());
+    const Log log = rec.Take();
+    ASSERT_EQ(log.size(), 1000u);
+    EXPECT_EQ(log[256], "-S999");
+    EXPECT_EQ(log[258], "-S256");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.push_back("S" + std::to_string(i));
+    ExpectAllDeletedOnce(ids);
+}
+
 TEST_F(TreeTest, PropagateEventsWalkTheSubtree)
 {
     Fill({"A:B:1", "A:B:2", "A:3"});

@@ -403,6 +403,46 @@ TEST(NormalizeAbort, AnAbortKeepsWhatWasFiledAndStopsTheRest)
     EXPECT_NE(std::find(log.begin(), log.end(), "Hinweis: Berechnung durch den Benutzer abgebrochen."), log.end());
 }
 
+// A run that files its result under the same name at every draw frees each result a later
+// draw replaces: they used to wait for the end of the calculation (a million draws, a million
+// spectra held). What stood in the tree before the run (the user's spectrum, which the plot may
+// show) and what the tidying after the draws deletes are still held until the end.
+TEST_F(Normalize, DrawsFreeTheResultsTheyReplace)
+{
+    struct Row {
+        const char* what;
+        bool targetGroup;
+        double shift;
+        bool resultStoodBefore;
+        std::size_t held; // after 200 draws, while the calculation still runs
+        const char* result;
+    } rows[] = {
+        {"into a target group", true, 0, false, 0, "Ziel:A"},
+        {"into a target group over a spectrum of the user", true, 0, true, 1, "Ziel:A"},
+        {"shifted copies, dissolved after the draws", false, 0.5, false, 1, "G:A_p0.5"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        host.spectra.ClearTree();
+        Ramp("G:A");
+        const Spectrum* before = r.resultStoodBefore ? Ramp("Ziel:A") : nullptr;
+        P().setStringParameter("SpecDesc", "G:A");
+        P().setBoolParameter("UseTargetGroup", r.targetGroup);
+        P().setStringParameter("TargetGroup", "Ziel");
+        P().setDoubleParameter("XShift", r.shift);
+        P().setBoolParameter("AutoNameXShift", r.shift != 0);
+        P().setIntParameter("RandomAnz", 200);
+        host.StartCalculation();
+        ASSERT_TRUE(module.normalize());
+        EXPECT_EQ(ns_tree::HeldObjectCount(), r.held);
+        if (before)
+            EXPECT_EQ(before->GetName(), "Ziel:A"); // held, still readable
+        host.EndCalculation();
+        EXPECT_EQ(ns_tree::HeldObjectCount(), 0u);
+        EXPECT_NE(At(r.result), nullptr);
+    }
+}
+
 TEST_F(Normalize, SortsResultsByTheirNanometreNumber)
 {
     EXPECT_TRUE(NormalizeModule::SortsBefore("G:A 450nm", "G:A 1000nm"));

@@ -194,7 +194,10 @@ TEST_P(LoadBounds, AnAbortedLoadKeepsNothingOfTheFile)
                                                   "' durch den Benutzer abgebrochen - nichts geladen."});
 }
 
-TEST_P(LoadBounds, TheBarFollowsTheBytesReadToItsEndAndStaysThereWhileFiling)
+// The bytes read move the bar over its first share, the objects filed over the rest: the bar
+// and the remaining time move while a load files (they stood still, the bar full, for all of a
+// filing of millions of objects).
+TEST_P(LoadBounds, TheBarFollowsTheBytesReadAndThenTheObjectsFiled)
 {
     RecordingHost host;
     LoadModuleBase& loader = GetParam().add(host);
@@ -203,6 +206,10 @@ TEST_P(LoadBounds, TheBarFollowsTheBytesReadToItsEndAndStaysThereWhileFiling)
     const std::vector<double>& shown = host.progressHistory;
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    const double readEnd = 100.0 * calc::LoadStream::kReadShare;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), readEnd), shown.end()) << "the reading ends at its share";
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [&](double p) { return p > readEnd && p < 100.0; }), 1)
+        << "the filing moves the bar";
     EXPECT_EQ(shown.back(), 100.0);
     EXPECT_GT(host.abortPolls, 0);
 }

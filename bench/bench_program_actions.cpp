@@ -1,0 +1,325 @@
+// What a user does after a load, as the program runs it: each action through the program's
+// document, main frame and panes (offscreen), on a fresh program filled before the action (the
+// filling is not measured). The pace is the window's: a timer of its event loop marks every
+// pass of events, so the longest stretch without events is one the window really had, the end
+// included (the events an action leaves waiting belong to it). Each case prints its time, its
+// longest stretch and the peak resident size the action added, beside the run budget + 10%.
+//
+// Cases (run one per process for its own peak, e.g. --benchmark_filter=BM_ActionDelete/0/):
+// - BM_ActionDelete/pane/n: n one-point objects at the top level of the spectrum pane (pane 0)
+//   or the clipboard pane (pane 1), all selected, deleted with the Delete key ("Ja").
+// - BM_ActionFileNew: "Datei > Neu" over a group of 1,000,000 spectra, expanded and selected.
+// - BM_ActionRows/k: 1,000,000 rows of one expanded group: Shift+click on the last row after a
+//   click on the first (k = 0), Shift+Up with every row selected (1), a right click on a row
+//   (2), Home with the caret on the last row (3), expanding the group (4).
+// - BM_ActionNormalize/k: normalising into an output group with 1,000,000 draws of a 301-point
+//   spectrum (k = 0), 20,000 draws of a 2,001-point spectrum (1), one spectrum onto a grid of
+//   10,000,000 points (2) and the same with "Abbrechen" pressed 1 s in (3, abort_s: from the
+//   press to the end).
+#include "qt_bench_main.h"
+#include "bench_files.h"
+#include "program_bench.h"
+
+#include "calculation/normalize_module.h"
+#include "core/clipboard_object.h"
+#include "core/run_bracket.h"
+#include "platform/prompter.h"
+#include "ui/clipboard_tree_view.h"
+#include "ui/spec_list_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using bench_files::LoadPace;
+using program_bench::EventPasses;
+using program_bench::Program;
+
+// Answers every question "Ja" without showing it.
+class YesPrompter : public platform::Prompter {
+public:
+    YesPrompter() { m_old = platform::SetPrompter(this); }
+    ~YesPrompter() override { platform::SetPrompter(m_old); }
+    platform::PromptAnswer Prompt(QWidget*, const QString&, const QString&, platform::PromptIcon,
+                                  platform::PromptButtons) override
+    {
+        return platform::PromptAnswer::Yes;
+    }
+
+private:
+    platform::Prompter* m_old = nullptr;
+};
+
+// Fills the trees with one-point spectra (or clipboard objects) named prefix + number, as
+// one bulk change.
+void FillSpectra(Program& program, const std::string& prefix, int count)
+{
+    SpectrumTree& tree = *program.doc.GetSpectrumTree();
+    const SpectrumTree::BulkChange bulk(tree);
+    for (int i = 0; i < count; ++i) {
+        auto* spectrum = new Spectrum;
+        spectrum->SetName(prefix + std::to_string(i));
+        spectrum->AddPoint(SPoint{400.0, static_cast<double>(i)});
+        tree.AddInserter(spectrum);
+    }
+}
+
+void FillClipboard(Program& program, int count)
+{
+    ClipboardTree& tree = *program.doc.GetClipboardTree();
+    const ClipboardTree::BulkChange bulk(tree);
+    for (int i = 0; i < count; ++i) {
+        auto* object = new ClipboardObject;
+        object->SetName("C" + std::to_string(i));
+        tree.AddInserter(object);
+    }
+}
+
+// Lets the panes lay out what the filling left.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, keys);
+    QApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, keys);
+    QApplication::sendEvent(&widget, &release);
+}
+
+template <class View>
+void Click(View& view, const QModelIndex& item, Qt::MouseButton button, Qt::KeyboardModifiers keys)
+{
+    view.scrollTo(item);
+    const QPoint point = view.GetItemLabelRect(item).center();
+    const QPoint global = view.viewport()->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, button, button, keys);
+    QApplication::sendEvent(view.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, button, Qt::NoButton, keys);
+    QApplication::sendEvent(view.viewport(), &release);
+}
+
+// Runs action on a fresh program after prepare, paced from the action's start to its return
+// and the events it left waiting, with "Abbrechen" pressed abortAfter into it (negative:
+// never); reports the figures under what.
+void MeasureAction(benchmark::State& state, const std::string& what, const std::function<void(Program&)>& prepare,
+                   const std::function<void(Program&)>& action, double abortAfter = -1.0)
+{
+    bench_files::LoadFigures figures;
+    figures.budgetMegabytes = calc::LoadBudget() / 1e6;
+    for (auto _ : state) {
+        Program program;
+        prepare(program);
+        Settle();
+        LoadPace pace(abortAfter);
+        const bench_files::OperationPeak peak;
+        pace.Start();
+        {
+            const EventPasses passes(pace, program.frame);
+            action(program);
+            QCoreApplication::processEvents();
+        }
+        pace.End();
+        calc::WaitForDisposals();
+        figures.loaded = true;
+        figures.seconds = pace.Seconds();
+        figures.stretch = pace.LongestStretch();
+        figures.peakMegabytes = peak.Megabytes();
+        figures.abortSeconds = pace.AbortSeconds();
+        figures.abortRunSeconds = abortAfter >= 0 ? pace.Seconds() : 0.0;
+        state.SetIterationTime(figures.seconds);
+    }
+    // No file: an empty one stands for it in the table.
+    const std::string& none = bench_files::TheFiles().Get("action_no_file", [](std::ofstream&) {});
+    bench_files::ReportLoad(state, "program", what, none, figures);
+}
+
+void BM_ActionDelete(benchmark::State& state)
+{
+    const bool clipboard = state.range(0) == 1;
+    const int count = static_cast<int>(state.range(1));
+    const std::string what = std::string(clipboard ? "clipboard" : "spectra") + ": delete " + std::to_string(count);
+    const YesPrompter yes;
+    MeasureAction(
+        state, what,
+        [&](Program& program) {
+            if (clipboard)
+                FillClipboard(program, count);
+            else
+                FillSpectra(program, "S", count);
+        },
+        [&](Program& program) {
+            if (clipboard) {
+                CClipboardTreeView& view = *program.frame.GetClipboardView();
+                view.SelectAll();
+                SendKey(view, Qt::Key_Delete);
+            } else {
+                CSpecListView& view = *program.frame.GetSpecListView();
+                view.SelectAll();
+                SendKey(view, Qt::Key_Delete);
+            }
+        });
+    state.counters["time_limit_s"] = count > 200'000 ? 2.0 : 1.0;
+}
+BENCHMARK(BM_ActionDelete)
+    ->Args({0, 1'000'000})->Args({0, 200'000})->Args({1, 1'000'000})->Args({1, 200'000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A group of n spectra, expanded, with the caret on its first row.
+void FillExpandedGroup(Program& program, int count)
+{
+    FillSpectra(program, "G:S", count);
+    Settle();
+    CSpecListView& view = *program.frame.GetSpecListView();
+    const QModelIndex group = view.model()->index(0, 0);
+    view.setExpanded(group, true);
+    view.setCurrentIndex(view.model()->index(0, 0, group));
+}
+
+void BM_ActionFileNew(benchmark::State& state)
+{
+    MeasureAction(
+        state, "Datei > Neu, group of 1,000,000 shown",
+        [](Program& program) {
+            FillExpandedGroup(program, 1'000'000);
+            program.frame.GetSpecListView()->SelectAll();
+        },
+        [](Program& program) { program.doc.OnFileNew(); });
+    state.counters["time_limit_s"] = 2.0;
+}
+BENCHMARK(BM_ActionFileNew)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_ActionRows(benchmark::State& state)
+{
+    const int count = 1'000'000;
+    const auto row = [](CSpecListView& view, int i) { return view.model()->index(i, 0, view.model()->index(0, 0)); };
+    switch (state.range(0)) {
+    case 0:
+        MeasureAction(
+            state, "Shift+click, 1,000,000 rows",
+            [&](Program& program) {
+                FillExpandedGroup(program, count);
+                CSpecListView& view = *program.frame.GetSpecListView();
+                Click(view, row(view, 0), Qt::LeftButton, Qt::NoModifier);
+                view.scrollTo(row(view, count - 1));
+            },
+            [&](Program& program) {
+                CSpecListView& view = *program.frame.GetSpecListView();
+                Click(view, row(view, count - 1), Qt::LeftButton, Qt::ShiftModifier);
+            });
+        break;
+    case 1:
+        MeasureAction(
+            state, "Shift+Up, 1,000,000 selected",
+            [&](Program& program) {
+                FillExpandedGroup(program, count);
+                CSpecListView& view = *program.frame.GetSpecListView();
+                view.setCurrentIndex(row(view, count - 1));
+                view.SelectAll();
+            },
+            [](Program& program) { SendKey(*program.frame.GetSpecListView(), Qt::Key_Up, Qt::ShiftModifier); });
+        break;
+    case 2:
+        MeasureAction(
+            state, "right click, 1,000,000 rows", [&](Program& program) { FillExpandedGroup(program, count); },
+            [&](Program& program) {
+                CSpecListView& view = *program.frame.GetSpecListView();
+                Click(view, row(view, 10), Qt::RightButton, Qt::NoModifier);
+            });
+        break;
+    case 3:
+        MeasureAction(
+            state, "Home, 1,000,000 rows",
+            [&](Program& program) {
+                FillExpandedGroup(program, count);
+                CSpecListView& view = *program.frame.GetSpecListView();
+                view.setCurrentIndex(row(view, count - 1));
+            },
+            [](Program& program) { SendKey(*program.frame.GetSpecListView(), Qt::Key_Home); });
+        break;
+    default:
+        MeasureAction(
+            state, "expand a group of 1,000,000",
+            [&](Program& program) {
+                FillSpectra(program, "G:S", count);
+                Settle();
+                program.frame.GetSpecListView()->setCurrentIndex(program.frame.GetSpecListView()->model()->index(0, 0));
+            },
+            [](Program& program) { SendKey(*program.frame.GetSpecListView(), Qt::Key_Plus); });
+        break;
+    }
+}
+BENCHMARK(BM_ActionRows)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// One spectrum of points points from 380 nm in 1 nm steps ("Quelle:S"), normalised into the
+// output group "Ziel" with draws random draws onto 380 + step .. end.
+void Normalize(Program& program, int draws, double step, double end)
+{
+    NormalizeModule module;
+    module.SetModuleInterface(&program.doc);
+    ns_param::Paramora& p = module.getParameters();
+    p.setStringParameter("SpecDesc", "Quelle");
+    p.setBoolParameter("UseTargetGroup", true);
+    p.setStringParameter("TargetGroup", "Ziel");
+    p.setIntParameter("RandomAnz", draws);
+    p.setDoubleParameter("XStart", 380);
+    p.setDoubleParameter("XEnd", end);
+    p.setDoubleParameter("XStep", step);
+    p.setIntParameter("IntPrec", 2);
+    const RunBracket run(&program.doc);
+    module.normalize();
+}
+
+void FillSource(Program& program, int points)
+{
+    auto* source = new Spectrum;
+    source->SetName("Quelle:S");
+    for (int i = 0; i < points; ++i)
+        source->AddPoint(SPoint{380.0 + i, 1.0 + i % 7});
+    program.doc.GetSpectrumTree()->AddInserter(source);
+}
+
+void BM_ActionNormalize(benchmark::State& state)
+{
+    switch (state.range(0)) {
+    case 0:
+        MeasureAction(
+            state, "normalise, 1,000,000 draws of 301", [](Program& program) { FillSource(program, 301); },
+            [](Program& program) { Normalize(program, 1'000'000, 1, 680); });
+        break;
+    case 1:
+        MeasureAction(
+            state, "normalise, 20,000 draws of 2,001", [](Program& program) { FillSource(program, 2001); },
+            [](Program& program) { Normalize(program, 20'000, 1, 2380); });
+        state.counters["peak_target_MB"] = 200;
+        break;
+    case 2:
+        MeasureAction(
+            state, "normalise onto 10,000,000 points", [](Program& program) { FillSource(program, 301); },
+            [](Program& program) { Normalize(program, 0, 0.01, 100379.99); });
+        break;
+    default:
+        MeasureAction(
+            state, "10,000,000 points, abort 1 s", [](Program& program) { FillSource(program, 301); },
+            [](Program& program) { Normalize(program, 0, 0.01, 100379.99); }, 1.0);
+        break;
+    }
+}
+BENCHMARK(BM_ActionNormalize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithApplication(argc, argv);
+}

@@ -1,0 +1,109 @@
+// What deleting a selection costs: every allocation made while it runs is counted, so that a
+// deletion doing more work per path the more paths came before it shows up as a count that
+// grows faster than the selection. No timer: the count is the same on any machine.
+#include "core/tree.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <string>
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<std::size_t> g_allocations{0};
+
+using NewFunction = void* (*)(std::size_t);
+
+// The operator new this one stands in front of (the sanitizer's or the library's).
+NewFunction NextNew()
+{
+    static const auto next = reinterpret_cast<NewFunction>(dlsym(RTLD_NEXT, "_Znwm"));
+    return next;
+}
+
+} // namespace
+
+// Counts while a test asks for it, and hands every request on unchanged.
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (NewFunction next = NextNew())
+        return next(size);
+    throw std::bad_alloc();
+}
+
+namespace {
+
+using ns_tree::Inserter;
+using PlainTree = ns_tree::Tree<Inserter, ns_tree::TreeData<Inserter>>;
+
+// The allocations f makes.
+std::size_t AllocationsOf(const std::function<void()>& f)
+{
+    g_allocations = 0;
+    g_counting = true;
+    f();
+    g_counting = false;
+    return g_allocations.load();
+}
+
+Inserter* Named(const std::string& name)
+{
+    auto* object = new Inserter;
+    object->SetName(name);
+    return object;
+}
+
+// A selection of n objects, each path given on its own, at the top level, in one group, and as
+// groups of one object each (the path with ":*", as the panes give a selected group).
+struct Layout {
+    const char* what;
+    std::string (*name)(int i);
+    std::string (*path)(int i);
+};
+const Layout kLayouts[] = {
+    {"top level", [](int i) { return "S" + std::to_string(i); }, [](int i) { return "S" + std::to_string(i); }},
+    {"in one group", [](int i) { return "Gruppe:S" + std::to_string(i); },
+     [](int i) { return "Gruppe:S" + std::to_string(i); }},
+    {"groups of one", [](int i) { return "G" + std::to_string(i) + ":S"; },
+     [](int i) { return "G" + std::to_string(i) + ":*"; }},
+};
+
+// Fills a tree with n objects of the layout and deletes them all by a selection of n paths;
+// the allocations of the deletion alone.
+std::size_t DeletionAllocations(const Layout& layout, int n)
+{
+    PlainTree tree;
+    std::string selection;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(tree.AddInserter(Named(layout.name(i))));
+        selection += (i ? ";" : "") + layout.path(i);
+    }
+    const std::size_t count = AllocationsOf([&] { tree.DeleteInserters(selection); });
+    EXPECT_TRUE(tree.IsEmpty());
+    return count;
+}
+
+// Deleting a selection of n paths allocates a few times per path at most, however many paths
+// came before (it used to build a set of every object collected so far for each path: about
+// n * n / 2 allocations, 8 million for 4,000 paths).
+TEST(TreeWork, DeletingASelectionCostsWhatItDeletes)
+{
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.what);
+        const std::size_t small = DeletionAllocations(layout, 2000);
+        const std::size_t large = DeletionAllocations(layout, 4000);
+        EXPECT_LE(large, 4u * 4000u);
+        // Twice the paths, at most about twice the work.
+        EXPECT_LE(large, 2 * small + 64);
+    }
+}
+
+} // namespace

@@ -46,8 +46,8 @@ public:
     SpectrumBlocks& operator=(const SpectrumBlocks&) = delete;
 
     // What a vector of rows x 1 takes in a block: what a load counts for it. A block's room is
-    // counted as its vectors come; room not yet used is not written and takes no memory (at
-    // most the rest of one huge page).
+    // counted as its vectors come: the room of the last block beyond them (less than
+    // kBlockBytes, mostly never written) is given back when a load ends.
     static std::size_t VectorBytes(int rows);
     // Vectors of rows x 1 the next block holds: twice the last block's, at least one.
     std::size_t NextBlockCount(int rows) const;

@@ -174,11 +174,13 @@ void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, 
         }
     }
     // Every row is 0 + sample * drive of each channel in turn, scaled first and added then:
-    // the sums of one channel after the other, in one pass over the rows, four at a time.
+    // the sums of one channel after the other, in one pass over the rows, eight at a time (as
+    // many sums in flight as hide the latency of an addition).
     const std::size_t channels = samples.size();
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (; i + 8 <= count; i += 8) {
         double a0 = out[i], a1 = out[i + 1], a2 = out[i + 2], a3 = out[i + 3];
+        double a4 = out[i + 4], a5 = out[i + 5], a6 = out[i + 6], a7 = out[i + 7];
         for (std::size_t c = 0; c < channels; ++c) {
             const double* s = samples[c] + i;
             const double d = scale[c];
@@ -186,11 +188,19 @@ void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, 
             a1 += s[1] * d;
             a2 += s[2] * d;
             a3 += s[3] * d;
+            a4 += s[4] * d;
+            a5 += s[5] * d;
+            a6 += s[6] * d;
+            a7 += s[7] * d;
         }
         out[i] = a0;
         out[i + 1] = a1;
         out[i + 2] = a2;
         out[i + 3] = a3;
+        out[i + 4] = a4;
+        out[i + 5] = a5;
+        out[i + 6] = a6;
+        out[i + 7] = a7;
     }
     for (; i < count; ++i) {
         double a = out[i];

@@ -465,8 +465,11 @@ void SpectraSet::AddSpectrum(const std::string& name, const LSMatrix vector)
         return;
     if (!m_blocks.HasRoom(PointCount) && !m_blocks.AddBlock(PointCount, m_blocks.NextBlockCount(PointCount)))
         return;
-    m_names.reserve(m_names.size() + 1);
-    m_spectra.reserve(m_spectra.size() + 1);
+    // Room in both lists first, as they would grow, so that the two stay parallel.
+    if (m_names.size() == m_names.capacity())
+        m_names.reserve(std::max<std::size_t>(1, 2 * m_names.capacity()));
+    if (m_spectra.size() == m_spectra.capacity())
+        m_spectra.reserve(std::max<std::size_t>(1, 2 * m_spectra.capacity()));
     const LSMatrix copy = m_blocks.Place(PointCount);
     MatCopy(copy, vector);
     m_names.push_back(name);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 LEDArray::~LEDArray()
 {
@@ -150,21 +151,61 @@ void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, 
     const int count = GridPointCount();
     if (n <= 0 || n < count)
         return;
-    // Rows beyond the grid stay 0.
-    LSMatrixHandle work(count, 1);
-    if (!work)
-        return;
+    // Rows beyond the grid stay 0. The channels up to the last drive, each with its samples on
+    // the grid, read in place from its model's cache (sampled afresh only when the cache could
+    // not be had).
+    std::vector<const double*> samples;
+    std::vector<double> scale;
+    std::vector<LSMatrixHandle> fresh;
     std::size_t k = 0;
     for (LEDModel* m : leds) {
-        for (int j = 0; j < m->GetChannelCount(); ++j, ++k) {
-            if (k >= drives.size())
-                return;
+        for (int j = 0; j < m->GetChannelCount() && k < drives.size(); ++j, ++k) {
             const double T = thermal ? thermal->GetTemperature(j, drives) : 298.15;
-            m->SampleChannel(work, XStart, XEnd, XStep, T, j);
-            // One pass of out + sample * drive, the order of scaling first and adding then.
-            const double drive = drives[k];
-            for (int i = 0; i < count; ++i)
-                out[i] += work[i] * drive;
+            const double* cached = m->GetGridSamples(T, j);
+            if (!cached) {
+                LSMatrixHandle work(count, 1);
+                if (!work)
+                    return;
+                m->SampleChannel(work, XStart, XEnd, XStep, T, j);
+                cached = fresh.emplace_back(std::move(work)).get();
+            }
+            samples.push_back(cached);
+            scale.push_back(drives[k]);
         }
+    }
+    // Every row is 0 + sample * drive of each channel in turn, scaled first and added then:
+    // the sums of one channel after the other, in one pass over the rows, eight at a time (as
+    // many sums in flight as hide the latency of an addition).
+    const std::size_t channels = samples.size();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        double a0 = out[i], a1 = out[i + 1], a2 = out[i + 2], a3 = out[i + 3];
+        double a4 = out[i + 4], a5 = out[i + 5], a6 = out[i + 6], a7 = out[i + 7];
+        for (std::size_t c = 0; c < channels; ++c) {
+            const double* s = samples[c] + i;
+            const double d = scale[c];
+            a0 += s[0] * d;
+            a1 += s[1] * d;
+            a2 += s[2] * d;
+            a3 += s[3] * d;
+            a4 += s[4] * d;
+            a5 += s[5] * d;
+            a6 += s[6] * d;
+            a7 += s[7] * d;
+        }
+        out[i] = a0;
+        out[i + 1] = a1;
+        out[i + 2] = a2;
+        out[i + 3] = a3;
+        out[i + 4] = a4;
+        out[i + 5] = a5;
+        out[i + 6] = a6;
+        out[i + 7] = a7;
+    }
+    for (; i < count; ++i) {
+        double a = out[i];
+        for (std::size_t c = 0; c < channels; ++c)
+            a += samples[c][i] * scale[c];
+        out[i] = a;
     }
 }

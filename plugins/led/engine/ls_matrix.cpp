@@ -92,6 +92,11 @@ LSMatrix MatAlloc(int rows, int cols)
     void* block = std::malloc(kHeaderBytes + static_cast<std::size_t>(count) * sizeof(double));
     if (!block)
         return nullptr;
+    return MatPlace(block, rows, cols);
+}
+
+LSMatrix MatPlace(void* block, int rows, int cols)
+{
     int* header = static_cast<int*>(block);
     header[0] = rows;
     header[1] = cols;

@@ -23,6 +23,10 @@ LSMatrix MatAlloc(int rows, int cols);
 std::size_t MatAllocBytes(int rows, int cols);
 // Frees the block, header included; null does nothing.
 void MatFree(LSMatrix m);
+// A rows x cols matrix made in memory its caller owns (block holds MatAllocBytes(rows, cols)
+// bytes and is aligned for an int); it lives as long as that memory and never goes to MatFree.
+// Its elements are uninitialised.
+LSMatrix MatPlace(void* block, int rows, int cols);
 
 int MatRows(LSMatrix m); // 0 for null
 int MatCols(LSMatrix m); // 0 for null

@@ -10,10 +10,16 @@
 #include "platform/file_contents.h"
 #include "platform/heap_bytes.h"
 
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -62,11 +68,52 @@ constexpr std::size_t kMaxTokenBytes = 64 * 1024;
 // Longest value text a log line shows.
 constexpr std::size_t kShownValueBytes = 40;
 
-// What a spectrum the set keeps holds beyond its slots in the two lists: its vector (one
-// block with the header of its size) and its name.
+// What a spectrum the set keeps holds beyond its slots in the two lists: its vector in a block
+// and its name.
 std::size_t SpectrumBytes(int points, const std::string& name)
 {
-    return platform::HeapBytes(MatAllocBytes(points, 1)) + platform::HeapBytesOfCopy(name);
+    return SpectrumBlocks::VectorBytes(points) + platform::HeapBytesOfCopy(name);
+}
+
+// Huge pages: the size and alignment of mapped blocks.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kPage = 4096;
+
+// Under AddressSanitizer a vector is followed by a poisoned gap, so that a read or write
+// beyond it is caught as it would be beyond a block of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRedZone = 16;
+#else
+constexpr std::size_t kRedZone = 0;
+#endif
+
+std::size_t Stride(int rows)
+{
+    return MatAllocBytes(rows, 1) + kRedZone;
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t step)
+{
+    return (n + step - 1) / step * step;
+}
+
+// bytes of anonymous memory aligned to a huge page, marked for huge pages; null without memory.
+char* MapHuge(std::size_t bytes)
+{
+    const std::size_t mapped = bytes + kHugePage;
+    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    char* start = static_cast<char*>(memory);
+    char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
+    if (aligned > start)
+        ::munmap(start, static_cast<std::size_t>(aligned - start));
+    const std::size_t tail = mapped - static_cast<std::size_t>(aligned - start) - bytes;
+    if (tail > 0)
+        ::munmap(aligned + bytes, tail);
+    // Only a hint: without huge pages the memory is faulted in page by page as before.
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+    return aligned;
 }
 
 // name cut to at most kMaxNameBytes without splitting a UTF-8 sequence.
@@ -253,6 +300,104 @@ BlockRead ReadBlock(CCharStream& in, calc::LoadStream& load, int points, std::st
 
 } // namespace
 
+SpectrumBlocks::~SpectrumBlocks()
+{
+    Clear();
+}
+
+std::size_t SpectrumBlocks::VectorBytes(int rows)
+{
+    return Stride(rows);
+}
+
+std::size_t SpectrumBlocks::NextBlockCount(int rows) const
+{
+    const std::size_t stride = Stride(rows);
+    const std::size_t last = m_blocks.empty() ? 0 : m_blocks.back().bytes / stride;
+    return std::max<std::size_t>(1, std::min(2 * last, kBlockBytes / stride));
+}
+
+bool SpectrumBlocks::HasRoom(int rows) const
+{
+    return !m_blocks.empty() && m_blocks.back().used + Stride(rows) <= m_blocks.back().bytes;
+}
+
+bool SpectrumBlocks::AddBlock(int rows, std::size_t count)
+{
+    const std::size_t stride = Stride(rows);
+    std::size_t bytes = count * stride;
+    const bool mapped = bytes >= kMappedBytes;
+    if (mapped)
+        bytes = RoundUp(bytes, kHugePage);
+    m_blocks.reserve(m_blocks.size() + 1);
+    char* memory = mapped ? MapHuge(bytes) : static_cast<char*>(std::malloc(bytes));
+    if (!memory)
+        return false;
+    ASAN_POISON_MEMORY_REGION(memory, bytes);
+    m_blocks.push_back({memory, bytes, 0, 0, stride, mapped});
+    return true;
+}
+
+LSMatrix SpectrumBlocks::Place(int rows)
+{
+    Block& block = m_blocks.back();
+    char* at = block.memory + block.used;
+    ASAN_UNPOISON_MEMORY_REGION(at, MatAllocBytes(rows, 1));
+    block.used += Stride(rows);
+    ++block.count;
+    return MatPlace(at, rows, 1);
+}
+
+void SpectrumBlocks::Trim(std::vector<LSMatrix>& vectors)
+{
+    if (m_blocks.empty())
+        return;
+    Block& block = m_blocks.back();
+    if (block.mapped && block.used > 0) {
+        const std::size_t keep = RoundUp(block.used, kPage);
+        if (keep < block.bytes) {
+            ASAN_UNPOISON_MEMORY_REGION(block.memory + keep, block.bytes - keep);
+            ::munmap(block.memory + keep, block.bytes - keep);
+            block.bytes = keep;
+        }
+        return;
+    }
+    if (block.used == 0) {
+        FreeLast();
+        return;
+    }
+    if (block.used == block.bytes)
+        return;
+    ASAN_UNPOISON_MEMORY_REGION(block.memory, block.bytes);
+    char* moved = static_cast<char*>(std::realloc(block.memory, block.used));
+    if (moved && moved != block.memory) {
+        // The block's vectors are the set's last ones, at the same offsets in the new block.
+        for (std::size_t i = vectors.size() - block.count; i < vectors.size(); ++i)
+            vectors[i] = reinterpret_cast<LSMatrix>(moved + (reinterpret_cast<char*>(vectors[i]) - block.memory));
+    }
+    if (moved) {
+        block.memory = moved;
+        block.bytes = block.used;
+    }
+    ASAN_POISON_MEMORY_REGION(block.memory, block.bytes);
+    for (std::size_t i = 0; i < block.count; ++i)
+        ASAN_UNPOISON_MEMORY_REGION(block.memory + i * block.stride, block.stride - kRedZone);
+}
+
+bool SpectrumBlocks::FreeLast()
+{
+    if (m_blocks.empty())
+        return false;
+    const Block& block = m_blocks.back();
+    ASAN_UNPOISON_MEMORY_REGION(block.memory, block.bytes);
+    if (block.mapped)
+        ::munmap(block.memory, block.bytes);
+    else
+        std::free(block.memory);
+    m_blocks.pop_back();
+    return true;
+}
+
 void ResampleSpectrum(const double* v, int m, int valueCount, double fileStart, double fileEnd,
                       double* out, int n, double start, double end)
 {
@@ -312,6 +457,7 @@ void SpectraSet::Clear()
 {
     m_names.clear();
     m_spectra.clear();
+    m_blocks.Clear();
 }
 
 void SpectraSet::AddSpectrum(const std::string& name, const LSMatrix vector)
@@ -320,12 +466,17 @@ void SpectraSet::AddSpectrum(const std::string& name, const LSMatrix vector)
         TakeGlobalGrid();
     if (PointCount <= 0 || MatCols(vector) != 1 || MatRows(vector) != PointCount)
         return;
-    LSMatrixHandle copy(PointCount, 1);
-    if (!copy)
+    if (!m_blocks.HasRoom(PointCount) && !m_blocks.AddBlock(PointCount, m_blocks.NextBlockCount(PointCount)))
         return;
+    // Room in both lists first, as they would grow, so that the two stay parallel.
+    if (m_names.size() == m_names.capacity())
+        m_names.reserve(std::max<std::size_t>(1, 2 * m_names.capacity()));
+    if (m_spectra.size() == m_spectra.capacity())
+        m_spectra.reserve(std::max<std::size_t>(1, 2 * m_spectra.capacity()));
+    const LSMatrix copy = m_blocks.Place(PointCount);
     MatCopy(copy, vector);
     m_names.push_back(name);
-    m_spectra.push_back(std::move(copy));
+    m_spectra.push_back(copy);
 }
 
 std::string SpectraSet::GetName(int index) const
@@ -339,22 +490,22 @@ LSMatrix SpectraSet::GetSpectrum(int index) const
 {
     if (index < 0 || index >= GetCount())
         return nullptr;
-    return m_spectra[static_cast<std::size_t>(index)].get();
+    return m_spectra[static_cast<std::size_t>(index)];
 }
 
 LSMatrix SpectraSet::FindSpectrum(const std::string& name) const
 {
     for (std::size_t i = 0; i < m_names.size(); ++i)
         if (m_names[i] == name)
-            return m_spectra[i].get();
+            return m_spectra[i];
     return nullptr;
 }
 
 void SpectraSet::Normalize()
 {
     double largest = -1e99;
-    for (const auto& s : m_spectra)
-        for (int r = 0; r < s.rows(); ++r)
+    for (const LSMatrix s : m_spectra)
+        for (int r = 0; r < MatRows(s); ++r)
             if (largest < s[r])
                 largest = s[r];
     if (largest == 0.0 || !std::isfinite(largest))
@@ -364,12 +515,12 @@ void SpectraSet::Normalize()
     const auto scaled = [&](double v) { return std::isfinite(factor) ? v * factor : v / largest; };
     // A finite value the scaling would take beyond the doubles (a large negative value beside a
     // tiny largest one) leaves the whole set as it is.
-    for (const auto& s : m_spectra)
-        for (int r = 0; r < s.rows(); ++r)
+    for (const LSMatrix s : m_spectra)
+        for (int r = 0; r < MatRows(s); ++r)
             if (std::isfinite(s[r]) && !std::isfinite(scaled(s[r])))
                 return;
-    for (const auto& s : m_spectra)
-        for (int r = 0; r < s.rows(); ++r)
+    for (const LSMatrix s : m_spectra)
+        for (int r = 0; r < MatRows(s); ++r)
             s[r] = scaled(s[r]);
 }
 
@@ -388,8 +539,8 @@ bool SpectraSet::SaveToFile(const std::string& fileName) const
     for (std::size_t s = 0; s < m_spectra.size(); ++s) {
         const std::string& name = m_names[s];
         EngineLog("Speichere...%s", name.c_str());
-        const LSMatrixHandle& v = m_spectra[s];
-        if (v.rows() != PointCount)
+        const LSMatrix v = m_spectra[s];
+        if (MatRows(v) != PointCount)
             return false;
         bool valid = NameReadsBack(name);
         for (int i = 0; valid && i < PointCount; ++i)
@@ -445,23 +596,28 @@ void SpectraSet::SetLoadBudget(double bytes)
 
 bool SpectraSet::Load(const std::string& fileName, bool onFileGrid, ModuleInterface* host, Outcome& outcome)
 {
+    bool loaded = false;
     try {
-        return Read(fileName, onFileGrid, host, outcome);
+        loaded = Read(fileName, onFileGrid, host, outcome);
     } catch (const std::bad_alloc&) {
         LogLoadFailure(fileName, false);
         outcome.failureLogged = true;
-        return false;
     }
+    // The set holds what it read, and no room for more.
+    m_blocks.Trim(m_spectra);
+    return loaded;
 }
 
 void SpectraSet::EmptyForLoad(calc::LoadStream& load)
 {
     // One by one, letting the window's events through: millions of spectra take seconds.
-    while (!m_spectra.empty()) {
-        m_spectra.pop_back();
+    while (!m_names.empty()) {
         m_names.pop_back();
         load.Pump();
     }
+    m_spectra.clear();
+    while (m_blocks.FreeLast())
+        load.Pump();
     Clear();
     TakeGlobalGrid();
 }
@@ -472,13 +628,20 @@ SpectraSet::Kept SpectraSet::Keep(calc::LoadStream& load, std::string& name, con
     if (!calc::ReserveOneMore(load, m_names) || !calc::ReserveOneMore(load, m_spectra) ||
         !load.Take(static_cast<double>(SpectrumBytes(PointCount, name))))
         return Kept::kNoRoom;
-    LSMatrixHandle resampled(PointCount, 1);
-    if (!resampled)
-        return Kept::kNoMatrix;
-    ResampleSpectrum(values.data(), filePoints, static_cast<int>(values.size()), fileStart, fileEnd, resampled.get(),
+    if (!m_blocks.HasRoom(PointCount)) {
+        // Near the budget a new block has room only for the vectors that may still come.
+        const std::size_t vector = SpectrumBlocks::VectorBytes(PointCount);
+        std::size_t count = m_blocks.NextBlockCount(PointCount);
+        while (count > 1 && !load.Fits(static_cast<double>((count - 1) * vector)))
+            count /= 2;
+        if (!m_blocks.AddBlock(PointCount, count))
+            return Kept::kNoMatrix;
+    }
+    const LSMatrix resampled = m_blocks.Place(PointCount);
+    ResampleSpectrum(values.data(), filePoints, static_cast<int>(values.size()), fileStart, fileEnd, resampled,
                      PointCount, XStart, XEnd);
     m_names.push_back(std::move(name));
-    m_spectra.push_back(std::move(resampled));
+    m_spectra.push_back(resampled);
     return Kept::kKept;
 }
 

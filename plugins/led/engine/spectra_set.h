@@ -21,6 +21,7 @@
 
 #include "engine/ls_matrix.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,56 @@ class ModuleInterface;
 namespace calc {
 class LoadStream;
 }
+
+// Room for the vectors of a set: blocks of many vectors each, filled in order, so that a set of
+// millions of spectra takes a few hundred allocations. A block holds twice as many vectors as
+// the one before, up to kBlockBytes; blocks from kMappedBytes on are mapped in huge pages where
+// the system has them (fresh memory faulted in page by page cost a large load most of its
+// time). Vectors keep their place until the blocks are freed.
+class SpectrumBlocks {
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t(8) << 20;
+    static constexpr std::size_t kMappedBytes = kBlockBytes / 2;
+
+    SpectrumBlocks() = default;
+    ~SpectrumBlocks();
+    SpectrumBlocks(const SpectrumBlocks&) = delete;
+    SpectrumBlocks& operator=(const SpectrumBlocks&) = delete;
+
+    // What a vector of rows x 1 takes in a block: what a load counts for it. A block's room is
+    // counted as its vectors come: the room of the last block beyond them (less than
+    // kBlockBytes, mostly never written) is given back when a load ends.
+    static std::size_t VectorBytes(int rows);
+    // Vectors of rows x 1 the next block holds: twice the last block's, at least one.
+    std::size_t NextBlockCount(int rows) const;
+    // Whether the last block has room for one more vector of rows x 1.
+    bool HasRoom(int rows) const;
+    // Adds a block of count vectors of rows x 1; false when there is no memory for it.
+    bool AddBlock(int rows, std::size_t count);
+    // A new rows x 1 vector (uninitialised) in the last block, which has room (HasRoom).
+    LSMatrix Place(int rows);
+    // Gives back the room of the last block beyond its vectors. vectors are the set's, in the
+    // order placed: those of the last block are its last ones and follow the block if it moves.
+    void Trim(std::vector<LSMatrix>& vectors);
+    // Frees the last block; false when there is none.
+    bool FreeLast();
+    void Clear()
+    {
+        while (FreeLast()) {
+        }
+    }
+
+private:
+    struct Block {
+        char* memory;
+        std::size_t bytes; // room
+        std::size_t used;  // bytes of its vectors
+        std::size_t count; // its vectors
+        std::size_t stride; // bytes a vector takes in it
+        bool mapped;
+    };
+    std::vector<Block> m_blocks;
+};
 
 class SpectraSet {
 public:
@@ -121,7 +172,8 @@ private:
     void TakeGrid(double start, double end, double step, int points);
 
     std::vector<std::string> m_names;
-    std::vector<LSMatrixHandle> m_spectra;
+    std::vector<LSMatrix> m_spectra; // in m_blocks
+    SpectrumBlocks m_blocks;
 };
 
 // Linear resampling of the m values v on the grid from fileStart to fileEnd onto out, n

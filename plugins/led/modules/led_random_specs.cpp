@@ -32,7 +32,7 @@ Drawn Drawer::Draw(const Settings& s, const std::vector<double>& drive)
     m_thermal.SetTemperature(s.tmin + platform::RandUnit() * (s.tmax - s.tmin));
     used.ComputeSpectrum(m_column, m_drives, &m_thermal);
     const double* values = m_column.get();
-    if (!std::all_of(values, values + GridPointCount(), [](double v) { return std::isfinite(v); }))
+    if (!std::all_of(values, values + m_column.rows(), [](double v) { return std::isfinite(v); }))
         return Drawn::NotFinite;
     return Drawn::Spectrum;
 }

@@ -158,6 +158,9 @@ bool LEDRandomSpecsModule::DrawAndFile(ModuleInterface& host, const random_specs
     const int E = static_cast<int>(entries.size());
     for (int i = 0; i < E; ++i) {
         const random_specs::DriveEntry& entry = entries[static_cast<std::size_t>(i)];
+        const std::string name = entry.name + ":Spec";
+        const std::string status = "Berechne " + entry.name + " - Eintrag ";
+        const std::string of = " von " + std::to_string(s.count);
         SpectraSet set;
         for (int j = 0; j < s.count; ++j) {
             switch (drawer.Draw(s, entry.values)) {
@@ -171,14 +174,13 @@ bool LEDRandomSpecsModule::DrawAndFile(ModuleInterface& host, const random_specs
                          entry.name.c_str());
                 return false;
             case random_specs::Drawn::Spectrum:
-                set.AddSpectrum(entry.name + ":Spec" + std::to_string(j), drawer.Spectrum());
+                set.AddSpectrum(name + std::to_string(j), drawer.Spectrum());
                 break;
             }
             // An abort drops the entry in hand; the entries before it stay in the tree.
             if (host.UserWantsAbort())
                 return true;
-            host.SetStatusText("Berechne " + entry.name + " - Eintrag " + std::to_string(j) + " von " +
-                               std::to_string(s.count));
+            host.SetStatusText(status + std::to_string(j) + of);
             host.SetProgressBarPercentage((static_cast<double>(i) / E + j * (1.0 / E) / s.count) * 100.0);
         }
         WriteSpectraSet(set, s.group);

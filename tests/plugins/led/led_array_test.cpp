@@ -3,6 +3,8 @@
 #include "led_test_support.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -117,4 +119,62 @@ TEST(LEDArray, SumSpectrumOfFourChannels)
         ASSERT_EQ(longer[i], out[i]) << i;
     for (int i = n; i < n + 3; ++i)
         EXPECT_EQ(longer[i], 0.0) << i;
+}
+
+// The sum spectrum is, row by row, 0 plus each channel's sample times its drive, one channel
+// after the other: to the last bit, on grids whose point count is and is not a multiple of
+// four, with and without a thermal model, and again from the models' cached samples.
+TEST(LEDArray, SumSpectrumAddsTheChannelsInTheirOrderToTheLastBit)
+{
+    const struct {
+        const char* name;
+        double start, end, step;
+        double temperature; // 0: no thermal model
+    } cases[] = {
+        {"351 points", 0.4, 0.75, 0.001, 0.0},
+        {"177 points, warm", 0.4, 0.752, 0.002, 348.15},
+        {"3 points", 0.5, 0.504, 0.002, 0.0},
+        {"1 point, warm", 0.5, 0.5, 0.002, 310.0},
+    };
+    const std::vector<double> drives = {0.3, 1.7, 2.9, 0.11, -0.7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridGuard grid;
+        XStart = c.start;
+        XEnd = c.end;
+        XStep = c.step;
+        const int n = GridPointCount();
+        LEDArray a;
+        a.AddLED(Gaussian("0.45"), 0);
+        a.AddLED(Record({{"SpectralModel", "TriPanShenFengLEDModel"}, {"PeakWavelength", "0.47"}, {"FWHM", "0.03"},
+                         {"PeakWavelength2", "0.53"}, {"FWHM2", "0.025"}, {"PeakWavelength3", "0.61"},
+                         {"FWHM3", "0.04"}, {"IntensityLossPerKelvin", "0.013"}}),
+                  1);
+        a.AddLED(Gaussian("0.66"), 2);
+        ASSERT_EQ(a.GetChannelCount(), 5);
+        ConstantThermalModel thermal;
+        if (c.temperature > 0)
+            thermal.SetTemperature(c.temperature);
+        ThermalModel* used = c.temperature > 0 ? &thermal : nullptr;
+
+        std::vector<double> expected(static_cast<std::size_t>(n), 0.0);
+        LSMatrixHandle sample(n, 1);
+        std::size_t k = 0;
+        for (int led = 0; led < a.GetCount(); ++led) {
+            LEDModel* m = a.GetLED(led);
+            for (int j = 0; j < m->GetChannelCount(); ++j, ++k) {
+                const double T = used ? used->GetTemperature(j, drives) : 298.15;
+                m->SampleChannel(sample, XStart, XEnd, XStep, T, j);
+                for (int i = 0; i < n; ++i)
+                    expected[static_cast<std::size_t>(i)] += sample[i] * drives[k];
+            }
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            LSMatrixHandle out(n, 1);
+            a.ComputeSpectrum(out, drives, used);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(std::memcmp(&out[i], &expected[static_cast<std::size_t>(i)], sizeof(double)), 0)
+                    << "pass " << pass << ", row " << i << ": " << out[i] << " != " << expected[i];
+        }
+    }
 }

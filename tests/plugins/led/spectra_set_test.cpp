@@ -832,6 +832,64 @@ TEST(SpectraSetContent, AddFindNormalize)
     EXPECT_EQ(empty.GetCount(), 0);
 }
 
+// The set keeps its vectors in blocks of many: every vector keeps its place and its values
+// while more are added, also in the large blocks, and a load gives up the room it did not use
+// without losing a value (under AddressSanitizer a read beyond a vector is caught).
+TEST(SpectraSetContent, VectorsKeepTheirPlaceAndValuesAsTheSetGrows)
+{
+    const struct {
+        const char* name;
+        double end; // of the global grid from 400 nm in steps of 2 nm
+        int count;
+        bool loaded;
+    } cases[] = {
+        {"300 vectors of 176 points added", 0.75, 300, false},
+        {"70 vectors of 20,001 points added (blocks of megabytes)", 40.4, 70, false},
+        {"300 one-point spectra loaded onto 176 points", 0.75, 300, true},
+        {"45 one-point spectra loaded onto 20,001 points", 40.4, 45, true},
+    };
+    TempFolder dir;
+    const std::string file = dir.file("spektren.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridScope grid(0.4, c.end, 0.002);
+        SpectraSet set;
+        const int n = set.PointCount;
+        std::vector<LSMatrix> places;
+        if (c.loaded) {
+            std::string text = "Speks: " + std::to_string(c.count) + " 1 400 400 1\r\n";
+            for (int i = 0; i < c.count; ++i)
+                text += "S" + std::to_string(i) + " :\r\n " + std::to_string(i + 1) + "\r\n";
+            WriteFile(file, text);
+            ASSERT_TRUE(set.LoadFromFile(file));
+        } else {
+            LSMatrixHandle v(n, 1);
+            for (int i = 0; i < c.count; ++i) {
+                MatFill(v, 0.0);
+                v[0] = i + 1;
+                v[n - 1] = -(i + 1);
+                set.AddSpectrum("S" + std::to_string(i), v);
+                places.push_back(set.GetSpectrum(i));
+            }
+        }
+        ASSERT_EQ(set.GetCount(), c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const LSMatrix s = set.GetSpectrum(i);
+            if (!c.loaded)
+                EXPECT_EQ(s, places[static_cast<std::size_t>(i)]) << i;
+            ASSERT_EQ(MatRows(s), n);
+            ASSERT_EQ(MatCols(s), 1);
+            EXPECT_EQ(s[0], i + 1) << i;
+            EXPECT_EQ(s[n - 1], c.loaded ? 0.0 : -(i + 1)) << i;
+            EXPECT_EQ(set.GetName(i), "S" + std::to_string(i));
+        }
+        set.Normalize();
+        EXPECT_EQ(set.GetSpectrum(c.count - 1)[0], 1.0);
+        set.Clear();
+        EXPECT_EQ(set.GetCount(), 0);
+    }
+}
+
 // Every value is multiplied by 1 / the largest value of the whole set, whatever its sign; a
 // largest value of 0 (a division by zero) or one that is not finite leaves the set as it is. A
 // subnormal largest value, whose reciprocal is infinite, divides; a value that the scaling

@@ -169,6 +169,20 @@ std::vector<QModelIndex> CMultiTree::ItemsOfKeys(const QSet<const void*>& keys, 
         });
         return items;
     }
+    if (ordered && keys.size() > 64) {
+        // Many items: when they stand among the first rows, a walk from the top finds them in
+        // order; it gives up after four rows per item.
+        const std::size_t wanted = static_cast<std::size_t>(keys.size());
+        std::size_t visited = 0;
+        ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+            if (keys.contains(KeyOf(item)))
+                items.push_back(item);
+            return items.size() < wanted && ++visited < 4 * wanted;
+        });
+        if (items.size() == wanted)
+            return items;
+        items.clear();
+    }
     items.reserve(static_cast<std::size_t>(keys.size()));
     for (const void* key : keys) {
         const QModelIndex item = ItemOfKey(key);
@@ -265,7 +279,7 @@ QModelIndex CMultiTree::GetNextVisibleItem(const QModelIndex& item) const
     QAbstractItemModel* m = model();
     if (!item.isValid() || !m)
         return {};
-    if (isExpanded(item) && m->rowCount(item) > 0)
+    if (m->hasChildren(item) && isExpanded(item) && m->rowCount(item) > 0)
         return m->index(0, 0, item);
     for (QModelIndex it = item; it.isValid(); it = it.parent()) {
         const QModelIndex container = it.parent();
@@ -294,6 +308,16 @@ QModelIndex CMultiTree::GetFirstSelectedItem() const
     if (m_selected.isEmpty())
         return {};
     if (FindsItemsByKey()) {
+        // The rows from the top, as many as there are selected items; then the selected items.
+        QModelIndex found;
+        std::size_t visited = 0;
+        ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+            if (IsSelected(item))
+                found = item;
+            return !found.isValid() && ++visited < static_cast<std::size_t>(m_selected.size());
+        });
+        if (found.isValid())
+            return found;
         const std::vector<QModelIndex> items = ItemsOfKeys(m_selected, false);
         const auto first = std::min_element(items.begin(), items.end(), &CMultiTree::VisibleLess);
         return first == items.end() ? QModelIndex() : *first;
@@ -472,8 +496,8 @@ void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
     SelectionBatch batch(*this);
     std::vector<QModelIndex> items;
     if (!select) {
-        // Deselecting costs the selected items only.
-        items = ItemsOfKeys(m_selected, true);
+        // Deselecting costs the selected items only (in visible order when the model walks).
+        items = ItemsOfKeys(m_selected, false);
     } else {
         ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
             if (!IsSelected(item))
@@ -562,7 +586,7 @@ bool CMultiTree::SelectChildren(const QModelIndex& parentIn, bool select, bool r
             hadFocus = true;
         if (IsSelected(child) != select)
             SetItemState(child, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
-        if (recurse && isExpanded(child) && m->hasChildren(child) && SelectChildren(child, select, recurse))
+        if (recurse && m->hasChildren(child) && isExpanded(child) && SelectChildren(child, select, recurse))
             hadFocus = true;
     }
     return hadFocus;

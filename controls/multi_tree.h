@@ -165,7 +165,7 @@ protected:
             const QModelIndex child = m->index(i, 0, parent);
             if (!f(child))
                 return false;
-            if (isExpanded(child) && m->hasChildren(child) && !ForEachVisible(child, f))
+            if (m->hasChildren(child) && isExpanded(child) && !ForEachVisible(child, f))
                 return false;
         }
         return true;

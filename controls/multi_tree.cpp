@@ -119,12 +119,10 @@ void CMultiTree::OnModelAboutToBeReset()
 
 void CMultiTree::RestoreSelectedKeys(const QSet<const void*>& keys)
 {
-    // Only shown items are selected.
+    // The keys of items that are still there.
     m_selected.clear();
-    for (const QModelIndex& item : ItemsOfKeys(keys, false)) {
-        if (IsShownItem(item))
-            m_selected.insert(KeyOf(item));
-    }
+    for (const QModelIndex& item : ItemsOfKeys(keys, false))
+        m_selected.insert(KeyOf(item));
     ++m_selectionGeneration;
     viewport()->update();
 }
@@ -256,17 +254,6 @@ bool CMultiTree::VisibleLess(const QModelIndex& a, const QModelIndex& b)
             return ca[i].row() < cb[i].row(); // siblings
     }
     return ca.size() < cb.size(); // an ancestor stands first
-}
-
-bool CMultiTree::IsShownItem(const QModelIndex& item) const
-{
-    if (!item.isValid())
-        return false;
-    for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
-        if (!isExpanded(p))
-            return false;
-    }
-    return true;
 }
 
 QModelIndex CMultiTree::GetFirstVisibleItem() const
@@ -425,8 +412,6 @@ bool CMultiTree::SetItemState(const QModelIndex& itemIn, unsigned state, unsigne
     }
     if (mask & TVIS_SELECTED) {
         const bool select = (state & TVIS_SELECTED) != 0;
-        if (select && !IsSelected(item) && !IsShownItem(item))
-            return false; // an item hidden in a collapsed branch is not selected
         if (select != IsSelected(item)) {
             const QModelIndex itemNew = select ? item : QModelIndex();
             const QModelIndex itemOld = select ? QModelIndex() : item;

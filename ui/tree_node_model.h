@@ -415,16 +415,24 @@ private:
     {
         return Sorts(parent) || (!m_orders.empty() && m_orders.count(parent) > 0);
     }
-    // The order parent's rows follow (null: the tree's own). The last answer is kept: a layout
-    // of a million rows asks for one parent a million times.
+    // The order parent's rows follow (null: the tree's own). The last two answers are kept: a
+    // layout of a million rows asks for one parent (and its parent) a million times.
     const OrderOf* OrderFor(const TreeNode* parent) const
     {
-        if (m_cachedValid && m_cachedParent == parent)
-            return m_cachedOrder;
+        if (m_cachedValid) {
+            for (const Cached& cached : m_cached) {
+                if (cached.parent == parent && parent)
+                    return cached.order;
+            }
+        }
         const OrderOf* order = HasOrder(parent) ? &Order(parent) : nullptr;
-        m_cachedParent = parent;
-        m_cachedOrder = order;
-        m_cachedValid = true;
+        if (!m_cachedValid) {
+            // Forgotten (an order came or went, Order may have made one just now).
+            m_cached[0] = m_cached[1] = Cached{};
+            m_cachedValid = true;
+        }
+        m_cached[1] = m_cached[0];
+        m_cached[0] = {parent, order};
         return order;
     }
     void ClearOrders()
@@ -849,8 +857,11 @@ private:
     std::unordered_map<const TreeNode*, std::size_t> m_hiddenCount;
     std::vector<Removal> m_removing;
     const TreeNode* m_skipBelow = nullptr;
-    mutable const TreeNode* m_cachedParent = nullptr;
-    mutable const OrderOf* m_cachedOrder = nullptr;
+    struct Cached {
+        const TreeNode* parent = nullptr;
+        const OrderOf* order = nullptr;
+    };
+    mutable Cached m_cached[2];
     mutable bool m_cachedValid = false;
     std::size_t m_stepLevel = 50000;
     std::size_t m_run = 1 << 15;

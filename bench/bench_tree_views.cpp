@@ -365,6 +365,54 @@ void PaneActions(benchmark::State& state, bool inGroup)
     state.counters["longest ms"] = longest;
 }
 
+// The end of a bulk change that filed a million spectra at the top level: the pane orders the
+// level and shows it. Timed: the longest stretch between two passes of the event loop, the
+// end's first stretch included, and the time until the rows are laid out.
+void BM_BulkEndTopLevel(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    double longest = 0;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<Program>();
+        SpectrumTree& tree = *program->doc.GetSpectrumTree();
+        auto bulk = std::make_unique<SpectrumTree::BulkChange>(tree);
+        program->AddSpectra(1, count, [&](Spectrum* s) {
+            // Not in name order, as a file may hold them.
+            char name[64];
+            std::snprintf(name, sizeof name, "Spektrum %07d", static_cast<int>((tree.GetInserters().size() * 7919) % count));
+            s->SetName(name);
+            tree.AddInserter(s);
+        });
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto stretch = start;
+        bulk.reset();
+        CSpecListView& view = program->View();
+        for (int passes = 0; passes < 100000; ++passes) {
+            // The check lays the rows out once they are there: part of the stretch.
+            const bool shown = view.model()->rowCount() == count && view.visualRect(view.model()->index(0, 0)).isValid();
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - stretch).count());
+            if (shown)
+                break;
+            stretch = now;
+            QCoreApplication::processEvents();
+        }
+        stretch = std::chrono::steady_clock::now();
+        view.viewport()->repaint();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stretch).count());
+        total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest ms"] = longest;
+    state.counters["until shown ms"] = total;
+}
+BENCHMARK(BM_BulkEndTopLevel)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+
 void BM_PaneActionsTopLevel(benchmark::State& state)
 {
     PaneActions(state, false);

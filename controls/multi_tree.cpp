@@ -119,12 +119,10 @@ void CMultiTree::OnModelAboutToBeReset()
 
 void CMultiTree::RestoreSelectedKeys(const QSet<const void*>& keys)
 {
-    // Only shown items are selected.
+    // The keys of items that are still there.
     m_selected.clear();
-    for (const QModelIndex& item : ItemsOfKeys(keys, false)) {
-        if (IsShownItem(item))
-            m_selected.insert(KeyOf(item));
-    }
+    for (const QModelIndex& item : ItemsOfKeys(keys, false))
+        m_selected.insert(KeyOf(item));
     ++m_selectionGeneration;
     viewport()->update();
 }
@@ -168,6 +166,20 @@ std::vector<QModelIndex> CMultiTree::ItemsOfKeys(const QSet<const void*>& keys, 
             return items.size() < static_cast<std::size_t>(keys.size());
         });
         return items;
+    }
+    if (ordered && keys.size() > 64) {
+        // Many items: when they stand among the first rows, a walk from the top finds them in
+        // order; it gives up after four rows per item.
+        const std::size_t wanted = static_cast<std::size_t>(keys.size());
+        std::size_t visited = 0;
+        ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+            if (keys.contains(KeyOf(item)))
+                items.push_back(item);
+            return items.size() < wanted && ++visited < 4 * wanted;
+        });
+        if (items.size() == wanted)
+            return items;
+        items.clear();
     }
     items.reserve(static_cast<std::size_t>(keys.size()));
     for (const void* key : keys) {
@@ -244,17 +256,6 @@ bool CMultiTree::VisibleLess(const QModelIndex& a, const QModelIndex& b)
     return ca.size() < cb.size(); // an ancestor stands first
 }
 
-bool CMultiTree::IsShownItem(const QModelIndex& item) const
-{
-    if (!item.isValid())
-        return false;
-    for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
-        if (!isExpanded(p))
-            return false;
-    }
-    return true;
-}
-
 QModelIndex CMultiTree::GetFirstVisibleItem() const
 {
     return model() ? model()->index(0, 0) : QModelIndex();
@@ -265,7 +266,7 @@ QModelIndex CMultiTree::GetNextVisibleItem(const QModelIndex& item) const
     QAbstractItemModel* m = model();
     if (!item.isValid() || !m)
         return {};
-    if (isExpanded(item) && m->rowCount(item) > 0)
+    if (m->hasChildren(item) && isExpanded(item) && m->rowCount(item) > 0)
         return m->index(0, 0, item);
     for (QModelIndex it = item; it.isValid(); it = it.parent()) {
         const QModelIndex container = it.parent();
@@ -294,6 +295,16 @@ QModelIndex CMultiTree::GetFirstSelectedItem() const
     if (m_selected.isEmpty())
         return {};
     if (FindsItemsByKey()) {
+        // The rows from the top, as many as there are selected items; then the selected items.
+        QModelIndex found;
+        std::size_t visited = 0;
+        ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
+            if (IsSelected(item))
+                found = item;
+            return !found.isValid() && ++visited < static_cast<std::size_t>(m_selected.size());
+        });
+        if (found.isValid())
+            return found;
         const std::vector<QModelIndex> items = ItemsOfKeys(m_selected, false);
         const auto first = std::min_element(items.begin(), items.end(), &CMultiTree::VisibleLess);
         return first == items.end() ? QModelIndex() : *first;
@@ -401,8 +412,6 @@ bool CMultiTree::SetItemState(const QModelIndex& itemIn, unsigned state, unsigne
     }
     if (mask & TVIS_SELECTED) {
         const bool select = (state & TVIS_SELECTED) != 0;
-        if (select && !IsSelected(item) && !IsShownItem(item))
-            return false; // an item hidden in a collapsed branch is not selected
         if (select != IsSelected(item)) {
             const QModelIndex itemNew = select ? item : QModelIndex();
             const QModelIndex itemOld = select ? QModelIndex() : item;
@@ -472,8 +481,8 @@ void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
     SelectionBatch batch(*this);
     std::vector<QModelIndex> items;
     if (!select) {
-        // Deselecting costs the selected items only.
-        items = ItemsOfKeys(m_selected, true);
+        // Deselecting costs the selected items only (in visible order when the model walks).
+        items = ItemsOfKeys(m_selected, false);
     } else {
         ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
             if (!IsSelected(item))
@@ -562,7 +571,7 @@ bool CMultiTree::SelectChildren(const QModelIndex& parentIn, bool select, bool r
             hadFocus = true;
         if (IsSelected(child) != select)
             SetItemState(child, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
-        if (recurse && isExpanded(child) && m->hasChildren(child) && SelectChildren(child, select, recurse))
+        if (recurse && m->hasChildren(child) && isExpanded(child) && SelectChildren(child, select, recurse))
             hadFocus = true;
     }
     return hadFocus;

@@ -5,8 +5,9 @@
 // (the focus item); the selection is the tree's own set of the selected items' keys, kept
 // beside Qt's selection model, which stays empty (selectionCommand answers NoUpdate), so that
 // Qt never selects behind the tree's back and selecting thousands of items stays cheap. The
-// tree keeps nothing for an item that is not selected, and only shown items are selected (a
-// collapse deselects what it hides), so the count is the set's size. A tree whose model finds
+// tree keeps nothing for an item that is not selected, and a collapse deselects what it hides,
+// so the count is the set's size (an item a caller selects inside a collapsed branch counts
+// too). A tree whose model finds
 // an item by its key (FindsItemsByKey, ItemOfKey) answers every selection query and change at
 // the cost of the items selected or changed; otherwise they walk the shown items.
 //
@@ -70,8 +71,6 @@ public:
     // Visible order: top-level items, and the children of expanded items, hidden ones left out.
     // True when item stands before other in it (an item stands before its children).
     static bool VisibleLess(const QModelIndex& item, const QModelIndex& other);
-    // True when every ancestor of item is expanded.
-    bool IsShownItem(const QModelIndex& item) const;
     QModelIndex GetFirstVisibleItem() const;
     QModelIndex GetNextVisibleItem(const QModelIndex& item) const;
     QModelIndex GetPrevVisibleItem(const QModelIndex& item) const;
@@ -165,7 +164,7 @@ protected:
             const QModelIndex child = m->index(i, 0, parent);
             if (!f(child))
                 return false;
-            if (isExpanded(child) && m->hasChildren(child) && !ForEachVisible(child, f))
+            if (m->hasChildren(child) && isExpanded(child) && !ForEachVisible(child, f))
                 return false;
         }
         return true;

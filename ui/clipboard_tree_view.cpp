@@ -107,10 +107,10 @@ void CClipboardTreeView::ListParameters()
     ClipboardTree* tree = GetTree();
     if (!tree || !GetDocument() || GetSelectedCount() == 0)
         return;
-    std::string selection;
-    BuildSelectionString(selection);
+    std::list<ClipboardObject*> objects;
+    AppendSelectedObjects(objects);
     // Each line goes in as plain text: a "%" in a value is shown, not interpreted.
-    for (const std::string& line : ClipboardListingLines(tree->GetInserters(selection, false)))
+    for (const std::string& line : ClipboardListingLines(objects))
         GetDocument()->AddLogMessage("%s", line.c_str());
 }
 

@@ -93,9 +93,8 @@ protected:
         T* tree = this->GetTree();
         if (!tree)
             return false;
-        std::string selection;
-        this->AppendSelection(selection, QModelIndex(), "");
-        const auto objects = tree->GetInserters(selection, false);
+        std::vector<typename Base::Object*> objects;
+        this->AppendSelectedObjects(objects);
         if (objects.empty())
             return false;
         const QString question = objects.size() == 1
@@ -105,6 +104,8 @@ protected:
                                            platform::PromptButtons::YesNo)
             != platform::PromptAnswer::Yes)
             return false;
+        std::string selection;
+        this->AppendSelection(selection, QModelIndex(), "");
         tree->DeleteInserters(selection);
         return true;
     }

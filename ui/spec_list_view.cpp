@@ -162,9 +162,8 @@ void CSpecListView::ShowSelectionInDiagram()
     SpecPlotLink* plot = Plot();
     if (!plot || IsDocumentRebuilding())
         return;
-    std::string selection;
-    BuildSelectionString(selection);
-    std::list<Spectrum*> spectra = tree->GetInserters(selection, false);
+    std::list<Spectrum*> spectra;
+    AppendSelectedObjects(spectra);
     plot->SetFromSpectrumList(spectra);
     plot->RequestRedraw();
 }
@@ -211,9 +210,8 @@ void CSpecListView::LogStatistics()
     SpectrumTree* tree = GetTree();
     if (!tree || !GetDocument() || GetSelectedCount() == 0)
         return;
-    std::string selection;
-    BuildSelectionString(selection);
-    const std::list<Spectrum*> spectra = tree->GetInserters(selection, false);
+    std::vector<Spectrum*> spectra;
+    AppendSelectedObjects(spectra);
     if (spectra.size() != 1)
         return;
     SpecPlotLink* plot = Plot();

@@ -78,7 +78,7 @@ public:
     {
         beginResetModel();
         m_tree = tree;
-        m_orders.clear();
+        ClearOrders();
         m_hidden.clear();
         m_hiddenCount.clear();
         m_removing.clear();
@@ -159,7 +159,7 @@ public:
     void Reset()
     {
         beginResetModel();
-        m_orders.clear();
+        ClearOrders();
         TouchPreparation();
         endResetModel();
     }
@@ -173,7 +173,7 @@ public:
         beginResetModel();
         m_hidden.clear();
         m_hiddenCount.clear();
-        m_orders.clear();
+        ClearOrders();
         endResetModel();
     }
 
@@ -290,7 +290,7 @@ public:
             std::erase(m_prep->parents, node);
         }
         if (!m_orders.empty())
-            m_orders.erase(node);
+            EraseOrder(node);
         if (!m_hidden.empty() && m_hidden.erase(node) > 0 && node->GetParent()) {
             auto count = m_hiddenCount.find(node->GetParent());
             if (count != m_hiddenCount.end() && --count->second == 0)
@@ -310,7 +310,7 @@ public:
             const TreeNode* root = m_tree ? m_tree->GetRootNode() : nullptr;
             std::erase_if(m_prep->parents, [root](const TreeNode* parent) { return parent != root; });
         }
-        m_orders.clear();
+        ClearOrders();
         m_hidden.clear();
         m_hiddenCount.clear();
         m_removing.clear();
@@ -415,9 +415,41 @@ private:
     {
         return Sorts(parent) || (!m_orders.empty() && m_orders.count(parent) > 0);
     }
+    // The order parent's rows follow (null: the tree's own). The last two answers are kept: a
+    // layout of a million rows asks for one parent (and its parent) a million times.
+    const OrderOf* OrderFor(const TreeNode* parent) const
+    {
+        if (m_cachedValid) {
+            for (const Cached& cached : m_cached) {
+                if (cached.parent == parent && parent)
+                    return cached.order;
+            }
+        }
+        const OrderOf* order = HasOrder(parent) ? &Order(parent) : nullptr;
+        if (!m_cachedValid) {
+            // Forgotten (an order came or went, Order may have made one just now).
+            m_cached[0] = m_cached[1] = Cached{};
+            m_cachedValid = true;
+        }
+        m_cached[1] = m_cached[0];
+        m_cached[0] = {parent, order};
+        return order;
+    }
+    void ClearOrders()
+    {
+        m_orders.clear();
+        m_cachedValid = false;
+    }
+    void EraseOrder(const TreeNode* parent)
+    {
+        m_orders.erase(parent);
+        m_cachedValid = false;
+    }
+
     // Forgets the orders of the levels that sort (made again when asked); the others stay.
     void DropSortedOrders()
     {
+        m_cachedValid = false;
         for (auto it = m_orders.begin(); it != m_orders.end();) {
             if (Sorts(it->first))
                 it = m_orders.erase(it);
@@ -459,20 +491,22 @@ private:
     {
         if (m_frozen)
             return 0;
-        if (HasOrder(parent))
-            return Order(parent).list.size();
+        if (const OrderOf* order = OrderFor(parent))
+            return order->list.size();
         const std::size_t walk = WalkCount(parent);
         const std::size_t hidden = HiddenCount(parent);
         return walk > hidden ? walk - hidden : 0;
     }
     TreeNode* ChildAt(const TreeNode* parent, std::size_t row) const
     {
-        return HasOrder(parent) ? Order(parent).list.At(row) : parent->GetChildAt(row);
+        const OrderOf* order = OrderFor(parent);
+        return order ? order->list.At(row) : parent->GetChildAt(row);
     }
     std::size_t RowOf(const TreeNode* node) const
     {
         const TreeNode* parent = node->GetParent();
-        return HasOrder(parent) ? Order(parent).list.RowOfNode(node) : node->GetRow();
+        const OrderOf* order = OrderFor(parent);
+        return order ? order->list.RowOfNode(node) : node->GetRow();
     }
 
     // The sorted order of parent's shown children, made when first asked.
@@ -488,6 +522,7 @@ private:
         for (TreeNode* node : nodes)
             order->list.PushBack(node);
         order->sorted = nodes.size();
+        m_cachedValid = false;
         return *m_orders.emplace(parent, std::move(order)).first->second;
     }
     std::vector<TreeNode*> ShownChildren(const TreeNode* parent) const
@@ -804,6 +839,7 @@ private:
                 order->list.PushBack(job.nodes[row]);
             order->sorted = job.nodes.size();
             m_orders[job.parent] = std::move(order);
+            m_cachedValid = false;
         }
         const std::function<void()> ready = std::move(m_prep->ready);
         m_prep.reset();
@@ -821,6 +857,12 @@ private:
     std::unordered_map<const TreeNode*, std::size_t> m_hiddenCount;
     std::vector<Removal> m_removing;
     const TreeNode* m_skipBelow = nullptr;
+    struct Cached {
+        const TreeNode* parent = nullptr;
+        const OrderOf* order = nullptr;
+    };
+    mutable Cached m_cached[2];
+    mutable bool m_cachedValid = false;
     std::size_t m_stepLevel = 50000;
     std::size_t m_run = 1 << 15;
     std::unique_ptr<Preparation> m_prep;

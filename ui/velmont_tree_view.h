@@ -180,6 +180,21 @@ public:
         }
     }
 
+    // The objects the selection text stands for, as the tree's GetInserters(text, false) finds
+    // them, without the text: each selected item's object or the objects below a selected
+    // group, in visible order.
+    template <class Container>
+    void AppendSelectedObjects(Container& out) const
+    {
+        if (!m_tree)
+            return;
+        for (const QModelIndex& item : ItemsOfKeys(SelectedKeys(), true)) {
+            TreeNode* node = NodeOf(item);
+            if (node && !HasSelectedAncestor(item))
+                m_tree->AddSubInserters(out, node);
+        }
+    }
+
     // The ":"-path of the first selected item, or of its parent when it is an object;
     // empty when there is none.
     std::string GetSelectionGroupPath() const

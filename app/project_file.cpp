@@ -525,7 +525,7 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
         const std::string kept = hadOldFile ? " Die bisherige Datei bleibt unverändert." : "";
         const std::string message =
             Log(document, kErrorColour, "Fehler: Die Orvanta-Projekt-Datei '%s' konnte nicht gespeichert werden!%s %s",
-                target.c_str(), kept.c_str(), calc::SaveFailureReason(error).c_str());
+                target.c_str(), kept.c_str(), calc::SaveFailureReason(error, target).c_str());
         wait.End();
         document.SetStatusState(QStringLiteral("Bereit"));
         document.ShowMessage(QStringLiteral("Fehler"), QString::fromStdString(message), platform::PromptIcon::Error);

@@ -4,6 +4,7 @@
 
 #include <xandril/xandril.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -67,6 +68,8 @@ void ReadTree(SpectrumTree& tree, const std::string& file)
 
 int main()
 {
+    // A write beyond the file-size limit fails with EFBIG instead of ending the check.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string path = "Messung:Serie 1:LED rot";
     auto* original = new Spectrum;
     original->SetName(path);

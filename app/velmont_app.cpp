@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <csignal>
+
 namespace {
 
 QSettings ProgramSettings()
@@ -28,6 +30,10 @@ CVelmontApp::CVelmontApp(int& argc, char** argv) : QApplication(argc, argv)
         m_arguments.emplace_back(argv[i]);
     setApplicationName(QStringLiteral("OrvantaGUI"));
     setOrganizationName(QStringLiteral("Orvanta"));
+    // A write beyond the file-size limit (ulimit -f) fails with EFBIG like a write to a full
+    // medium, and the save says so, instead of the signal ending the program with the project
+    // unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 CVelmontApp::~CVelmontApp()

@@ -62,6 +62,7 @@ void LayoutYGrid(const AxisInput& in, const PlotRect& a, AxisLayout& out)
     bool pendingRel = in.percent;
     bool titleDone = false;
     int rowsPassed = 0;
+    std::string lastLabel;
     for (int i = in.grid.y.count; i >= 0; --i) {
         const double v = in.grid.y.first + i * in.grid.y.step;
         const int J = ClampToPixel(t.ScreenYRaw(in.density ? std::max(v, -15.0) : v));
@@ -86,8 +87,12 @@ void LayoutYGrid(const AxisInput& in, const PlotRect& a, AxisLayout& out)
             pendingRel = false;
         } else if (J + halfP > P) {
             const double shown = in.percent && !in.density ? v * 100 : v;
-            out.texts.push_back({FormatValueLabel(shown, in.exportMode != 0, in.density), AxisFont::Value, 5,
-                                 J - halfP});
+            std::string label = FormatValueLabel(shown, in.exportMode != 0, in.density);
+            // Lines closer than the label's digits read the same number: it stands once.
+            if (label != lastLabel) {
+                lastLabel = label;
+                out.texts.push_back({std::move(label), AxisFont::Value, 5, J - halfP});
+            }
         }
     }
 }
@@ -129,6 +134,7 @@ void LayoutXGrid(const AxisInput& in, const PlotRect& r, const PlotRect& a, Axis
     const int every = XLabelEvery(in);
     int slot = 0;
     bool unitDone = false;
+    std::string lastLabel;
     for (int i = in.grid.x.count - 1; i >= 0; --i) {
         const double v = in.grid.x.first + i * in.grid.x.step;
         const int X = ClampToPixel(t.ScreenX(v));
@@ -150,8 +156,13 @@ void LayoutXGrid(const AxisInput& in, const PlotRect& r, const PlotRect& a, Axis
             continue;
         }
         const int y = in.unit == 0 ? r.bottom - 41 : (in.exportMode ? r.bottom - 25 : r.bottom - 20);
-        out.texts.push_back({FormatXLabel(v, in.unit, in.exportMode != 0), AxisFont::XLabel, X - halfP - 5, y,
-                             rotated});
+        // Lines closer than the label's digits (or all near 0 nm) read the same text: it
+        // stands once.
+        std::string label = FormatXLabel(v, in.unit, in.exportMode != 0);
+        if (label == lastLabel)
+            continue;
+        lastLabel = label;
+        out.texts.push_back({std::move(label), AxisFont::XLabel, X - halfP - 5, y, rotated});
     }
 }
 

@@ -64,7 +64,7 @@ void WidenEqualLimits(double& lo, double& hi)
 {
     if (lo != hi)
         return;
-    const double d = lo == 0 ? 1.0 : std::fabs(lo) * 1e-4;
+    const double d = lo == 0 ? 1.0 : std::fabs(lo) * 0.1;
     lo -= d;
     hi += d;
 }
@@ -80,10 +80,21 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
     m_shownSet.clear();
     m_dropped = false;
     if ((autoY || autoX) && list.empty()) {
+        // Nothing to show: each automatic axis goes back to the range of a new plot, limits
+        // and shown range, instead of keeping the grid of spectra that are gone (after "Neu"
+        // the axes of the old project's spectra stood on).
+        const PlotRange fresh;
+        PlotRange shown = ShownRange();
         if (autoY) {
-            *s.MinY = 0;
-            *s.MaxY = 1;
+            *s.MinY = shown.minY = fresh.minY;
+            *s.MaxY = shown.maxY = fresh.maxY;
         }
+        if (autoX) {
+            *s.MinX = shown.minX = fresh.minX;
+            *s.MaxX = shown.maxX = fresh.maxX;
+        }
+        SetShownRange(shown);
+        CalculateGrid();
         return;
     }
     const double old[4] = {*s.MinX, *s.MaxX, *s.MinY, *s.MaxY};

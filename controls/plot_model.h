@@ -69,5 +69,7 @@ private:
     PlotGrid m_grid;
 };
 
-// Equal limits (a zero span) are widened by |v| * 1e-4 on each side, by 1 at 0.
+// Equal limits (a zero span, as of a spectrum of one point) are widened by a tenth of |v| on
+// each side, by 1 at 0: a span the axis labels can tell apart, where a ten-thousandth gave
+// grid lines that all read the same number.
 void WidenEqualLimits(double& lo, double& hi);

@@ -641,7 +641,7 @@ void CSpecDisplay::OnSaveButton()
     if (!SaveToFile(width() - 40, height() - 10, platform::FileNameBytes(path)))
         platform::ShowMessage(this, QStringLiteral("Fehler"),
                               QStringLiteral("Das Bild konnte nicht gespeichert werden:\n%1\n").arg(path) +
-                                  QString::fromStdString(calc::SaveFailureReason(m_saveError)),
+                                  QString::fromStdString(calc::SaveFailureReason(m_saveError, platform::FileNameBytes(path))),
                               platform::PromptIcon::Error);
 }
 

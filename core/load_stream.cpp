@@ -39,15 +39,20 @@ std::string ReadFailureReason(int error)
     }
 }
 
-std::string SaveFailureReason(int error)
+std::string SaveFailureReason(int error, const std::string& path)
 {
     switch (error) {
     case EACCES:
-    case EPERM: return "Grund: Im Ordner fehlt die Schreibberechtigung.";
+    case EPERM:
+        if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
+            ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return "Grund: Die Datei ist schreibgeschützt.";
+        return "Grund: Im Ordner fehlt die Schreibberechtigung.";
     case EROFS: return "Grund: Der Datenträger ist schreibgeschützt.";
     case ENOSPC:
     case EDQUOT: return "Grund: Auf dem Datenträger ist nicht genug Platz frei.";
-    case EFBIG: return "Grund: Die Datei wird zu groß für den Datenträger.";
+    // The file system's largest file or the process's file-size limit.
+    case EFBIG: return "Grund: Die Datei überschreitet die erlaubte Dateigröße.";
     case EISDIR: return "Grund: Unter diesem Namen gibt es schon einen Ordner.";
     case ENOENT: return "Grund: Den Ordner gibt es nicht.";
     case ENOTDIR: return "Grund: Ein Teil des Pfades ist kein Ordner.";
@@ -61,7 +66,7 @@ std::string SaveFailedLine(const std::string& path, bool oldFileStays, int error
 {
     return platform::Format("Fehler: Die Datei '%s' konnte nicht gespeichert werden!%s %s", path.c_str(),
                             oldFileStays ? " Die bisherige Datei bleibt unverändert." : "",
-                            SaveFailureReason(error).c_str());
+                            SaveFailureReason(error, path).c_str());
 }
 
 LoadStream::LoadStream(ModuleInterface* host, std::string path, const char* what, bool one)

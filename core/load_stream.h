@@ -30,9 +30,11 @@ using platform::HeapBytesOf;
 // Why a file could not be opened or read, as the sentence the reader's line ends with:
 // "Grund: Die Datei gibt es nicht." and so on.
 std::string ReadFailureReason(int error);
-// Why a file could not be written, from the error number of the step that failed (no
+// Why the file at path could not be written, from the error number of the step that failed (no
 // permission, a full disk, a folder of that name, ...), as the sentence a save's line ends with.
-std::string SaveFailureReason(int error);
+// A missing permission is told apart by path: the file's own (it stands there and this process
+// may not write it) or the folder's.
+std::string SaveFailureReason(int error, const std::string& path);
 // The line of a save whose file was made but not written to its end (a full medium, ...): the
 // file, whether an old file of that name stays, and why.
 std::string SaveFailedLine(const std::string& path, bool oldFileStays, int error);

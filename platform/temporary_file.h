@@ -112,10 +112,14 @@ inline void RemoveStaleTemporaries(const std::string& target)
 
 // Creates the temporary file of a write to target (0666 less the umask, like any new file)
 // after removing the stale ones of earlier writes; its name goes to tmpPath. -1, with errno
-// set, when it cannot be made.
+// set, when it cannot be made, and when a file stands under target's name that this process
+// may not write: opening that file for writing would fail, and the rename would replace it
+// all the same, since only the folder's permission counts for a rename.
 inline int CreateTemporaryFile(const std::string& target, std::string& tmpPath)
 {
     static std::atomic<unsigned> counter{0};
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return -1;
     RemoveStaleTemporaries(target);
     const std::string stem =
         TemporaryPrefix(target) + temporary_file_detail::HostTag() + "-" + std::to_string(::getpid()) + "-";

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 MainPanelPicture MainPanelLayout(int w, int h, int listHeight, const QString& lastModule,
                                  const QString& groupContents, const PanelMeasure& measure)
 {
@@ -56,22 +58,27 @@ MainPanelPicture MainPanelLayout(int w, int h, int listHeight, const QString& la
     if (listHeight > 48 && h - listHeight > 48)
         icon(161, right - 29, listHeight - 8);
 
-    // Top left: modules, the last entry and its group's modules.
+    // Top left: modules, the last entry and its group's modules. The lines stand 14 pixels
+    // apart, or a line's height apart where the font's lines are taller, so that no line
+    // touches the one above.
     if (large) {
-        text(QStringLiteral("FUNKTIONSMODULE ") + QLatin1String(kEditionLabel), left + 74, top + 14);
-        if (w >= 551 && h >= 201) {
-            if (!lastModule.isEmpty()) {
-                const int height = measure(lastModule, true).height();
-                elided(lastModule, QRect(left + 74, top + 28, w / 3, height), true);
-            }
+        const QString modules = QStringLiteral("FUNKTIONSMODULE ") + QLatin1String(kEditionLabel);
+        text(modules, left + 74, top + 14);
+        if (w >= 551 && h >= 201 && !lastModule.isEmpty()) {
+            const int lastTop = top + 14 + std::max(14, measure(modules, false).height());
+            const int height = measure(lastModule, true).height();
+            elided(lastModule, QRect(left + 74, lastTop, w / 3, height), true);
+            // The group's modules stand under its name only: without it they name no group.
             if (!groupContents.isEmpty()) {
+                const int listTop = lastTop + std::max(14, height);
                 const QString plus = QStringLiteral("+ ");
                 const QSize plusSize = measure(plus, false);
-                picture.texts.push_back({plus, false, QRect(left + 74, top + 42, w / 4, plusSize.height()), false});
+                const int step = std::max(14, plusSize.height());
+                picture.texts.push_back({plus, false, QRect(left + 74, listTop, w / 4, plusSize.height()), false});
                 int k = 0;
                 for (const QString& name : groupContents.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                     const int x = left + 74 + plusSize.width();
-                    elided(name, QRect(x, top + 42 + 14 * k, w / 4, measure(name, false).height()), false);
+                    elided(name, QRect(x, listTop + step * k, w / 4, measure(name, false).height()), false);
                     ++k;
                 }
             }

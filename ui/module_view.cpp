@@ -44,11 +44,36 @@ ModuleLabel LayOutModuleLabel(const QString& itemText, const QRect& cell, const 
     const QRect room = ModuleLabelRoom(cell);
     const int width = room.width();
     ModuleLabel label;
-    label.text = HyphenateLabel(itemText, width,
-                                [&](const QString& text) { return ModuleLabelLineWidth(metrics, text, width); });
-    // Two lines stand centred in the item; one line by its own height.
-    const int h = metrics.boundingRect(room, kModuleLabelFlags, label.text).height();
+    const auto lineWidth = [&](const QString& text) { return ModuleLabelLineWidth(metrics, text, width); };
+    label.text = HyphenateLabel(itemText, width, lineWidth);
+    int h = metrics.boundingRect(room, kModuleLabelFlags, label.text).height();
     const int lineHeight = metrics.boundingRect(QStringLiteral("ABC")).height();
+    if (h > metrics.boundingRect(room, kModuleLabelFlags, QStringLiteral("A\nA")).height()) {
+        // The label would break into a third line, which the item has no room for: the
+        // second line ends in "..." where it is cut, instead of losing its last words without
+        // a mark.
+        qsizetype cut = label.text.indexOf(QLatin1Char('\n'));
+        if (cut < 0) {
+            // Not hyphenated: the first line is the longest run of words that fits.
+            for (qsizetype blank = label.text.indexOf(QLatin1Char(' ')); blank >= 0;
+                 blank = label.text.indexOf(QLatin1Char(' '), blank + 1)) {
+                if (lineWidth(label.text.left(blank)) > width)
+                    break;
+                cut = blank;
+            }
+        }
+        if (cut > 0) {
+            QString rest = label.text.mid(cut + 1);
+            // The hyphenation's own "..." (its last 4 characters replaced) was not cut enough.
+            if (rest.endsWith(QStringLiteral("...")))
+                rest.chop(3);
+            while (!rest.isEmpty() && lineWidth(rest + QStringLiteral("...")) > width)
+                rest = ReplaceLastCharacters(rest, 1, QString());
+            label.text = label.text.left(cut) + QLatin1Char('\n') + rest + QStringLiteral("...");
+            h = metrics.boundingRect(room, kModuleLabelFlags, label.text).height();
+        }
+    }
+    // Two lines stand centred in the item; one line by its own height.
     const int itemHeight = cell.height();
     const int offset = h > lineHeight ? (itemHeight - 2 * lineHeight) / 2 : (itemHeight - h) / 2;
     label.rect = QRect(room.left(), cell.top() + offset, width, itemHeight);
@@ -353,6 +378,10 @@ void CModuleView::paintEvent(QPaintEvent* event)
     const QRect client = viewport()->rect();
     const QRect rect(QPoint(client.left() + 5, client.bottom() + 1 - 10 - lineHeight),
                      QPoint(client.right() - 5, client.bottom() - 10));
+    // The label stands in the room below the last row; rows that reach down to it keep it
+    // away, instead of being drawn over.
+    if (indexAt(QPoint(columnViewportPosition(0) + 1, rect.top())).isValid())
+        return;
     painter.setFont(font);
     painter.setPen(ToQColor(RGB(180, 214, 240)));
     painter.drawText(rect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,

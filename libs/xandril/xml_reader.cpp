@@ -205,7 +205,17 @@ void initLibxml()
 }
 
 struct CtxtDeleter {
-    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+    void operator()(xmlParserCtxt* ctxt) const
+    {
+        // libxml2 keeps the entity declarations of a parse without a tree in a document of its
+        // own, which it frees only when the parse reaches the end; a parse that stops inside
+        // the document type declaration leaves it to the context, which does not free it.
+        if (ctxt->myDoc) {
+            xmlFreeDoc(ctxt->myDoc);
+            ctxt->myDoc = nullptr;
+        }
+        xmlFreeParserCtxt(ctxt);
+    }
 };
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason)

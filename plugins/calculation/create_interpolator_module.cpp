@@ -743,7 +743,7 @@ bool CreateInterpolatorModule::SaveAsText(const std::string& givenPath, const st
     platform::FileReplacement file(path);
     file.Write(text);
     if (!file.Commit()) {
-        calc::LogError(host, "Fehler: Speichern fehlgeschlagen! " + path + " " + calc::SaveFailureReason(file.Error()));
+        calc::LogError(host, "Fehler: Speichern fehlgeschlagen! " + path + " " + calc::SaveFailureReason(file.Error(), path));
         return false;
     }
     // The path shown: its first 210 characters.

@@ -45,7 +45,7 @@ bool FolderAt(const std::string& path)
 std::string SaveFailure(const std::string& path, bool opened, bool oldFileStays, int error)
 {
     if (!opened)
-        return msg::WithReason(msg::kCannotOpen, calc::SaveFailureReason(error));
+        return msg::WithReason(msg::kCannotOpen, calc::SaveFailureReason(error, path));
     return calc::SaveFailedLine(path, oldFileStays, error);
 }
 

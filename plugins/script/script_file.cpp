@@ -194,7 +194,7 @@ bool SaveScriptFile(const std::string& path, std::string_view text, std::string*
     if (file.Commit())
         return true;
     if (reason)
-        *reason = calc::SaveFailureReason(file.Error());
+        *reason = calc::SaveFailureReason(file.Error(), path);
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "support/fake_prompter.h"
 #include "support/file_size_limit.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 #include "core/log_colours.h"
 
@@ -214,16 +215,18 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
         bool hadFile;
         int fileError;
         const char* reason;
+        bool readOnly = false; // the old file read-only, saved over by an ordinary user
     } rows[] = {
         {"folder", dir.file("ordner.pxml"), false, false, 0, "Grund: Unter diesem Namen gibt es schon einen Ordner."},
         {"parent is a file", dir.file("datei.txt/projekt.pxml"), false, false, 0,
          "Grund: Ein Teil des Pfades ist kein Ordner."},
         {"file size limit while writing a new file", dir.file("neu.pxml"), true, false, 0,
-         "Grund: Die Datei wird zu groß für den Datenträger."},
+         "Grund: Die Datei überschreitet die erlaubte Dateigröße."},
         {"file size limit while writing over an old file", dir.file("alt.pxml"), true, true, 0,
-         "Grund: Die Datei wird zu groß für den Datenträger."},
+         "Grund: Die Datei überschreitet die erlaubte Dateigröße."},
         {"no write permission", dir.file("alt.pxml"), false, true, EACCES,
          "Grund: Im Ordner fehlt die Schreibberechtigung."},
+        {"read-only file", dir.file("alt.pxml"), false, true, 0, "Grund: Die Datei ist schreibgeschützt.", true},
         {"disk full", dir.file("neu.pxml"), false, false, ENOSPC,
          "Grund: Auf dem Datenträger ist nicht genug Platz frei."},
     };
@@ -235,6 +238,14 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
         FillSomething(doc);
         std::optional<std::string> written;
         {
+            if (row.readOnly)
+                std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::remove);
+            std::optional<test_support::OrdinaryUser> user;
+            if (row.readOnly) {
+                user.emplace(dir.path());
+                ASSERT_TRUE(user->Ok());
+            }
             std::optional<test_support::FileSizeLimit> limit;
             if (row.full)
                 limit.emplace(oldFile.size() + 100);
@@ -242,6 +253,9 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
             written = SaveProject(doc, row.path);
             ns_xandril::SetFileErrorForTesting(0);
         }
+        if (row.readOnly)
+            std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
         EXPECT_FALSE(written);
         const std::string message = "Fehler: Die Orvanta-Projekt-Datei '" + row.path +
                                     "' konnte nicht gespeichert werden!" +

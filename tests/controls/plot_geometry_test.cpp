@@ -309,6 +309,27 @@ TEST_F(AxisLayoutTest, WavenumberLabels)
     EXPECT_TRUE(std::any_of(xs2.begin(), xs2.end(), [](const AxisText& t) { return t.text == ">1000000"; }));
 }
 
+// A range narrower than the labels' digits (a zoom far in, wavelengths within 1 nm of 0, which
+// all read "0"): each text stands once, on the first line from the right (x) or the top (y)
+// that carries it, instead of the same number on line after line.
+TEST_F(AxisLayoutTest, LinesCloserThanTheLabelsDigitsShowEachTextOnce)
+{
+    const PlotRange ranges[] = {{500, 500.0002, 0.99999, 1.00001}, {0, 0.5, -1e-9, 1e-9}, {123456, 123456.5, 5e4, 5e4 + 1}};
+    for (const PlotRange& range : ranges) {
+        SCOPED_TRACE(std::to_string(range.minX) + " .. " + std::to_string(range.maxX));
+        const AxisLayout l = Layout(range);
+        for (const AxisFont font : {AxisFont::Value, AxisFont::XLabel}) {
+            std::vector<std::string> labels;
+            for (const AxisText& t : Texts(l, font))
+                labels.push_back(t.text);
+            EXPECT_FALSE(labels.empty());
+            for (std::size_t i = 1; i < labels.size(); ++i)
+                EXPECT_NE(labels[i], labels[i - 1]) << ::testing::PrintToString(labels);
+        }
+        EXPECT_GE(l.gridLines.size(), 10u) << "every grid line is drawn all the same";
+    }
+}
+
 // Wavelength labels never crowd: from 300 to 2000 px and from a thousandth of a nanometre to a
 // million, neighbouring labels (and the unit) keep at least one label height between them.
 TEST(AxisLabels, KeepALabelHeightOfSpaceAtAnyWidthAndRange)

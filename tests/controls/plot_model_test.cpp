@@ -1,4 +1,5 @@
 // Settings, shown list and range rules of the spectrum plot, without a window.
+#include "controls/plot_axis.h"
 #include "controls/plot_model.h"
 #include "core/spectrum.h"
 #include "core/tree.h"
@@ -7,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <xandril/xandril.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
 #include <list>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,16 +153,30 @@ TEST_F(PlotModelTest, DensityLimitsAreLogarithms)
     EXPECT_NEAR(model.ShownRange().maxY, 2.85, 1e-12);
 }
 
-TEST_F(PlotModelTest, EmptyListKeepsShownRange)
+// An empty list (a new project, nothing selected) puts each automatic axis back to the range
+// of a new plot, limits and shown range; a manual axis keeps its range.
+TEST_F(PlotModelTest, EmptyListShowsTheRangeOfANewPlotOnItsAutomaticAxes)
 {
-    Show({low.get()});
-    const PlotRange before = model.ShownRange();
+    const PlotRange fresh = PlotModel().ShownRange();
+    auto point = Make("point", {{1, 1}});
+    Show({point.get()});
     Show({});
     EXPECT_TRUE(model.Shown().empty());
     EXPECT_EQ(*s().MinY, 0);
     EXPECT_EQ(*s().MaxY, 1);
-    EXPECT_EQ(model.ShownRange().maxY, before.maxY);
-    EXPECT_EQ(model.ShownRange().minX, before.minX);
+    EXPECT_EQ(*s().MinX, fresh.minX);
+    EXPECT_EQ(*s().MaxX, fresh.maxX);
+    EXPECT_EQ(model.ShownRange(), fresh);
+    const PlotGrid grid = ::CalculateGrid(model.PlotArea(), fresh, false);
+    EXPECT_EQ(model.Grid().x, grid.x);
+    EXPECT_EQ(model.Grid().y, grid.y);
+
+    *s().AutoXMinMax = false;
+    *s().MinX = 500;
+    *s().MaxX = 600;
+    Show({low.get()});
+    Show({});
+    EXPECT_EQ(model.ShownRange(), (PlotRange{500, 600, 0, 1}));
 }
 
 TEST_F(PlotModelTest, OnlyEmptySpectraKeepPreviousLimits)
@@ -195,7 +213,7 @@ TEST_F(PlotModelTest, EqualLimitsAreWidened)
     struct Case {
         double y;
         double lo, hi;
-    } cases[] = {{5, 4.9995, 5.0005}, {0, -1, 1}, {-5, -5.0005, -4.9995}};
+    } cases[] = {{5, 4.5, 5.5}, {0, -1, 1}, {-5, -5.5, -4.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         auto flat = Make("flat", {{500, c.y}, {600, c.y}});
@@ -211,6 +229,39 @@ TEST_F(PlotModelTest, EqualLimitsAreWidened)
     Show({point.get()});
     EXPECT_LT(*s().MinX, 550);
     EXPECT_GT(*s().MaxX, 550);
+}
+
+// A spectrum of one point spans no range: the axes over the widened range show several
+// labels on each axis, each a different number (a ten-thousandth of the value read
+// "1.000" on every line, and wavelengths around 1 nm "0" on most).
+TEST_F(PlotModelTest, ASpectrumOfOnePointGetsAxesWithDistinctLabels)
+{
+    const struct {
+        double x, y;
+    } points[] = {{1, 1}, {550, 0}, {2, 1e6}, {380, 1e-6}, {780, -3}, {1e5, 0.5}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        auto point = Make("point", {{p.x, p.y}});
+        Show({point.get()});
+        AxisInput in;
+        in.client = {0, 0, 595, 562};
+        in.transform = model.Transform();
+        in.grid = model.Grid();
+        in.labelHeight = LabelHeight(12, 0);
+        in.titleFontHeight = 22;
+        const AxisLayout layout = LayoutAxis(in);
+        for (const AxisFont font : {AxisFont::Value, AxisFont::XLabel}) {
+            std::vector<std::string> labels;
+            for (const AxisText& t : layout.texts)
+                if (t.font == font)
+                    labels.push_back(t.text);
+            EXPECT_GE(labels.size(), 3u) << (font == AxisFont::Value ? "y " : "x ") << ::testing::PrintToString(labels);
+            std::vector<std::string> distinct = labels;
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            EXPECT_EQ(distinct.size(), labels.size()) << ::testing::PrintToString(labels);
+        }
+    }
 }
 
 TEST_F(PlotModelTest, FullRangeOnEmptyDensityPlotDoesNotDrift)

@@ -3,12 +3,17 @@
 // old file as it was and no temporary file behind.
 #include "platform/file_contents.h"
 
+#include "support/file_size_limit.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +107,50 @@ TEST(FileReplacement, WithoutCommitTheOldFileStays)
         EXPECT_FALSE(file.Commit());
     }
     EXPECT_EQ(FilesIn(dir), 1u);
+}
+
+// A write that cannot be done fails with its cause and keeps the old file, with no temporary
+// file left: a file the user may not write (which the rename alone would replace, since only
+// the folder's permission counts for it) and a file that grows beyond the size limit (whose
+// signal the tests' main ignores, as the program does).
+TEST(FileReplacement, AFileThatCannotBeWrittenFailsWithItsCauseAndStaysAsItWas)
+{
+    const struct {
+        const char* what;
+        bool readOnly;
+        rlim_t sizeLimit; // 0: none
+        int error;
+    } rows[] = {
+        {"read-only file", true, 0, EACCES},
+        {"size limit", false, 4096, EFBIG},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string path = dir.file("out.txt");
+        ASSERT_TRUE(platform::ReplaceFileContents(path, "old"));
+        if (row.readOnly)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+        bool committed = true;
+        int error = 0;
+        {
+            const test_support::OrdinaryUser user(dir.path());
+            ASSERT_TRUE(user.Ok());
+            std::optional<test_support::FileSizeLimit> limit;
+            if (row.sizeLimit)
+                limit.emplace(row.sizeLimit);
+            platform::FileReplacement file(path);
+            file.Text() = Pattern(200000, 1);
+            file.Spill();
+            committed = file.Commit();
+            error = file.Error();
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(error, row.error) << std::strerror(error);
+        EXPECT_TRUE(ReadAll(path) == "old") << ReadAll(path).size() << " bytes";
+        EXPECT_EQ(FilesIn(dir), 1u);
+    }
 }
 
 } // namespace

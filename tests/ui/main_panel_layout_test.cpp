@@ -62,6 +62,24 @@ TEST(MainPanelLayout, GroupModulesAreListedFourteenPixelsApart)
     EXPECT_EQ(Icon(p, 145), QPoint(275 - 66 + 12, 106));
 }
 
+// In a font whose lines are taller than the 14 pixels the lines stand apart (18 here), each
+// line starts a line's height below the one above, so that none touches its neighbour; a
+// group's list without the group's name (the name went, as at an open) is not shown.
+TEST(MainPanelLayout, TallerLinesKeepTheirHeightApartAndAListNeedsItsGroup)
+{
+    const auto tall = [](const QString& text, bool bold) { return QSize((bold ? 8 : 7) * static_cast<int>(text.size()), 18); };
+    const auto p = MainPanelLayout(600, 300, 0, "Gruppe", "Eins;Zwei;", tall);
+    ASSERT_NE(Find(p, "Gruppe"), nullptr);
+    EXPECT_EQ(Find(p, "Gruppe")->rect.top(), 14 + 18);
+    EXPECT_EQ(Find(p, "+ ")->rect.top(), 14 + 18 + 18);
+    EXPECT_EQ(Find(p, "Zwei")->rect.top(), 14 + 18 + 18 + 18);
+
+    const auto orphan = MainPanelLayout(600, 300, 0, "", "Eins;Zwei;", Measure);
+    EXPECT_EQ(Find(orphan, "+ "), nullptr);
+    EXPECT_EQ(Find(orphan, "Eins"), nullptr);
+    EXPECT_NE(Find(orphan, QString("FUNKTIONSMODULE ") + kEditionLabel), nullptr);
+}
+
 TEST(MainPanelLayout, ModuleTextsNeedTheWiderPanel)
 {
     const auto p = MainPanelLayout(550, 300, 0, "Gruppe:Modul", "A;", Measure);

@@ -23,6 +23,9 @@ TEST(ModuleLabel, EachLineStandsInTheRoomTheLabelIsDrawnIn)
         "Spek|tra|le Ka|li|brie|rung durch|fueh|ren",
         "Spek|tren-|Arith|me|tik",
         "Mul|ti|spek|tra|le Sen|so|ren",
+        "Spek|trenbild digi|ta|li|sie|ren",
+        "Farb|werte be|rech|nen und aus|wer|ten",
+        "Spektrenbild digitalisieren und berechnen",
     };
     const QFont font = TreePaneFont();
     const QFontMetrics metrics(font);
@@ -49,10 +52,18 @@ TEST(ModuleLabel, EachLineStandsInTheRoomTheLabelIsDrawnIn)
                 continue;
             }
             ASSERT_EQ(lines.size(), 2);
-            // The head stands on one line; the label is drawn in two lines at most.
+            // The head stands on one line; the label is drawn in two lines at most, and its
+            // second line never breaks again (a third line would be lost without a mark).
             EXPECT_TRUE(standsOnOneLine(lines[0], width)) << lines[0].toStdString();
+            EXPECT_TRUE(standsOnOneLine(lines[1], width)) << lines[1].toStdString();
             EXPECT_LE(label.rect.height(), 2 * metrics.boundingRect(QStringLiteral("ABC")).height());
             EXPECT_FALSE(standsOnOneLine(whole, width));
+            if (!lines[0].endsWith(QLatin1Char('-'))) {
+                // No mark fits: the words that fit, then the rest cut with "...".
+                EXPECT_TRUE(whole.startsWith(lines[0] + QLatin1Char(' '))) << lines[0].toStdString();
+                EXPECT_TRUE(lines[1].endsWith(QStringLiteral("..."))) << lines[1].toStdString();
+                continue;
+            }
 
             // The head ends at the last mark that fits: the head up to the next mark does not.
             qsizetype chosen = -1;
@@ -69,12 +80,17 @@ TEST(ModuleLabel, EachLineStandsInTheRoomTheLabelIsDrawnIn)
             }
 
             // A rest that fits stands whole; one too wide loses its last 4 characters to "...",
-            // once.
+            // and more where that still does not stand on one line.
             const QString rest = StripHyphenMarks(text.mid(chosen + 1));
-            if (standsOnOneLine(rest, width))
+            const QString cut = ReplaceLastCharacters(rest, 4, QStringLiteral("..."));
+            if (standsOnOneLine(rest, width)) {
                 EXPECT_EQ(lines[1], rest);
-            else
-                EXPECT_EQ(lines[1], ReplaceLastCharacters(rest, 4, QStringLiteral("...")));
+            } else if (standsOnOneLine(cut, width)) {
+                EXPECT_EQ(lines[1], cut);
+            } else {
+                ASSERT_TRUE(lines[1].endsWith(QStringLiteral("..."))) << lines[1].toStdString();
+                EXPECT_TRUE(rest.startsWith(lines[1].chopped(3))) << lines[1].toStdString();
+            }
         }
     }
 }

@@ -875,6 +875,30 @@ TEST_F(TreeViewsTest, ReselectAfterOpeningShowsTheModule)
     EXPECT_EQ(Modules().GetFocusedItem(), Item(Modules(), "Da|ten:Spei|chern"));
 }
 
+// The edition label at the foot of the module pane stands in the room below the last row: a
+// short tree shows it, a tree whose rows reach the foot keeps it away instead of being drawn
+// over.
+TEST_F(TreeViewsTest, TheEditionLabelStandsBelowTheRowsNeverOverThem)
+{
+    const QColor label(180, 214, 240);
+    const auto labelShown = [&] {
+        QApplication::processEvents();
+        const QImage picture = Modules().viewport()->grab().toImage();
+        for (int y = picture.height() * 3 / 4; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y) == label)
+                    return true;
+        return false;
+    };
+    AddModule("Gruppe:Modul");
+    Modules().expandAll();
+    EXPECT_TRUE(labelShown());
+    for (int i = 0; i < 60; ++i)
+        AddModule("Gruppe:Modul " + std::to_string(i));
+    Modules().expandAll();
+    EXPECT_FALSE(labelShown());
+}
+
 TEST_F(TreeViewsTest, RightButtonOpensTheManualsOfTheArea)
 {
     QTemporaryDir data;

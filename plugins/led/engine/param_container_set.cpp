@@ -373,7 +373,7 @@ bool ParamContainerSet::SaveToFile(const std::string& path) const
     platform::FileReplacement file(path);
     if (!file.Ok()) {
         EngineLog("Datei konnte nicht zum Schreiben geöffnet werden: '%s' %s", path.c_str(),
-                  calc::SaveFailureReason(file.Error()).c_str());
+                  calc::SaveFailureReason(file.Error(), path).c_str());
         return false;
     }
     std::string& text = file.Text();

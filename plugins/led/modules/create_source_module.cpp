@@ -79,7 +79,7 @@ bool CreateSourceModule::WriteFile(ModuleInterface& host, const std::string& fil
     platform::FileReplacement file(fileName);
     if (!file.Ok()) {
         LogError("Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen %s", fileName.c_str(),
-                 calc::SaveFailureReason(file.Error()).c_str());
+                 calc::SaveFailureReason(file.Error(), fileName).c_str());
         return false;
     }
     const c_source::Spill spill = [&file] { file.Spill(); };

@@ -98,7 +98,7 @@ bool GnuplotExportModule::WriteScript(ModuleInterface& host, ns_param::Paramora&
     platform::FileReplacement file(fileName);
     if (!file.Ok()) {
         host.AddLogColorMessage(kErrorColour, "Fehler: Konnte Datei '%s' nicht zum Schreiben öffnen! %s",
-                                fileName.c_str(), calc::SaveFailureReason(file.Error()).c_str());
+                                fileName.c_str(), calc::SaveFailureReason(file.Error(), fileName).c_str());
         return false;
     }
     gnuplot_script::AppendHead(file.Text(), *p.getStringParameter("InitSequence"),

@@ -1,8 +1,12 @@
-// The program from start to exit: an exception from an event handled during a run, and the
-// order in which the window, the document with its modules and the plug-ins end.
+// The program from start to exit: an exception from an event handled during a run, the order
+// in which the window, the document with its modules and the plug-ins end, and a save that
+// hits the process's file-size limit.
 #include "app/velmont_app.h"
 #include "app/velmont_doc.h"
 #include "core/run_bracket.h"
+#include "core/spectrum.h"
+#include "support/fake_prompter.h"
+#include "support/file_size_limit.h"
 #include "ui/command_ids.h"
 #include "ui/log_window_view.h"
 #include "ui/main_frame.h"
@@ -10,6 +14,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -96,6 +102,45 @@ TEST(ProgramEvents, AnExceptionFromAnEventDuringARunLeavesTheEndToTheRun)
     EXPECT_FALSE(document->UserWantsAbort());
     const auto& lines = frame->GetLogView()->Model().Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Fehler: Ereignis"), lines.end());
+    App().ExitInstance();
+}
+
+// A save beyond the file-size limit (ulimit -f) fails as a write to a full medium fails: the
+// program ignores the signal such a write raises (this test's main leaves it as a shell
+// would, so that only the program's start can), the line names the cause, no temporary file
+// stays, and the project stays open with its changes, unsaved.
+TEST(ProgramSaves, ASaveBeyondTheFileSizeLimitFailsWithItsCauseAndKeepsTheProject)
+{
+    Start();
+    FakePrompter prompter;
+    CVelmontDoc* document = App().GetDocument();
+    auto* spectrum = new Spectrum;
+    spectrum->SetName("Messung:Gross");
+    for (int i = 0; i < 2000; ++i)
+        spectrum->AddPoint(SPoint(380.0 + 0.1 * i, 1.0 / (1.0 + i)));
+    ASSERT_TRUE(document->GetSpectrumTree()->AddInserter(spectrum));
+    document->SetModifiedFlag(true);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("projekt.pxml"));
+
+    bool saved = true;
+    {
+        const test_support::FileSizeLimit limit(4096);
+        saved = document->OnSaveDocument(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetSpectrumTree()->GetInserter("Messung:Gross"), spectrum);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    auto* frame = dynamic_cast<CMainFrame*>(App().GetMainFrame());
+    ASSERT_NE(frame, nullptr);
+    const std::string line = "Fehler: Die Orvanta-Projekt-Datei '" + path.toStdString() +
+                             "' konnte nicht gespeichert werden! Grund: Die Datei überschreitet die erlaubte Dateigröße.";
+    const auto& lines = frame->GetLogView()->Model().Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text.toStdString(), line);
+    document->SetModifiedFlag(false);
     App().ExitInstance();
 }
 

@@ -1,13 +1,19 @@
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 #include <xandril/xandril.h>
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -449,6 +455,45 @@ TEST(XandrilFiles, BadFilesThrowNamingTheFileAndTheReason)
     }
 }
 
+// Malformed files, the kind a fuzzer finds: each is refused, and nothing of its parse stays in
+// memory (a parse that stops inside a document type declaration leaves libxml2's own
+// document of its entities behind unless the reader frees it). Checked by the leak sanitizer
+// after every file.
+TEST(XandrilFiles, MalformedFilesAreRefusedAndLeaveNothingBehind)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the leak sanitizer";
+#else
+    TempDir dir;
+    const std::string path = dir.file("kaputt.xml");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"nameless doctype, entity cut", "<!DOCTYPE[<!ENTITYe\""},
+        {"doctype after a bad comment", "<!-- -- --><!DOCTYPE a[<!ENTITY e \"\"`]><a>&e;</a"},
+        {"entity declared, subset not closed", "<!-- -- --><!DOCTYPE a[<!ENTITY e \"v\"><!ENTITY"},
+        {"doctype with an entity", "<!DOCTYPE a[<!ENTITY e \"v\">]><a>&e;</a>"},
+        {"declaration, start tag cut", "<?xml version=\"1.0\"?><a"},
+        {"wrong end tag", "<a><b></a>"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"bogus\"?><a/>"},
+        {"undeclared entity", "<a>&x;</a>"},
+        {"group cut", "<xandril version=\"1\"><group name=\"A\"><int key=\"k\">1</int>"},
+        {"wide byte order mark, cut", std::string("\xFF\xFE<\0a\0", 6)},
+        {"no markup", "xx"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(path, row.bytes);
+        {
+            XMLReadModul reader;
+            EXPECT_THROW(reader.readFromFile(path), XMLException);
+        }
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    }
+#endif
+}
+
 TEST(XandrilFiles, FailedWritesReturnFalseAndKeepTheOldFileWhole)
 {
     TempDir dir;
@@ -484,6 +529,21 @@ TEST(XandrilFiles, FailedWritesReturnFalseAndKeepTheOldFileWhole)
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_FALSE(ok);
     }
+    EXPECT_EQ(ReadFile(target), "old content");
+
+    // A file the user may not write is refused as opening it for writing would refuse it: the
+    // rename over it, which only the folder's permission governs, is never made.
+    ::chmod(target.c_str(), 0440);
+    {
+        const test_support::OrdinaryUser user(dir.path());
+        ASSERT_TRUE(user.Ok());
+        EXPECT_FALSE(writer.writeToFile(target));
+        EXPECT_EQ(writer.lastError(), EACCES);
+        XMLWriteModul streamed;
+        EXPECT_FALSE(streamed.streamToFile(target));
+        EXPECT_EQ(streamed.lastError(), EACCES);
+    }
+    ::chmod(target.c_str(), 0640);
     EXPECT_EQ(ReadFile(target), "old content");
 
     // Every failure cleaned up its temporary file.

@@ -161,8 +161,8 @@ TEST(ParamSetFile, FailedSaveNamesItsReason)
              "' konnte nicht gespeichert werden! Grund: Unter diesem Namen gibt es schon einen Ordner."},
         {"the medium full for the file", dir.file("alt.txt"), true,
          "Fehler: Die Datei '" + dir.file("alt.txt") +
-             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei wird zu groß "
-             "für den Datenträger."},
+             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei überschreitet "
+             "die erlaubte Dateigröße."},
     };
     ParamContainerSet set;
     for (int i = 0; i < 20; ++i)

@@ -161,8 +161,8 @@ TEST_F(ImageDialogFlow, SaveWritesANewFileTheXmlLoaderReads)
          "Fehler: Die gewählte Datei konnte nicht geöffnet werden ! Grund: Den Ordner gibt es nicht."},
         {"the medium full", dir.file("kurve.xml"), true,
          "Fehler: Die Datei '" + dir.file("kurve.xml") +
-             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei wird zu "
-             "groß für den Datenträger."},
+             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei "
+             "überschreitet die erlaubte Dateigröße."},
     };
     const std::string written = ReadBytes(dir.file("kurve.xml"));
     for (const auto& row : rows) {

@@ -5,6 +5,7 @@
 #include "save_xml_module.h"
 
 #include "support/file_size_limit.h"
+#include "support/ordinary_user.h"
 
 #include <xandril/xandril.h>
 
@@ -344,7 +345,7 @@ TEST(Saves, AFailedSaveNamesItsCause)
     const auto failed = [](const std::string& path, bool oldStays) {
         return "[000070] Fehler: Die Datei '" + path + "' konnte nicht gespeichert werden!" +
                (oldStays ? " Die bisherige Datei bleibt unverändert." : "") +
-               " Grund: Die Datei wird zu groß für den Datenträger.";
+               " Grund: Die Datei überschreitet die erlaubte Dateigröße.";
     };
     struct Saver {
         const char* name;
@@ -366,22 +367,35 @@ TEST(Saves, AFailedSaveNamesItsCause)
             std::string path;
             bool full; // files may not grow beyond 100 bytes
             std::string line;
+            bool readOnly = false; // the file read-only, saved over by an ordinary user
         } rows[] = {
             {"no such folder", dir.file("fehlt/neu" + ext), false, open + "Den Ordner gibt es nicht."},
             {"a folder of that name", dir.file("ordner" + ext), false,
              open + "Unter diesem Namen gibt es schon einen Ordner."},
             {"the medium full for a new file", dir.file("neu" + ext), true, failed(dir.file("neu" + ext), false)},
             {"the medium full for an old file", oldFile, true, failed(oldFile, true)},
+            {"a read-only old file", oldFile, false, open + "Die Datei ist schreibgeschützt.", true},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(saver.name) + ", " + row.name);
             host.log.clear();
+            if (row.readOnly)
+                std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::remove);
             {
+                std::optional<test_support::OrdinaryUser> user;
+                if (row.readOnly) {
+                    user.emplace(dir.path());
+                    ASSERT_TRUE(user->Ok());
+                }
                 std::optional<test_support::FileSizeLimit> limit;
                 if (row.full)
                     limit.emplace(100);
                 EXPECT_FALSE(saver.module.SaveObjects(row.path, saver.selection));
             }
+            if (row.readOnly)
+                std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add);
             EXPECT_EQ(Log(host), std::vector<std::string>{row.line});
         }
     }

@@ -144,7 +144,7 @@ TEST_F(GnuplotExportTest, ErrorsAndAbortKeepTheOldFile)
 {
     const std::string full = "Fehler: Die Datei '" + file +
                              "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die "
-                             "Datei wird zu groß für den Datenträger.";
+                             "Datei überschreitet die erlaubte Dateigröße.";
     const struct {
         const char* name;
         std::function<void()> setup;
@@ -376,8 +376,8 @@ TEST_F(CreateSourceTest, ChecksInOrderAndKeepsTheOldFile)
          "Fehler: Konnte Datei '" + dir.file("none/leds.c") + "' nicht zum Schreiben öffnen Grund: Den Ordner gibt es nicht."},
         {"the medium full for the file", 1, 1, 1, nullptr,
          "Fehler: Die Datei '" + file +
-             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei wird zu groß "
-             "für den Datenträger.",
+             "' konnte nicht gespeichert werden! Die bisherige Datei bleibt unverändert. Grund: Die Datei überschreitet "
+             "die erlaubte Dateigröße.",
          true},
     };
     for (const auto& c : cases) {

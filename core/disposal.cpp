@@ -85,6 +85,7 @@ private:
                 delete node;
             for (ns_tree::Inserter* object : batch.objects)
                 delete object;
+            batch.others.clear();
             batch = Disposal();
             lock.lock();
             if (m_queue.empty()) {
@@ -120,7 +121,7 @@ Disposer& TheDisposer()
 
 void DisposeLater(Disposal&& batch)
 {
-    if (batch.nodes.empty() && batch.objects.empty())
+    if (batch.nodes.empty() && batch.objects.empty() && batch.others.empty())
         return;
     TheDisposer().Post(std::move(batch));
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace calc {
@@ -17,10 +18,13 @@ namespace calc {
 struct Disposal {
     std::vector<ns_tree::NodeBase*> nodes;
     std::vector<ns_tree::Inserter*> objects;
+    // Anything else that left for good (a dialog's loaded sets): freed last, by dropping the
+    // only reference to it.
+    std::vector<std::shared_ptr<void>> others;
 };
 
 // Hands the batch to the freeing thread (started on first use, joined when the library
-// unloads); an empty batch is dropped.
+// unloads); an empty batch is dropped. What it frees must not need the window's thread.
 void DisposeLater(Disposal&& batch);
 
 // While a hold lives (a run: core/run_bracket.h), the freeing waits: the run's end repaints the

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -87,4 +88,15 @@ TEST(Disposal, AHoldDefersTheFreeingButAWaitDoesNot)
         calc::WaitForDisposals();
         EXPECT_EQ(counts.deleted, 100) << "a wait does not wait for the hold";
     }
+}
+
+TEST(Disposal, WhatElseLeftIsFreedOffTheCallersThreadToo)
+{
+    Counts counts;
+    calc::Disposal gone;
+    gone.others.push_back(std::make_shared<Counted>("Satz", counts));
+    calc::DisposeLater(std::move(gone));
+    calc::WaitForDisposals();
+    EXPECT_EQ(counts.deleted, 1);
+    EXPECT_EQ(counts.onCallerThread, 0);
 }

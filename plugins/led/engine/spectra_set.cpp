@@ -658,11 +658,14 @@ std::string KeptText(int kept)
 }
 
 // The line of a value the number rule refuses, the value cut where it is too long to show.
-void LogRefusedValue(std::string value, const std::string& spectrum, number_text::FieldCause cause)
+void LogRefusedValue(const std::string& value, const std::string& spectrum, number_text::FieldCause cause)
 {
+    // The whole token with control characters (a NUL, a tab) as blanks, so the line neither
+    // stops at a NUL nor holds a raw control character.
+    std::string shown = number_text::ShownField(value);
     if (value.size() > kShownValueBytes)
-        value = value.substr(0, kShownValueBytes) + "...";
-    EngineLog("Fehler: Wert '%s' in Spektrum '%s' %s.", value.c_str(), spectrum.c_str(), number_text::CauseText(cause));
+        shown += "...";
+    EngineLog("Fehler: Wert '%s' in Spektrum '%s' %s.", shown.c_str(), spectrum.c_str(), number_text::CauseText(cause));
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include "engine/led_fitter.h"
 
+#include "core/disposal.h"
+
+#include <memory>
+
 #include <utility>
 
 namespace led {
@@ -22,6 +26,17 @@ void EditFitterSettings(QWidget* parent, LEDFitterParamsModule& module)
     dialog.DoModal();
     dialog.TakeSettings(settings);
     module.SetFitterSettings(settings);
+    // The module keeps the options only; the sets go to the freeing thread, since freeing a
+    // million spectra here would hold the window for most of a second.
+    calc::Disposal rest;
+    for (SpectraSet* set : {&settings.TargetSpecs, &settings.ObserverSpecs}) {
+        if (set->GetCount() == 0)
+            continue;
+        auto leaving = std::make_shared<SpectraSet>();
+        leaving->Swap(*set);
+        rest.others.push_back(std::move(leaving));
+    }
+    calc::DisposeLater(std::move(rest));
 }
 
 } // namespace led

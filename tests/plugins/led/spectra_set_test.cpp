@@ -406,6 +406,7 @@ TEST(SpeksFile, EveryValueIsOneNumberAsAWhole)
         std::string value;
         std::string cause; // empty: loads
         double read;
+        std::string shown = ""; // empty: the value as it stands (cut to 40 characters)
     } cases[] = {
         {"1e-400", "", 0.0},  {"-1e-400", "", 0.0}, {"1e-310", "", 1e-310}, {"-4.9e-324", "", -4.9e-324},
         {"2.5e-300", "", 2.5e-300}, {"+.5", "", 0.5}, {"5.", "", 5.0},
@@ -413,6 +414,7 @@ TEST(SpeksFile, EveryValueIsOneNumberAsAWhole)
         {std::string(400, '9'), range, 0.0}, // shown cut to 40 characters
         {"nan", noNumber, 0.0}, {"1.5x", noNumber, 0.0}, {"abc", noNumber, 0.0}, {"0x10", noNumber, 0.0},
         {"1,5", noNumber, 0.0}, {"1e", noNumber, 0.0},
+        {std::string("0.2\0" "5", 5), noNumber, 0.0, "0.2 5"}, // the whole token, the NUL as a blank
     };
     GridScope grid(0.4, 0.404, 0.002);
     for (const auto& c : cases) {
@@ -428,7 +430,7 @@ TEST(SpeksFile, EveryValueIsOneNumberAsAWhole)
             continue;
         }
         EXPECT_EQ(set.GetCount(), 1); // the spectrum before stays
-        std::string shown = c.value;
+        std::string shown = c.shown.empty() ? c.value : c.shown;
         if (shown.size() > 40)
             shown = shown.substr(0, 40) + "...";
         ASSERT_GE(lines.size(), 2u);

@@ -68,6 +68,7 @@ public:
         while (FreeLast()) {
         }
     }
+    void Swap(SpectrumBlocks& other) noexcept { m_blocks.swap(other.m_blocks); }
 
 private:
     struct Block {
@@ -103,6 +104,7 @@ public:
         std::swap(PointCount, other.PointCount);
         m_names.swap(other.m_names);
         m_spectra.swap(other.m_spectra);
+        m_blocks.Swap(other.m_blocks); // the vectors live there
     }
     // Appends a copy of vector under name. An empty set first takes the global grid again.
     // A vector that is not PointCount x 1 is not added.

@@ -10,7 +10,7 @@ namespace calc {
 
 namespace {
 
-// The step the heap grows by while a HeapGrowth lives, and the allocator's own afterwards.
+// The step the heap grows by while a LargeLoadHeap lives, and the allocator's own afterwards.
 constexpr int kHeapStep = 64 << 20;
 constexpr int kDefaultHeapStep = 128 << 10;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -23,7 +23,7 @@ std::uintptr_t HeapEnd()
 
 } // namespace
 
-HeapGrowth::HeapGrowth()
+LargeLoadHeap::LargeLoadHeap()
     // What the heap holds so far is in use already: only what it grows by is advised.
     : m_advised((HeapEnd() + kHugePage - 1) & ~(kHugePage - 1))
 {
@@ -31,13 +31,13 @@ HeapGrowth::HeapGrowth()
         ::mallopt(M_TOP_PAD, kHeapStep);
 }
 
-HeapGrowth::~HeapGrowth()
+LargeLoadHeap::~LargeLoadHeap()
 {
     if (--g_growths == 0)
         ::mallopt(M_TOP_PAD, kDefaultHeapStep);
 }
 
-void HeapGrowth::Advise()
+void LargeLoadHeap::Advise()
 {
     const std::uintptr_t end = HeapEnd() & ~(kHugePage - 1);
     if (end <= m_advised)
@@ -60,8 +60,8 @@ bool XmlLoadSource::Step(std::uint64_t bytesRead, std::uint64_t bytesHeld)
     if (!m_forecastMade) {
         m_forecast = HoldingForecast(m_load.Size());
         m_forecastMade = true;
-        if (m_load.Size() >= HeapGrowth::kMinFileBytes)
-            m_growth = std::make_unique<HeapGrowth>();
+        if (m_load.Size() >= LargeLoadHeap::kMinFileBytes)
+            m_growth = std::make_unique<LargeLoadHeap>();
     }
     if (m_growth)
         m_growth->Advise();

@@ -18,15 +18,15 @@ namespace calc {
 // pages before the load touches it: the many small objects a load keeps (a spectrum, its tree
 // node, its points) then fault fresh memory a huge page at a time instead of page by page,
 // which is most of what a first load of many small objects costs. Ends with the last one.
-class HeapGrowth {
+class LargeLoadHeap {
 public:
     // Files from this size on grow the heap so.
     static constexpr std::uint64_t kMinFileBytes = std::uint64_t{64} << 20;
 
-    HeapGrowth();
-    ~HeapGrowth();
-    HeapGrowth(const HeapGrowth&) = delete;
-    HeapGrowth& operator=(const HeapGrowth&) = delete;
+    LargeLoadHeap();
+    ~LargeLoadHeap();
+    LargeLoadHeap(const LargeLoadHeap&) = delete;
+    LargeLoadHeap& operator=(const LargeLoadHeap&) = delete;
 
     // Advises what the heap grew by since the last call.
     void Advise();
@@ -54,7 +54,7 @@ private:
     LoadStream& m_load;
     HoldingForecast m_forecast{0}; // made at the first step, when the file is open
     bool m_forecastMade = false;
-    std::unique_ptr<HeapGrowth> m_growth; // for a large file, from the first step on
+    std::unique_ptr<LargeLoadHeap> m_growth; // for a large file, from the first step on
     double m_counted = 0.0;
 };
 

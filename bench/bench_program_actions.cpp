@@ -157,15 +157,23 @@ void BM_ActionDelete(benchmark::State& state)
                 FillClipboard(program, count);
             else
                 FillSpectra(program, "S", count);
+            // The pane orders a large level in steps after the filing: select only once it shows
+            // its rows, or the selection is empty and nothing is deleted.
+            while (program.frame.GetSpecListView()->IsInBulk() || program.frame.GetClipboardView()->IsInBulk())
+                QCoreApplication::processEvents();
         },
         [&](Program& program) {
             if (clipboard) {
                 CClipboardTreeView& view = *program.frame.GetClipboardView();
                 view.SelectAll();
+                if (static_cast<int>(view.GetSelectedCount()) != count)
+                    state.SkipWithError("not every object selected");
                 SendKey(view, Qt::Key_Delete);
             } else {
                 CSpecListView& view = *program.frame.GetSpecListView();
                 view.SelectAll();
+                if (static_cast<int>(view.GetSelectedCount()) != count)
+                    state.SkipWithError("not every spectrum selected");
                 SendKey(view, Qt::Key_Delete);
             }
         });

@@ -47,7 +47,7 @@ void LargeLoadHeap::Advise()
     m_advised = end;
 }
 
-bool XmlLoadSource::Step(std::uint64_t bytesRead, std::uint64_t bytesHeld)
+bool XmlLoadSource::Step(std::uint64_t, std::uint64_t bytesHeld)
 {
     const double held = static_cast<double>(bytesHeld);
     if (held > m_counted) {
@@ -57,16 +57,13 @@ bool XmlLoadSource::Step(std::uint64_t bytesRead, std::uint64_t bytesHeld)
         m_load.Give(m_counted - held);
     }
     m_counted = held;
-    if (!m_forecastMade) {
-        m_forecast = HoldingForecast(m_load.Size());
-        m_forecastMade = true;
+    if (!m_started) {
+        m_started = true;
         if (m_load.Size() >= LargeLoadHeap::kMinFileBytes)
             m_growth = std::make_unique<LargeLoadHeap>();
     }
     if (m_growth)
         m_growth->Advise();
-    if (m_forecast.WillPass(bytesRead, m_load.Held(), m_load.Budget()))
-        return m_load.Refuse();
     return m_load.Poll();
 }
 

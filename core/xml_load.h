@@ -2,8 +2,6 @@
 // An XML document read through a load of a file: the reader parses the load's blocks as they
 // come, and what it holds is counted in the load's budget while it grows (taken when it grows,
 // given back when a taken group leaves it), with the abort asked between the pieces it parses.
-// A large file whose load holds so much per byte read that the whole file will not fit the
-// budget is refused as soon as that shows (HoldingForecast), with the load's refusal line.
 #include "core/load_stream.h"
 
 #include <xandril/xandril.h>
@@ -52,9 +50,8 @@ public:
 
 private:
     LoadStream& m_load;
-    HoldingForecast m_forecast{0}; // made at the first step, when the file is open
-    bool m_forecastMade = false;
-    std::unique_ptr<LargeLoadHeap> m_growth; // for a large file, from the first step on
+    bool m_started = false; // the file is open from the first step on
+    std::unique_ptr<LargeLoadHeap> m_growth; // for a large file
     double m_counted = 0.0;
 };
 

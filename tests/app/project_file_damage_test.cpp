@@ -238,13 +238,10 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
         FillSomething(doc);
         std::optional<std::string> written;
         {
-            if (row.readOnly)
-                std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
-                                             std::filesystem::perm_options::remove);
-            std::optional<test_support::OrdinaryUser> user;
+            std::optional<test_support::ReadOnlyForOrdinaryUser> readOnly;
             if (row.readOnly) {
-                user.emplace(dir.path());
-                ASSERT_TRUE(user->Ok());
+                readOnly.emplace(row.path, dir.path());
+                ASSERT_TRUE(readOnly->Ok());
             }
             std::optional<test_support::FileSizeLimit> limit;
             if (row.full)
@@ -253,9 +250,6 @@ TEST(ProjectFileDamageTest, FailedSaveReportsAndKeepsTheOldFile)
             written = SaveProject(doc, row.path);
             ns_xandril::SetFileErrorForTesting(0);
         }
-        if (row.readOnly)
-            std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
-                                         std::filesystem::perm_options::add);
         EXPECT_FALSE(written);
         const std::string message = "Fehler: Die Orvanta-Projekt-Datei '" + row.path +
                                     "' konnte nicht gespeichert werden!" +

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 namespace test_support {
 
@@ -38,6 +39,40 @@ public:
 private:
     static constexpr uid_t kNobody = 65534;
     bool m_switched = false;
+};
+
+// While it lives, file is read-only (its owner's write permission taken) and the test acts as
+// the ordinary user in folder; afterwards the test is itself again and the permission is back.
+class ReadOnlyForOrdinaryUser {
+public:
+    ReadOnlyForOrdinaryUser(const std::filesystem::path& file, const std::filesystem::path& folder)
+        : m_taken(file)
+        , m_user(folder)
+    {
+    }
+
+    // False when the test runs as root and could not become the ordinary user.
+    bool Ok() const { return m_user.Ok(); }
+
+private:
+    struct WriteTaken {
+        explicit WriteTaken(std::filesystem::path file)
+            : path(std::move(file))
+        {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        }
+        ~WriteTaken()
+        {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+        }
+        WriteTaken(const WriteTaken&) = delete;
+        WriteTaken& operator=(const WriteTaken&) = delete;
+        std::filesystem::path path;
+    };
+    WriteTaken m_taken; // made first, so it ends after the user
+    OrdinaryUser m_user;
 };
 
 } // namespace test_support

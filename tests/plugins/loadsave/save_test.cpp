@@ -379,23 +379,17 @@ TEST(Saves, AFailedSaveNamesItsCause)
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(saver.name) + ", " + row.name);
             host.log.clear();
-            if (row.readOnly)
-                std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
-                                             std::filesystem::perm_options::remove);
             {
-                std::optional<test_support::OrdinaryUser> user;
+                std::optional<test_support::ReadOnlyForOrdinaryUser> readOnly;
                 if (row.readOnly) {
-                    user.emplace(dir.path());
-                    ASSERT_TRUE(user->Ok());
+                    readOnly.emplace(row.path, dir.path());
+                    ASSERT_TRUE(readOnly->Ok());
                 }
                 std::optional<test_support::FileSizeLimit> limit;
                 if (row.full)
                     limit.emplace(100);
                 EXPECT_FALSE(saver.module.SaveObjects(row.path, saver.selection));
             }
-            if (row.readOnly)
-                std::filesystem::permissions(row.path, std::filesystem::perms::owner_write,
-                                             std::filesystem::perm_options::add);
             EXPECT_EQ(Log(host), std::vector<std::string>{row.line});
         }
     }

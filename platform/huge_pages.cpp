@@ -9,6 +9,11 @@ char* MapHugePages(std::size_t bytes)
     if (bytes == 0)
         return nullptr;
     bytes = RoundUpTo(bytes, kPageBytes);
+    if (bytes < kHugePageBytes) {
+        // Too small for a huge page: a plain mapping.
+        void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+    }
     // A huge page more than asked, so that a huge page boundary lies in the first one; the
     // room before it and beyond the bytes goes back at once.
     const std::size_t mapped = bytes + kHugePageBytes;

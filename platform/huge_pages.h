@@ -17,8 +17,9 @@ constexpr std::size_t RoundUpTo(std::size_t n, std::size_t step)
     return (n + step - 1) & ~(step - 1);
 }
 
-// At least bytes (rounded up to whole pages) of zeroed memory starting on a huge page, marked
-// for huge pages. Null for no bytes and without memory. Given back with UnmapPages.
+// At least bytes (rounded up to whole pages) of zeroed memory; from a huge page on it starts on
+// a huge page and is marked for huge pages. Null for no bytes and without memory. Given back
+// with UnmapPages.
 char* MapHugePages(std::size_t bytes);
 
 // Memory from MapHugePages (or an earlier call) of oldBytes grown or cut to newBytes (whole

@@ -1,6 +1,6 @@
-// Memory mapped for huge pages: every size starts on a huge page, is whole pages that are all
-// usable, and leaves nothing of the larger mapping it was cut from; a remap keeps the bytes;
-// the huge-page mark covers the whole huge pages within a range and nothing beside them.
+// Memory mapped for huge pages: every size is whole pages that are all usable; from a huge page
+// on it starts on one and leaves nothing of the larger mapping it was cut from; a remap keeps
+// the bytes; the huge-page mark covers the whole huge pages within a range and nothing beside.
 #include "platform/huge_pages.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ Area AreaOf(const void* address)
     return area;
 }
 
-TEST(HugePages, EverySizeStartsOnAHugePageAndIsWholePagesOfItsOwn)
+TEST(HugePages, EverySizeIsWholePagesOfItsOwnAndFromAHugePageOnStartsOnOne)
 {
     const std::size_t sizes[] = {1,
                                  kPageBytes - 1,
@@ -73,13 +73,17 @@ TEST(HugePages, EverySizeStartsOnAHugePageAndIsWholePagesOfItsOwn)
         const std::size_t whole = platform::RoundUpTo(size, kPageBytes);
         char* memory = platform::MapHugePages(size);
         ASSERT_NE(memory, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % kHugePageBytes, 0u);
-        // Every page is there, zeroed and writable; the mapping it was cut from left no tail.
+        // Every page is there, zeroed and writable.
         EXPECT_EQ(memory[0], 0);
         EXPECT_EQ(memory[whole - 1], 0);
         memory[0] = 1;
         memory[whole - 1] = 2;
-        EXPECT_FALSE(Mapped(memory + whole));
+        // What can hold a huge page starts on one, and the mapping it was cut from left no tail;
+        // anything smaller is a plain mapping.
+        if (size >= kHugePageBytes) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % kHugePageBytes, 0u);
+            EXPECT_FALSE(Mapped(memory + whole));
+        }
         platform::UnmapPages(memory, size);
         EXPECT_FALSE(Mapped(memory));
         EXPECT_FALSE(Mapped(memory + whole - 1));
@@ -91,7 +95,6 @@ TEST(HugePages, ARemapKeepsTheBytesAsItGrowsAndShrinks)
 {
     char* memory = platform::RemapHugePages(nullptr, 0, 3 * kPageBytes);
     ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % kHugePageBytes, 0u);
     for (std::size_t i = 0; i < 3 * kPageBytes; ++i)
         memory[i] = static_cast<char>(i % 251);
 

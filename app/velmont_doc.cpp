@@ -189,10 +189,13 @@ public:
         m_refusal = m_doc.ProjectFileRefusal(path);
         return m_refusal.isEmpty();
     }
+    // The log keeps the reason once the message is gone.
     void ShowRefusal()
     {
-        if (!m_refusal.isEmpty())
-            m_doc.ShowMessage(QStringLiteral("Fehler"), m_refusal, platform::PromptIcon::Error);
+        if (m_refusal.isEmpty())
+            return;
+        m_doc.AddLogColorMessage(kErrorColour, "%s", m_refusal.toStdString().c_str());
+        m_doc.ShowMessage(QStringLiteral("Fehler"), m_refusal, platform::PromptIcon::Error);
         m_refusal.clear();
     }
     void ResetProject() override

@@ -415,7 +415,7 @@ TEST_F(ProjectDocumentTest, AnOpenAsksWithEveryPaneShowingItsRows)
 
 // A file that cannot be opened is told once the open has ended, over the panes of the
 // untouched project; a damaged file is told within the open, over the fresh project's panes.
-// The text is the same either way.
+// Either way the log keeps the message's text.
 TEST_F(ProjectDocumentTest, AFailedOpenTellsWhyOverThePanesRows)
 {
     const QString missing = File("fehlt.pxml");
@@ -445,6 +445,7 @@ TEST_F(ProjectDocumentTest, AFailedOpenTellsWhyOverThePanesRows)
         EXPECT_EQ(doc.OpenDocumentFile(c.path), c.opens);
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].text, c.message);
+        EXPECT_TRUE(Logged(c.message.toStdString()));
         ASSERT_EQ(panes.seen.size(), 1u);
         EXPECT_EQ(panes.seen[0].inBulk, c.inBulk);
         EXPECT_FALSE(panes.seen[0].modules.isEmpty());

@@ -434,10 +434,12 @@ private:
 
 // A question while a bulk change that filed a million spectra at the top level lasts (a load's
 // or an open's overwrite question): the pane orders the level and shows it for the question,
-// then waits for the change's end again. Timed: the question's span, answered at once.
+// then waits for the change's end again. Timed: the first question's span, answered at once;
+// "next question ms": the span of a second one in the same change.
 void BM_QuestionInBulk(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    double second = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<Program>();
@@ -450,16 +452,24 @@ void BM_QuestionInBulk(benchmark::State& state)
             tree.AddInserter(s);
         });
         AnswerAtOnce answer;
+        const auto ask = [] {
+            platform::GetPrompter().Prompt(nullptr, QStringLiteral("Frage"), QStringLiteral("Überschreiben?"),
+                                           platform::PromptIcon::Question, platform::PromptButtons::YesNo);
+        };
         state.ResumeTiming();
-        platform::GetPrompter().Prompt(nullptr, QStringLiteral("Frage"), QStringLiteral("Überschreiben?"),
-                                       platform::PromptIcon::Question, platform::PromptButtons::YesNo);
+        ask();
         state.PauseTiming();
+        // The next question of the same change, the level ordered once already.
+        const auto start = std::chrono::steady_clock::now();
+        ask();
+        second = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (program->View().model()->rowCount() != 0)
             state.SkipWithError("the pane did not wait for the change's end again");
         bulk.reset();
         program.reset();
         state.ResumeTiming();
     }
+    state.counters["next question ms"] = second;
 }
 BENCHMARK(BM_QuestionInBulk)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
 

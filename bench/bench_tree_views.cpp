@@ -1,11 +1,12 @@
 // The spectrum pane as users wait for it: a rebuild after a project is opened (and the heap
 // the pane holds per spectrum), a load's filing and its take-back, a clear, one removal among
-// many siblings, and a Shift+click over 2,000 visible spectra until the plot holds the
-// selection.
+// many siblings, a Shift+click over 2,000 visible spectra until the plot holds the
+// selection, and a question asked while a bulk change of the pane lasts.
 #include "qt_bench_main.h"
 
 #include "app/velmont_doc.h"
 #include "core/load_filing.h"
+#include "platform/prompter.h"
 #include "ui/main_frame.h"
 #include "ui/spec_list_view.h"
 #include "ui/spec_plot_link.h"
@@ -412,6 +413,65 @@ void BM_BulkEndTopLevel(benchmark::State& state)
     state.counters["until shown ms"] = total;
 }
 BENCHMARK(BM_BulkEndTopLevel)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+
+// Answers every question at once, so that a question's span is what the panes add to it.
+class AnswerAtOnce : public platform::Prompter {
+public:
+    AnswerAtOnce() : m_old(platform::SetPrompter(this)) {}
+    ~AnswerAtOnce() override { platform::SetPrompter(m_old); }
+    AnswerAtOnce(const AnswerAtOnce&) = delete;
+    AnswerAtOnce& operator=(const AnswerAtOnce&) = delete;
+    platform::PromptAnswer Prompt(QWidget*, const QString&, const QString&, platform::PromptIcon,
+                                  platform::PromptButtons) override
+    {
+        return platform::PromptAnswer::Yes;
+    }
+    int RunModal(QDialog&) override { return 0; }
+
+private:
+    platform::Prompter* m_old;
+};
+
+// A question while a bulk change that filed a million spectra at the top level lasts (a load's
+// or an open's overwrite question): the pane orders the level and shows it for the question,
+// then waits for the change's end again. Timed: the first question's span, answered at once;
+// "next question ms": the span of a second one in the same change.
+void BM_QuestionInBulk(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    double second = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<Program>();
+        SpectrumTree& tree = *program->doc.GetSpectrumTree();
+        auto bulk = std::make_unique<SpectrumTree::BulkChange>(tree);
+        program->AddSpectra(1, count, [&](Spectrum* s) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Spektrum %07d", static_cast<int>((tree.GetInserters().size() * 7919) % count));
+            s->SetName(name);
+            tree.AddInserter(s);
+        });
+        AnswerAtOnce answer;
+        const auto ask = [] {
+            platform::GetPrompter().Prompt(nullptr, QStringLiteral("Frage"), QStringLiteral("Überschreiben?"),
+                                           platform::PromptIcon::Question, platform::PromptButtons::YesNo);
+        };
+        state.ResumeTiming();
+        ask();
+        state.PauseTiming();
+        // The next question of the same change, the level ordered once already.
+        const auto start = std::chrono::steady_clock::now();
+        ask();
+        second = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (program->View().model()->rowCount() != 0)
+            state.SkipWithError("the pane did not wait for the change's end again");
+        bulk.reset();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["next question ms"] = second;
+}
+BENCHMARK(BM_QuestionInBulk)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
 
 void BM_PaneActionsTopLevel(benchmark::State& state)
 {

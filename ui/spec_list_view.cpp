@@ -143,11 +143,8 @@ bool CSpecListView::CanReplace(Spectrum* spectrum)
 {
     if (m_liveMode || !GetDocument())
         return true;
-    // The question names what the replacement deletes; the user sees the spectra meanwhile.
-    CVelmontDoc* doc = GetDocument();
-    if (doc->AnswersOverwriteForAll())
-        return doc->ConfirmOverwrite(ReplacedBy(spectrum));
-    return AskWithRowsShown([&] { return doc->ConfirmOverwrite(ReplacedBy(spectrum)); });
+    // The question names what the replacement deletes; the panes show their rows meanwhile.
+    return GetDocument()->ConfirmOverwrite(ReplacedBy(spectrum));
 }
 
 // ---------------------------------------------------------------------------------------------

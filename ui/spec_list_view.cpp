@@ -165,6 +165,7 @@ void CSpecListView::ShowSelectionInDiagram()
     if (!plot || IsDocumentRebuilding())
         return;
     std::vector<Spectrum*> spectra;
+    spectra.reserve(static_cast<std::size_t>(GetSelectedCount()));
     AppendSelectedObjects(spectra);
     plot->SetFromSpectrumList(std::move(spectra));
     plot->RequestRedraw();

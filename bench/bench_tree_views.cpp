@@ -5,6 +5,7 @@
 #include "qt_bench_main.h"
 
 #include "app/velmont_doc.h"
+#include "controls/spectrum_plot.h"
 #include "core/load_filing.h"
 #include "platform/prompter.h"
 #include "ui/main_frame.h"
@@ -24,21 +25,26 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
+// The diagram's plot control (not shown, so it draws nothing), counting what it is fed.
 class CountingPlot : public SpecPlotLink {
 public:
-    void SetFromSpectrumList(std::list<Spectrum*>& spectra) override
+    void SetFromSpectrumList(std::vector<Spectrum*>&& spectra) override
     {
         shown = spectra.size();
         ++feeds;
+        link.SetFromSpectrumList(std::move(spectra));
     }
-    void RemoveFromShownList(const Spectrum*) override {}
-    std::vector<const Spectrum*> ShownSpectra() const override { return {}; }
+    void RemoveFromShownList(const Spectrum* spectrum) override { link.RemoveFromShownList(spectrum); }
+    std::vector<const Spectrum*> ShownSpectra() const override { return link.ShownSpectra(); }
     bool IsDensView() const override { return false; }
     void RequestRedraw() override {}
 
+    CSpecDisplay display;
+    CSpecDisplayLink link{&display};
     std::size_t shown = 0;
     int feeds = 0;
 };
@@ -248,14 +254,15 @@ void BM_InsertTopLevel(benchmark::State& state)
 }
 BENCHMARK(BM_InsertTopLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void Click(CSpecListView& view, const QModelIndex& item, Qt::KeyboardModifiers keys)
+void Click(CSpecListView& view, const QModelIndex& item, Qt::KeyboardModifiers keys,
+           Qt::MouseButton button = Qt::LeftButton)
 {
     view.scrollTo(item);
     const QPoint point = view.GetItemLabelRect(item).center();
     const QPoint global = view.viewport()->mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, keys);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, button, button, keys);
     QApplication::sendEvent(view.viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, keys);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, button, Qt::NoButton, keys);
     QApplication::sendEvent(view.viewport(), &release);
 }
 
@@ -323,7 +330,8 @@ void PaneActions(benchmark::State& state, bool inGroup)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
         const double cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
         longest = std::max(longest, ms);
-        std::fprintf(stderr, "  %-34s %9.1f ms (cpu %9.1f ms)\n", name, ms, cpu);
+        std::fprintf(stderr, "  %-38s %9.1f ms (cpu %9.1f ms), %8d selected, plot shows %8zu\n", name, ms, cpu,
+                     view.GetSelectedCount(), program.plot.shown);
     };
     for (auto _ : state) {
         std::fprintf(stderr, "%s, %d spectra:\n", inGroup ? "one group" : "top level", count);
@@ -338,6 +346,7 @@ void PaneActions(benchmark::State& state, bool inGroup)
         timed("click the first row", [&] { Click(view, row(0), Qt::NoModifier); });
         timed("Shift+click the last row", [&] { Click(view, row(count - 1), Qt::ShiftModifier); });
         timed("Shift+Up", [&] { Key(view, Qt::Key_Up, Qt::ShiftModifier); });
+        timed("right click in the selection", [&] { Click(view, row(count / 2), Qt::NoModifier, Qt::RightButton); });
         timed("GetSelectedCount x100", [&] {
             for (int i = 0; i < 100; ++i)
                 benchmark::DoNotOptimize(view.GetSelectedCount());
@@ -346,6 +355,9 @@ void PaneActions(benchmark::State& state, bool inGroup)
         timed("click one row (all others go)", [&] { Click(view, row(count / 2), Qt::NoModifier); });
         timed("Ctrl+click one row more", [&] { Click(view, row(count / 2 + 1), Qt::ControlModifier); });
         timed("Down", [&] { Key(view, Qt::Key_Down); });
+        timed("End", [&] { Key(view, Qt::Key_End); });
+        timed("Home", [&] { Key(view, Qt::Key_Home); });
+        timed("Shift+End", [&] { Key(view, Qt::Key_End, Qt::ShiftModifier); });
         if (inGroup) {
             timed("select the group, collapse it", [&] {
                 Click(view, row(10), Qt::NoModifier);
@@ -357,6 +369,21 @@ void PaneActions(benchmark::State& state, bool inGroup)
                 Click(view, row(0), Qt::NoModifier);
                 Click(view, row(count - 1), Qt::ShiftModifier);
             });
+            timed("collapse the selected group", [&] {
+                view.setExpanded(view.model()->index(0, 0), false);
+                view.viewport()->repaint();
+            });
+            timed("expand it (its button)", [&] {
+                const QModelIndex group = view.model()->index(0, 0);
+                const QRect rect = view.visualRect(group);
+                const QPoint point(rect.left() - view.indentation() / 2, rect.center().y());
+                QMouseEvent press(QEvent::MouseButtonPress, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view.viewport(), &press);
+                view.viewport()->repaint();
+            });
+            timed("Home (the group selected, plotted)", [&] { Key(view, Qt::Key_Home); });
+            timed("click the group's last row", [&] { Click(view, row(count - 1), Qt::NoModifier); });
         }
         timed("Datei > Neu (the tree cleared)", [&] {
             program.doc.GetSpectrumTree()->ClearTree();

@@ -701,7 +701,7 @@ void CMainFrame::ShowSpectraInDiagram(SpectrumTree& tree, const std::string& sel
         return;
     // Without a plot the diagram pane only repaints.
     if (CSpecDisplay* plot = m_diagramView->GetSpecDisplay())
-        plot->SetFromSpectrumList(tree.GetInserters(selection, false));
+        plot->ShowSpectra(tree.GetInserterVector(selection));
     m_diagramView->update();
 }
 

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 CSpecListView::CSpecListView(QWidget* parent)
     : CObjectTreeView<SpectrumTree>(kSpectrumLabelColours, 157, 148, parent)
@@ -159,9 +161,10 @@ void CSpecListView::ShowSelectionInDiagram()
     SpecPlotLink* plot = Plot();
     if (!plot || IsDocumentRebuilding())
         return;
-    std::list<Spectrum*> spectra;
+    std::vector<Spectrum*> spectra;
+    spectra.reserve(static_cast<std::size_t>(GetSelectedCount()));
     AppendSelectedObjects(spectra);
-    plot->SetFromSpectrumList(spectra);
+    plot->SetFromSpectrumList(std::move(spectra));
     plot->RequestRedraw();
 }
 
@@ -207,8 +210,9 @@ void CSpecListView::LogStatistics()
     SpectrumTree* tree = GetTree();
     if (!tree || !GetDocument() || GetSelectedCount() == 0)
         return;
+    // Exactly one: reading stops at the second.
     std::vector<Spectrum*> spectra;
-    AppendSelectedObjects(spectra);
+    AppendSelectedObjects(spectra, 1);
     if (spectra.size() != 1)
         return;
     SpecPlotLink* plot = Plot();

@@ -155,16 +155,18 @@ public:
     {
         if (!startIn.isValid() && prefix.empty()) {
             // The whole pane: the selected items no selected item holds, in visible order.
-            for (const QModelIndex& item : ItemsOfKeys(SelectedKeys(), true)) {
+            SelectedAncestorTest held;
+            ForEachSelected([&](const QModelIndex& item) {
                 const TreeNode* node = NodeOf(item);
-                if (!node || HasSelectedAncestor(item))
-                    continue;
+                if (!node || held(*this, node))
+                    return true;
                 if (!out.empty())
                     out += ';';
                 out += node->GetPath();
                 if (!IsObjectItem(item))
                     out += ":*";
-            }
+                return true;
+            });
             return;
         }
         const QModelIndex start = startIn.isValid() ? startIn : m_model->index(0, 0);
@@ -188,17 +190,19 @@ public:
 
     // The objects the selection text stands for, as the tree's GetInserters(text, false) finds
     // them, without the text: each selected item's object or the objects below a selected
-    // group, in visible order.
+    // group, in visible order. With a limit, it stops once out holds more than limit objects.
     template <class Container>
-    void AppendSelectedObjects(Container& out) const
+    void AppendSelectedObjects(Container& out, std::size_t limit = std::size_t(-1)) const
     {
         if (!m_tree)
             return;
-        for (const QModelIndex& item : ItemsOfKeys(SelectedKeys(), true)) {
+        SelectedAncestorTest held;
+        ForEachSelected([&](const QModelIndex& item) {
             TreeNode* node = NodeOf(item);
-            if (node && !HasSelectedAncestor(item))
+            if (node && !held(*this, node))
                 m_tree->AddSubInserters(out, node);
-        }
+            return out.size() <= limit;
+        });
     }
 
     // The ":"-path of the first selected item, or of its parent when it is an object;
@@ -326,15 +330,40 @@ protected:
 
     // A node's item is found through the model, at the cost of its depth.
     bool FindsItemsByKey() const override { return true; }
-    QModelIndex ItemOfKey(const void* key) const override { return m_model->IndexOf(static_cast<const TreeNode*>(key)); }
-    bool HasSelectedAncestor(const QModelIndex& item) const
+    bool MayHaveOpenChildren(const QModelIndex& parent) const override
     {
-        for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
-            if (IsSelected(p))
+        const TreeNode* node = parent.isValid() ? NodeOf(parent) : (m_tree ? m_tree->GetRootNode() : nullptr);
+        for (const void* key : std::as_const(m_expanded)) {
+            if (static_cast<const TreeNode*>(key)->GetParent() == node)
                 return true;
         }
         return false;
     }
+    QModelIndex ItemOfKey(const void* key) const override { return m_model->IndexOf(static_cast<const TreeNode*>(key)); }
+    // Whether a selected item holds a node, asked of many nodes in visible order: siblings
+    // share their parent's answer, so a run of them costs one test.
+    class SelectedAncestorTest {
+    public:
+        bool operator()(const CVelmontTreeView& view, const TreeNode* node)
+        {
+            const TreeNode* parent = node->GetParent();
+            if (parent != m_parent) {
+                m_parent = parent;
+                m_held = false;
+                for (const TreeNode* p = parent; p && p->GetParent(); p = p->GetParent()) {
+                    if (view.IsSelected(view.ItemOf(p))) {
+                        m_held = true;
+                        break;
+                    }
+                }
+            }
+            return m_held;
+        }
+
+    private:
+        const TreeNode* m_parent = nullptr;
+        bool m_held = false;
+    };
 
     // The levels a bulk change's end shows: the top level and the groups that open again.
     std::vector<const TreeNode*> ShownLevels() const

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -360,9 +361,18 @@ public:
         struct ChildPlace {
             static std::size_t& Of(TreeNode* node) { return node->m_place; }
         };
+        // The children's names in order: the index keeps the child nodes themselves, keyed by
+        // their names.
+        struct ByName {
+            using is_transparent = void;
+            bool operator()(const TreeNode* a, const TreeNode* b) const { return a->m_name < b->m_name; }
+            bool operator()(const TreeNode* a, std::string_view b) const { return std::string_view(a->m_name) < b; }
+            bool operator()(std::string_view a, const TreeNode* b) const { return a < std::string_view(b->m_name); }
+        };
 
     public:
         using ChildList = SlotList<TreeNode, ChildPlace>;
+        using Index = std::set<TreeNode*, ByName>;
 
         explicit TreeNode(std::string name = {}) : m_name(std::move(name)) {}
         // Destroys the payload (Detach, then delete); child nodes are not deleted.
@@ -379,11 +389,11 @@ public:
             if (name == m_name)
                 return true;
             if (m_parent) {
-                auto& index = m_parent->m_index;
+                auto& index = m_parent->m_family->index;
                 if (index.find(name) != index.end())
                     return false;
                 auto entry = index.extract(m_entry);
-                entry.key() = name;
+                m_name = name;
                 m_entry = index.insert(std::move(entry)).position;
             }
             m_name = name;
@@ -409,17 +419,19 @@ public:
 
         TreeNode* GetParent() const { return m_parent; }
         // Children in the order they were added (the order the views show unsorted).
-        const ChildList& GetChildren() const { return m_children; }
-        bool HasChildren() const { return !m_children.empty(); }
-        std::size_t GetChildCount() const { return m_children.size(); }
+        const ChildList& GetChildren() const { return m_family ? m_family->children : NoChildren(); }
+        bool HasChildren() const { return m_family && !m_family->children.empty(); }
+        std::size_t GetChildCount() const { return m_family ? m_family->children.size() : 0; }
         // The child at row of that order (row < GetChildCount()).
-        TreeNode* GetChildAt(std::size_t row) const { return m_children.At(row); }
+        TreeNode* GetChildAt(std::size_t row) const { return m_family->children.At(row); }
         // The node's row among its parent's children; 0 for the root.
-        std::size_t GetRow() const { return m_parent ? m_parent->m_children.RowOf(m_place) : 0; }
+        std::size_t GetRow() const { return m_parent ? m_parent->m_family->children.RowOf(m_place) : 0; }
         TreeNode* GetChild(std::string_view name) const
         {
-            auto it = m_index.find(name);
-            return it == m_index.end() ? nullptr : it->second;
+            if (!m_family)
+                return nullptr;
+            auto it = m_family->index.find(name);
+            return it == m_family->index.end() ? nullptr : *it;
         }
         // Appends a node without a parent at the end of the children; false (nothing changed)
         // when the node is null or linked, or a child of that name exists.
@@ -430,8 +442,8 @@ public:
         {
             if (!child || child->m_parent != this)
                 return;
-            m_children.Erase(child);
-            m_index.erase(child->m_entry);
+            m_family->children.Erase(child);
+            m_family->index.erase(child->m_entry);
             child->m_parent = nullptr;
         }
 
@@ -463,43 +475,66 @@ public:
             if (!child || child == this || child->m_parent)
                 return false;
             // One walk of the index finds both whether the name is taken and where it goes.
-            const auto place = m_index.lower_bound(child->m_name);
-            if (place != m_index.end() && place->first == child->m_name)
+            const auto place = FindPlace(child->m_name);
+            if (place.second)
                 return false;
-            LinkAt(child, before, place);
+            LinkAt(child, before, place.first);
             return true;
         }
-        // Links a node without a parent whose name no child has; place is where the index holds
-        // the names from it on (its lower bound).
-        void LinkAt(TreeNode* child, TreeNode* before, typename std::map<std::string, TreeNode*, std::less<>>::iterator place)
+        // Where a child named name stands in the index, or would go (the lower bound of the
+        // name), and the child of that name or null. Makes the child storage of a node that had
+        // none, so that the place stays valid for LinkAt.
+        std::pair<typename Index::iterator, TreeNode*> FindPlace(std::string_view name)
         {
+            Index& index = Family().index;
+            const auto place = index.lower_bound(name);
+            return {place, place != index.end() && (*place)->m_name == name ? *place : nullptr};
+        }
+        // Links a node without a parent whose name no child has; place is where the index holds
+        // the names from it on (FindPlace's lower bound).
+        void LinkAt(TreeNode* child, TreeNode* before, typename Index::iterator place)
+        {
+            Kin& family = Family();
             if (before && before->m_parent == this)
-                m_children.InsertAt(before->GetRow(), child);
+                family.children.InsertAt(before->GetRow(), child);
             else
-                m_children.PushBack(child);
-            child->m_entry = m_index.emplace_hint(place, child->m_name, child);
+                family.children.PushBack(child);
+            child->m_entry = family.index.emplace_hint(place, child);
             child->m_parent = this;
         }
         // RemoveChild that hands the child's index entry to the caller instead of freeing it.
-        typename std::map<std::string, TreeNode*, std::less<>>::node_type TakeChild(TreeNode* child)
+        typename Index::node_type TakeChild(TreeNode* child)
         {
-            m_children.Erase(child);
+            m_family->children.Erase(child);
             child->m_parent = nullptr;
-            return m_index.extract(child->m_entry);
+            return m_family->index.extract(child->m_entry);
         }
         // Drops every child link at once (the children are being deleted).
-        void ForgetChildren()
-        {
-            m_children.Clear();
-            m_index.clear();
-        }
+        void ForgetChildren() { m_family.reset(); }
+        // The index, emptied out of the node (for a caller that frees it elsewhere).
+        Index TakeIndex() { return m_family ? std::exchange(m_family->index, Index()) : Index(); }
 
-        using Index = std::map<std::string, TreeNode*, std::less<>>;
+        // The child list and name index: only a node that has had children has them, so that a
+        // leaf (most nodes of a large tree) carries neither.
+        struct Kin {
+            ChildList children;
+            Index index;
+        };
+        Kin& Family()
+        {
+            if (!m_family)
+                m_family = std::make_unique<Kin>();
+            return *m_family;
+        }
+        static const ChildList& NoChildren()
+        {
+            static const ChildList none;
+            return none;
+        }
 
         std::string m_name;
         TData* m_data = nullptr;
-        ChildList m_children;
-        Index m_index;
+        std::unique_ptr<Kin> m_family;
         typename Index::iterator m_entry; // in the parent's index, while it has a parent
         TreeNode* m_parent = nullptr;
         std::size_t m_place = 0;
@@ -576,10 +611,11 @@ public:
         const std::string_view leaf = colon == std::string_view::npos ? path : path.substr(colon + 1);
         const std::size_t name = platform::HeapBytesOfCopy(leaf);
         const std::size_t listNode = HeapBytes(3 * sizeof(void*));
-        const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(std::string) + sizeof(void*));
+        // The parent's index keeps the node itself (keyed by its name).
+        const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(TreeNode*));
         // The parent's child places grow by doubling: up to two places per child.
         const std::size_t childPlace = 2 * TreeNode::ChildList::kBytesPerNode;
-        return HeapBytes(sizeof(TreeNode)) + 2 * name + indexNode + childPlace + listNode + HeapBytes(sizeof(TData));
+        return HeapBytes(sizeof(TreeNode)) + name + indexNode + childPlace + listNode + HeapBytes(sizeof(TData));
     }
 
     TreeNode* GetRootNode() { return &m_root; }
@@ -634,12 +670,11 @@ public:
                 next = node->GetChild(level);
                 if (!next)
                     return nullptr;
-            } else if (const auto place = node->m_index.lower_bound(level);
-                       place != node->m_index.end() && place->first == level) {
-                next = place->second;
+            } else if (const auto place = node->FindPlace(level); place.second) {
+                next = place.second;
             } else {
                 next = new TreeNode(std::string(level));
-                node->LinkAt(next, nullptr, place);
+                node->LinkAt(next, nullptr, place.first);
                 if (m_handler)
                     m_handler->OnInsertNode(next, nullptr);
             }
@@ -714,7 +749,7 @@ public:
             out.push_back(node->m_data->GetObject());
             return;
         }
-        for (TreeNode* child : node->m_children)
+        for (TreeNode* child : node->GetChildren())
             AddSubInserters(out, child);
     }
 
@@ -810,7 +845,7 @@ public:
             const bool leaves = unlink && parent;
             if (leaves && m_handler)
                 m_handler->OnRemoveNode(node);
-            for (TreeNode* child : node->m_children)
+            for (TreeNode* child : node->GetChildren())
                 DeleteNode(child, false);
             node->ForgetChildren();
             // Reported while still linked, so that the handler can see where the node stood.
@@ -892,7 +927,8 @@ public:
         };
         auto rootIndex = EmptyTree(
             [&](TreeNode* node) {
-                ForgetIndexInSteps(node->m_index, step);
+                if (node->m_family)
+                    ForgetIndexInSteps(node->m_family->index, step);
                 node->ForgetChildren();
             },
             [&](TreeNode* node) {
@@ -920,8 +956,7 @@ public:
             BusyGuard busy;
             BulkChange bulk(*this);
             auto* whole = new DetachedTree;
-            whole->top = std::exchange(m_root.m_children, typename TreeNode::ChildList());
-            whole->index = std::exchange(m_root.m_index, typename TreeNode::Index());
+            whole->top = std::move(m_root.m_family);
             whole->objects = std::exchange(m_objects, ObjectList());
             nodes.push_back(whole);
             m_handler->OnDeleteAll();
@@ -937,7 +972,7 @@ public:
         };
         auto rootIndex = EmptyTree(
             [&](TreeNode* node) {
-                keepIndex(std::move(node->m_index));
+                keepIndex(node->TakeIndex());
                 node->ForgetChildren();
             },
             [&](TreeNode* node) {
@@ -962,7 +997,7 @@ public:
             return;
         m_handler->OnInsertNode(node, previousSibling);
         TreeNode* previous = nullptr;
-        for (TreeNode* child : node->m_children) {
+        for (TreeNode* child : node->GetChildren()) {
             PropagateInsertEvent(child, previous);
             previous = child;
         }
@@ -973,7 +1008,7 @@ public:
     {
         if (!m_handler || !node)
             return;
-        for (TreeNode* child : node->m_children)
+        for (TreeNode* child : node->GetChildren())
             PropagateDeleteEvent(child);
         m_handler->OnDeleteNode(node);
     }
@@ -990,7 +1025,7 @@ private:
         BulkChange bulk(*this);
         std::vector<std::pair<TreeNode*, bool>> pending; // a node, and whether its children wait above it
         PushChildren(m_root, pending);
-        auto rootIndex = std::move(m_root.m_index);
+        auto rootIndex = m_root.TakeIndex();
         m_root.ForgetChildren();
         const ObjectList objects = std::exchange(m_objects, ObjectList());
         // Children before their parents, as DeleteNode reports them, one node at a time.
@@ -1017,7 +1052,7 @@ private:
     static void PushChildren(TreeNode& node, std::vector<std::pair<TreeNode*, bool>>& pending)
     {
         const std::size_t first = pending.size();
-        for (TreeNode* child : node.m_children)
+        for (TreeNode* child : node.GetChildren())
             pending.emplace_back(child, false);
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     }
@@ -1050,15 +1085,33 @@ private:
         if (!IsValidPath(path))
             return false;
         // One walk down the path answers both questions: what stands at exactly the path, and
-        // the first object met on the way (the node a walk stopping at objects ends on).
+        // the first object met on the way (the node a walk stopping at objects ends on). Where
+        // the walk ends short of the path, it keeps the deepest node met and the index place of
+        // the missing level, so that a new node is linked there without a second walk.
         TreeNode* exact = &m_root;
         TreeNode* firstObject = nullptr;
+        TreeNode* deepest = nullptr;
+        std::size_t missing = 0; // where the first missing level starts in path
+        typename TreeNode::Index::iterator place;
         for (std::size_t start = 0;;) {
             if (!firstObject && exact->m_data)
                 firstObject = exact;
             const std::size_t end = std::min(path.find(':', start), path.size());
-            exact = exact->GetChild(std::string_view(path).substr(start, end - start));
-            if (!exact || end == path.size())
+            const std::string_view level = std::string_view(path).substr(start, end - start);
+            TreeNode* next = nullptr;
+            if (exact->m_family) {
+                const auto found = exact->FindPlace(level);
+                next = found.second;
+                place = found.first;
+            }
+            if (!next) {
+                deepest = exact;
+                missing = start;
+                exact = nullptr;
+                break;
+            }
+            exact = next;
+            if (end == path.size())
                 break;
             start = end + 1;
         }
@@ -1080,8 +1133,10 @@ private:
                 ReleaseObjects(replaced, *m_replacedSink);
             else
                 DeleteObjects(replaced);
+            node = GetNodeByName(path, true, false);
+        } else {
+            node = MakeLevels(deepest, deepest->m_family ? place : deepest->Family().index.end(), path, missing);
         }
-        node = GetNodeByName(path, true, false);
         object->Insert(node);
         object->m_node = node;
         object->m_filedIn = OwnResultsMark();
@@ -1090,6 +1145,26 @@ private:
         m_objects.PushBack(object);
         object->m_ownerTree = this;
         return true;
+    }
+
+    // Makes the levels of path from start on below parent, which has no child of the first
+    // of them (place is where that one goes in its index), each reported as GetNodeByName
+    // reports the levels it makes; the node of the last level.
+    TreeNode* MakeLevels(TreeNode* parent, typename TreeNode::Index::iterator place, std::string_view path,
+                         std::size_t start)
+    {
+        for (;;) {
+            const std::size_t end = std::min(path.find(':', start), path.size());
+            auto* next = new TreeNode(std::string(path.substr(start, end - start)));
+            parent->LinkAt(next, nullptr, place);
+            if (m_handler)
+                m_handler->OnInsertNode(next, nullptr);
+            if (end == path.size())
+                return next;
+            parent = next;
+            place = parent->Family().index.end();
+            start = end + 1;
+        }
     }
 
     // Calls f with the node of every ";"-separated path that resolves (exact levels, with the
@@ -1131,7 +1206,7 @@ private:
             if (T* object = node->m_data->GetObject())
                 out.push_back(object);
         }
-        for (TreeNode* child : node->m_children)
+        for (TreeNode* child : node->GetChildren())
             CollectObjects(child, out);
     }
 
@@ -1149,14 +1224,14 @@ private:
             if (object && seen.insert(object).second)
                 object->SetName(node->GetPath());
         }
-        for (TreeNode* child : node->m_children)
+        for (TreeNode* child : node->GetChildren())
             RenameObjects(child, seen);
     }
 
     // The highest nodes whose object is marked.
     void FindMarkedNodes(TreeNode* node, std::vector<TreeNode*>& out)
     {
-        for (TreeNode* child : node->m_children) {
+        for (TreeNode* child : node->GetChildren()) {
             if (child->m_data && child->m_data->GetObject() && child->m_data->GetObject()->IsMarked())
                 out.push_back(child);
             else
@@ -1220,8 +1295,7 @@ private:
     // index and the objects. Frees the nodes, children before their parents (a payload still
     // points at its object), then the objects.
     struct DetachedTree : NodeBase {
-        typename TreeNode::ChildList top;
-        typename TreeNode::Index index;
+        std::unique_ptr<typename TreeNode::Kin> top; // the root's children and name index
         ObjectList objects;
 
         ~DetachedTree() override
@@ -1229,14 +1303,14 @@ private:
             using Children = typename TreeNode::ChildList::Iterator;
             // One entry per level: the node and its next child to free.
             std::vector<std::pair<TreeNode*, Children>> path;
-            for (TreeNode* first : top) {
-                path.emplace_back(first, first->m_children.begin());
+            for (TreeNode* first : top ? top->children : TreeNode::NoChildren()) {
+                path.emplace_back(first, first->GetChildren().begin());
                 while (!path.empty()) {
                     auto& [node, next] = path.back();
-                    if (next != node->m_children.end()) {
+                    if (next != node->GetChildren().end()) {
                         TreeNode* child = *next;
                         ++next;
-                        path.emplace_back(child, child->m_children.begin());
+                        path.emplace_back(child, child->GetChildren().begin());
                         continue;
                     }
                     TreeNode* done = node;
@@ -1245,7 +1319,7 @@ private:
                     delete done;
                 }
             }
-            index.clear();
+            top.reset();
             for (T* object : objects) {
                 object->m_ownerTree = nullptr;
                 delete object;

@@ -645,6 +645,41 @@ TEST(TreeNode, IndexFollowsRenamesAndRefusesDuplicates)
     delete twin;
 }
 
+// A rename moves the node's entry across its siblings in the name order; every sibling is
+// still found by its name afterwards, and the old name by none.
+TEST(TreeNode, RenamesAcrossTheNameOrderKeepEverySiblingFound)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {{"a", "y"}, {"y", "a0"}, {"m", "b"}, {"c", "c0"}, {"b", "n"}, {"z", "0"}};
+    PlainTree::TreeNode parent;
+    std::vector<std::string> names = {"a", "c", "m", "z"};
+    std::vector<Node*> nodes;
+    for (const std::string& name : names) {
+        nodes.push_back(new Node(name));
+        ASSERT_TRUE(parent.AddChild(nodes.back()));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        Node* node = parent.GetChild(c.from);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->SetName(c.to));
+        std::replace(names.begin(), names.end(), std::string(c.from), std::string(c.to));
+        EXPECT_EQ(parent.GetChild(c.from), nullptr);
+        for (const std::string& name : names) {
+            ASSERT_NE(parent.GetChild(name), nullptr) << name;
+            EXPECT_EQ(parent.GetChild(name)->GetName(), name);
+        }
+    }
+    for (Node* node : nodes) {
+        parent.RemoveChild(node);
+        delete node;
+    }
+    EXPECT_FALSE(parent.HasChildren());
+}
+
 TEST(TreePath, NormalizeAndValidate)
 {
     struct Row {

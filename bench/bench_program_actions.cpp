@@ -21,6 +21,12 @@
 #include "program_bench.h"
 
 #include "calculation/normalize_module.h"
+#include "modules/led_fitter_settings_edit.h"
+#include "modules/led_selection_module.h"
+#include "platform/file_chooser.h"
+#include "script/compiler_form.h"
+#include "script/mervolt.h"
+#include "windows/led_fitter_params_edit_dlg.h"
 #include "core/clipboard_object.h"
 #include "core/run_bracket.h"
 #include "platform/prompter.h"
@@ -30,6 +36,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <fstream>
 #include <functional>
@@ -324,6 +331,107 @@ void BM_ActionNormalize(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ActionNormalize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+
+// ---- The script form and the fitter-settings dialog over the program ----
+// - BM_ActionScriptLine: "SKRIPT LADEN" of the script module's form, bound to the program's
+//   document, on a script of one 16 MB line (refused with its line: the longest stretch).
+// - BM_ActionSpeksDialog: the fitter-settings dialog of an LED module over the program:
+//   "Durchsuchen" of the target set on a "Speks:" file of 200,000 one-point spectra, then OK
+//   and the settings taken back, as "Parameter bearbeiten" runs it.
+
+// The file chosen for every open.
+class ChosenFile : public platform::FileChooser {
+public:
+    explicit ChosenFile(const std::string& file)
+        : m_path(QString::fromStdString(file))
+    {
+        m_old = platform::SetFileChooser(this);
+    }
+    ~ChosenFile() override { platform::SetFileChooser(m_old); }
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return m_path; }
+
+private:
+    QString m_path;
+    platform::FileChooser* m_old = nullptr;
+};
+
+void BM_ActionScriptLine(benchmark::State& state)
+{
+    constexpr std::size_t kBytes = std::size_t(16) << 20;
+    const std::string& file = bench_files::TheFiles().Get("action_script_line", [](std::ofstream& out) {
+        std::string line;
+        line.reserve(kBytes + 64);
+        while (line.size() < kBytes)
+            line += "x = 12345; y = getSpectrum(\"A:B\"); ";
+        line.resize(kBytes);
+        out << line;
+    });
+    const ChosenFile chosen(file);
+    const YesPrompter yes;
+    std::unique_ptr<Mervolt> script;
+    std::unique_ptr<CCompilerForm> form;
+    bool refused = false;
+    MeasureAction(
+        state, "script form: one line of 16 MB",
+        [&](Program& program) {
+            script = std::make_unique<Mervolt>();
+            script->SetModuleInterface(&program.doc);
+            form = std::make_unique<CCompilerForm>();
+            form->SetModule(script.get());
+            form->InitModuleEditor();
+            form->UpdateData(false);
+            form->resize(900, 700);
+            form->show();
+        },
+        [&](Program&) {
+            form->findChild<QPushButton*>(QString::number(CCompilerForm::IDC_LOAD))->click();
+            refused = script->getParameters().getStringParameter("SourceCode")->empty();
+            form.reset();
+            script.reset();
+        });
+    state.counters["refused"] = refused;
+}
+BENCHMARK(BM_ActionScriptLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// Runs the fitter-settings dialog without a modal loop: shown, its target set loaded, OK.
+class SpeksDialogPrompter : public YesPrompter {
+public:
+    int RunModal(QDialog& dialog) override
+    {
+        auto& fitter = dynamic_cast<CLedFitterParamsEditDlg&>(dialog);
+        fitter.show();
+        QCoreApplication::processEvents();
+        fitter.OnBnClickedBrowseTargets();
+        loaded = fitter.targetSet.GetCount();
+        fitter.accept();
+        return fitter.result();
+    }
+    int loaded = 0;
+};
+
+void BM_ActionSpeksDialog(benchmark::State& state)
+{
+    constexpr int kSpectra = 200'000;
+    const std::string& file = bench_files::TheFiles().Get("action_speks", [](std::ofstream& out) {
+        out << "Speks: " << kSpectra << " 1 500 500 1\r\n";
+        for (int i = 0; i < kSpectra; ++i)
+            out << "S" << i << " :\r\n 1.5\r\n";
+    });
+    const ChosenFile chosen(file);
+    SpeksDialogPrompter prompter;
+    MeasureAction(
+        state, "fitter settings: \"Speks:\" of 200,000 and OK", [](Program&) {},
+        [&](Program& program) {
+            LEDSelectionModule module;
+            module.SetModuleInterface(&program.doc);
+            led::EditFitterSettings(&program.frame, module);
+        });
+    if (prompter.loaded != kSpectra)
+        state.SkipWithError("the dialog did not load every spectrum");
+}
+BENCHMARK(BM_ActionSpeksDialog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -236,6 +236,13 @@ def program_rows():
 
 ROWS += program_rows()
 
+# The script form's one line of 16 MB (refused with its line) and the fitter-settings dialog's
+# "Speks:" load of 200,000 spectra with its OK, through the program.
+GROUPS.append(Group("program", "bench_program_actions", ["^BM_ActionScriptLine", "^BM_ActionSpeksDialog"]))
+ROWS += [program_row("script form, one line of 16 MB", "BM_ActionScriptLine", "stretch"),
+         program_row("fitter settings, \"Speks:\" of 200,000 and OK", "BM_ActionSpeksDialog", "stretch"),
+         program_row("fitter settings, \"Speks:\" of 200,000 and OK", "BM_ActionSpeksDialog", "peak")]
+
 
 def peer_environment(group):
     env = dict(os.environ)

@@ -76,6 +76,13 @@ void Spectrum::AddPoints(const SPoint* points, std::size_t count)
     SpecChanged();
 }
 
+void Spectrum::TakePoints(std::vector<SPoint>&& points)
+{
+    m_points = std::move(points);
+    points.clear();
+    SpecChanged();
+}
+
 void Spectrum::ReservePoints(int count)
 {
     if (count > 0)

@@ -66,6 +66,9 @@ public:
     void AddPoint(const SPoint& point);
     // Appends count points at once, as count AddPoint calls would.
     void AddPoints(const SPoint* points, std::size_t count);
+    // Replaces the points by points, taken over without a copy (as ClearPoints and AddPoints
+    // with them would): a result of millions of points is filed without copying it again.
+    void TakePoints(std::vector<SPoint>&& points);
     // Makes room for count points, so that adding that many does not reallocate. Changes
     // nothing else.
     void ReservePoints(int count);

@@ -7,12 +7,15 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringEncoder>
 
 #include <xandril/xandril.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -93,14 +96,37 @@ void ExchangeText(CDataExchange* pDX, Edit* edit, QString& value, QString (Edit:
     (edit->*set)(value);
 }
 
+// The UTF-8 of text, encoded in pieces that stay in the cache straight into the string: a text
+// of megabytes makes no byte array of its whole length on the way. A piece never ends between
+// the two halves of a surrogate pair, so the pieces encode as the whole text would.
+std::string Utf8Of(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    constexpr qsizetype kPiece = 8192;
+    std::vector<char> buffer(static_cast<std::size_t>(encoder.requiredSpace(kPiece)));
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kPiece, text.size() - at);
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate() && length > 1)
+            --length;
+        char* end = encoder.appendToBuffer(buffer.data(), QStringView(text).mid(at, length));
+        out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+        at += length;
+    }
+    return out;
+}
+
 // Texts of std::string variables are UTF-8.
 template <typename Edit>
 void ExchangeStdText(CDataExchange* pDX, Edit* edit, std::string& value)
 {
-    QString text = QString::fromStdString(value);
+    // Reading back converts only the edit's text: the old value of a text of megabytes is not
+    // converted for nothing.
+    QString text = pDX->m_bSaveAndValidate ? QString() : QString::fromStdString(value);
     DDX_Text(pDX, edit, text);
     if (pDX->m_bSaveAndValidate)
-        value = text.toStdString();
+        value = Utf8Of(text);
 }
 
 } // namespace

@@ -68,14 +68,32 @@ void NormalizeSpek::Clean(const double* x, const double* y, std::size_t n)
     }
 }
 
-void NormalizeSpek::MakeGrid(const CSpekContainer::SpekInfo& info, std::size_t count)
+bool NormalizeSpek::MakeGrid(const CSpekContainer::SpekInfo& info, std::size_t count)
 {
     if (m_grid.size() == count && m_gridInfo.start == info.start && m_gridInfo.step == info.step)
-        return;
+        return true;
+    // Made in blocks with the stop between them: the first touch of a large grid's pages is
+    // most of its cost.
+    m_grid.clear();
+    m_grid.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0 && k % kStopBlock == 0 && Stopped()) {
+            m_grid.clear(); // not a grid of info
+            return false;
+        }
+        m_grid.push_back(info.GetX(k));
+    }
     m_gridInfo = info;
-    m_grid.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        m_grid[k] = info.GetX(k);
+    return true;
+}
+
+std::vector<double> NormalizeSpek::Zeros(std::size_t count)
+{
+    std::vector<double> zeros;
+    zeros.reserve(count);
+    for (std::size_t from = 0; from < count && !(from > 0 && Stopped()); from += kStopBlock)
+        zeros.resize(std::min(count, from + kStopBlock), 0.0);
+    return zeros;
 }
 
 NormalizeSpek::Ends NormalizeSpek::Interpolate(const double* x, const double* y, std::size_t n, double* out)
@@ -122,9 +140,11 @@ CMBTarget NormalizeSpek::run(std::span<const double> x, std::span<const double> 
 {
     m_stop = stop ? &stop : nullptr;
     m_stopped = false;
-    const CMBTarget result = Resample(x, y, info, offset, scale, count);
+    CMBTarget result = Resample(x, y, info, offset, scale, count);
     m_stop = nullptr;
-    return m_stopped ? CMBTarget() : result;
+    if (m_stopped)
+        return CMBTarget();
+    return result; // moved: a grid of millions of values is not copied on its way
 }
 
 CMBTarget NormalizeSpek::Resample(std::span<const double> x, std::span<const double> y,
@@ -135,8 +155,11 @@ CMBTarget NormalizeSpek::Resample(std::span<const double> x, std::span<const dou
     const std::size_t gridCount = info.GetCount();
     if (gridCount == 0 || !std::isfinite(offset) || !std::isfinite(scale))
         return CMBTarget();
-    MakeGrid(info, gridCount);
-    std::vector<double> out(gridCount, 0.0);
+    if (!MakeGrid(info, gridCount))
+        return CMBTarget();
+    std::vector<double> out = Zeros(gridCount);
+    if (m_stopped)
+        return CMBTarget();
 
     std::size_t n = x.size();
     if (count > 0 && static_cast<std::size_t>(count) < n)

@@ -48,8 +48,11 @@ private:
     // run without the stop's bookkeeping.
     CMBTarget Resample(std::span<const double> x, std::span<const double> y, const CSpekContainer::SpekInfo& info,
                        double offset, double scale, int count);
-    // Sets m_grid to the points of info, unless it holds them already.
-    void MakeGrid(const CSpekContainer::SpekInfo& info, std::size_t count);
+    // Sets m_grid to the points of info, unless it holds them already; false once the stop
+    // answered (m_grid is then empty).
+    bool MakeGrid(const CSpekContainer::SpekInfo& info, std::size_t count);
+    // count zeros, made in blocks with the stop between them (fewer once it answered).
+    std::vector<double> Zeros(std::size_t count);
     // Fits n >= 2 points and writes the interpolant at the grid points inside them.
     Ends Interpolate(const double* x, const double* y, std::size_t n, double* out);
     // Copies the points into m_x, m_y: finite ones only, sorted, equal x merged.

@@ -7,7 +7,9 @@
 #include "core/tree.h"
 #include "platform/vformat.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +21,40 @@ class XMLEnumClass;
 namespace calc {
 
 inline constexpr char kParameterError[] = "Fehler: Das Funktionsmodul wurde nicht korrekt parametriert. ";
+// The hint of a run the user stopped with "Abbrechen".
+inline constexpr char kAborted[] = "Hinweis: Berechnung durch den Benutzer abgebrochen.";
+
+// The abort question of a run inside its loops over points: asked at the last point of every
+// block of kPoints points (At) and where the run asks it itself (Now), so that a run over
+// millions of points answers the abort within a fraction of a second, also inside one
+// spectrum. Once answered yes it stays stopped and is not asked again.
+class PointPoll {
+public:
+    // Points between two questions: a few milliseconds of work in the slowest loops.
+    static constexpr std::size_t kPoints = std::size_t(1) << 18;
+
+    explicit PointPoll(std::function<bool()> stop)
+        : m_stop(std::move(stop))
+    {
+    }
+    // The host's UserWantsAbort (a null host never stops).
+    explicit PointPoll(ModuleInterface* host);
+
+    // Asks at the last point of each block; true once stopped.
+    bool At(std::size_t point) { return point % kPoints == kPoints - 1 ? Now() : m_stopped; }
+    // Asks now; true once stopped.
+    bool Now()
+    {
+        if (!m_stopped && m_stop)
+            m_stopped = m_stop();
+        return m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
+};
 
 // An output group or result name tidied in place by the tree's path rule (ns_tree::NormalizePath).
 inline void CleanGroupPath(std::string& path)

@@ -64,7 +64,13 @@ bool ColNormalizeModule::normalize()
 
     host->SetProgressBarPercentage(0);
     const std::size_t n = targets.size();
+    // Asked before each spectrum; an abort keeps the colours taken before it.
+    calc::PointPoll poll(host);
     for (std::size_t i = 0; i < n; ++i) {
+        if (poll.Now()) {
+            calc::LogHint(host, calc::kAborted);
+            break;
+        }
         host->SetStatusText(platform::Format("Übernehme Farbe für Spektrum %zu aus Referenzmenge %zu", i + 1,
                                              references.size()));
         const std::string& name = targets[i];

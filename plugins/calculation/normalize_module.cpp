@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr char kAborted[] = "Hinweis: Berechnung durch den Benutzer abgebrochen.";
 constexpr char kNoSpectra[] = "Fehler: Es wurden keine Spektren angegeben! ";
 constexpr char kBadReference[] = "Fehler: Fehlerhaftes Bezugsspektrum!";
 constexpr char kNotEquidistant[] =
@@ -314,16 +313,12 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
 {
     // Asked at every block of points of each loop: a spectrum of millions of points answers
     // the abort within a fraction of a second.
-    bool stopped = false;
-    const auto stopsAt = [&](std::size_t k) {
-        if (!stopped && stop && k % NormalizeSpek::kStopBlock == NormalizeSpek::kStopBlock - 1)
-            stopped = stop();
-        return stopped;
-    };
+    static_assert(calc::PointPoll::kPoints == NormalizeSpek::kStopBlock);
+    calc::PointPoll poll(stop);
     const int count = source.GetPointCount();
     std::vector<double> x(static_cast<std::size_t>(count)), y(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (stopsAt(static_cast<std::size_t>(i)))
+        if (poll.At(static_cast<std::size_t>(i)))
             return {};
         const SPoint point = source[i];
         x[static_cast<std::size_t>(i)] = point.x;
@@ -338,7 +333,7 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
         const long shiftSteps = ShiftSteps(set.xShift);
         std::vector<double> shiftedX, shiftedY;
         for (long j = 0; j < fineCount; ++j) {
-            if (stopsAt(static_cast<std::size_t>(j)))
+            if (poll.At(static_cast<std::size_t>(j)))
                 return {};
             const long from = j - shiftSteps;
             if (from >= 0 && from < fineCount) {
@@ -350,7 +345,7 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
     } else {
         values = resampler.run(x, y, set.grid, 0.0, 1.0, 0, stop);
     }
-    if (values.GetDim() == 0 && stop && stop())
+    if (values.GetDim() == 0 && poll.Now())
         return {};
     double divisor = 1;
     if (set.autoMaxNorm && values.GetDim() > 0) {
@@ -361,7 +356,7 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
     std::vector<SPoint> points;
     points.reserve(values.Values().size());
     for (std::size_t k = 0; k < values.Values().size(); ++k) {
-        if (stopsAt(k))
+        if (poll.At(k))
             return {};
         double value = values.Values()[k] / divisor;
         if (set.noNegValues && value < 0)
@@ -372,13 +367,17 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
 }
 
 void NormalizeModule::FileResult(SpectrumTree& tree, const Settings& set, const Spectrum& source,
-                                 const std::string& matched, const std::vector<SPoint>& points, Filed& filed)
+                                 const std::string& matched, std::vector<SPoint>&& points, Filed& filed)
 {
     const std::string& name = source.GetName();
+    // In place: the spectrum the tree holds under the source's name now.
+    Spectrum* inPlace = !(set.xShift != 0 && set.autoNameXShift) && !set.useTargetGroup
+                            ? tree.GetInserterByName(name)
+                            : nullptr;
     auto result = std::make_unique<Spectrum>();
     result->SetColor(source.GetColor());
-    // At once: a grid of millions of points is one copy, not millions of calls.
-    result->AddPoints(points.data(), points.size());
+    // Taken over: a grid of millions of points is neither copied nor faulted in again.
+    (inPlace ? inPlace : result.get())->TakePoints(std::move(points));
     if (!set.useTargetGroup && set.xShift != 0 && set.autoNameXShift) {
         // A shifted copy below "XShift", named after its source (the group level is
         // dissolved after the run).
@@ -387,11 +386,7 @@ void NormalizeModule::FileResult(SpectrumTree& tree, const Settings& set, const 
         result->SetName(resultName);
         calc::FileSpectrum(tree, std::move(result));
     } else if (!set.useTargetGroup) {
-        // In place: the spectrum the tree holds under the source's name now.
-        if (Spectrum* now = tree.GetInserterByName(name)) {
-            now->ClearPoints();
-            now->AddPoints(points.data(), points.size());
-        } else {
+        if (!inPlace) {
             result->SetName(name);
             calc::FileSpectrum(tree, std::move(result));
         }
@@ -514,17 +509,17 @@ bool NormalizeModule::normalize()
                 }
             }
             host->SetStatusText("Normalisiere Spektrum " + std::to_string(index + 1) + " von " + std::to_string(n));
-            const std::vector<SPoint> points = Normalized(set, resampler, source, stop);
+            std::vector<SPoint> points = Normalized(set, resampler, source, stop);
             if (aborted)
                 break;
-            FileResult(*run.spectra, set, source, match.text, points, filed);
+            FileResult(*run.spectra, set, source, match.text, std::move(points), filed);
             // The position of the spectrum processed, as the status text names it (with random
             // draws the drawn one's).
             host->SetProgressBarPercentage(static_cast<double>(index + 1) * 100 / n);
         }
     }
     if (aborted)
-        calc::LogHint(host, kAborted);
+        calc::LogHint(host, calc::kAborted);
     TidyUp(*run.spectra, set, filed);
     if (unfound) {
         calc::LogHint(host, kUnfoundHint);

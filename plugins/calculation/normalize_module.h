@@ -73,7 +73,7 @@ public:
     };
     // One source scaled, offset, shifted and resampled onto the settings' grid, with the
     // maximum norm, no negatives and the rounded wavelengths: the points of its result.
-    // stop (when given) is asked every NormalizeSpek::kStopBlock points of each step; once it
+    // stop (when given) is asked every calc::PointPoll::kPoints points of each step; once it
     // answers true the result is empty.
     static std::vector<SPoint> Normalized(const Settings& settings, NormalizeSpek& resampler, const Spectrum& source,
                                           const std::function<bool()>& stop = {});
@@ -86,9 +86,10 @@ private:
     };
     // The sources and settings, every check with its line in order; false when the run stops.
     bool ReadRun(RunScope& run, Settings& settings, std::vector<Spectrum>& sources);
-    // Names and files one result: below "XShift", in place or in the target group.
+    // Names and files one result: below "XShift", in place or in the target group. The points
+    // go into the filed spectrum without a copy.
     static void FileResult(SpectrumTree& tree, const Settings& settings, const Spectrum& source,
-                           const std::string& matched, const std::vector<SPoint>& points, Filed& filed);
+                           const std::string& matched, std::vector<SPoint>&& points, Filed& filed);
     // A source the name search did not find, copied to "_NormalizeUnfound".
     static void FileUnfound(SpectrumTree& tree, const Spectrum& source);
     // After the passes: shifted copies leave the "XShift" level; results are sorted.

@@ -123,11 +123,19 @@ bool PlanckianSourceModule::calculate()
 
     auto spectrum = std::make_unique<Spectrum>();
     spectrum->SetName(name);
+    spectrum->ReservePoints(static_cast<int>(count));
 
     host->SetStatusText(kStatus);
     host->SetProgressBarPercentage(0);
     double maximum = 1e-99;
+    // A grid of millions of points answers the abort; nothing is filed before the end, so an
+    // abort leaves the tree as it was.
+    calc::PointPoll poll(host);
     for (std::size_t k = 0; k < count; ++k) {
+        if (poll.At(k)) {
+            calc::LogHint(host, calc::kAborted);
+            return false;
+        }
         const double wavelength = grid.GetX(k);
         const double value = Exitance(wavelength, temperature);
         spectrum->AddPoint(calc::ClampedPoint(onGrid(wavelength), value));

@@ -458,11 +458,18 @@ void FileStatistics(SpectrumTree& tree, const Settings& set, const std::vector<C
 void FileFunctions(ModuleInterface* host, SpectrumTree& tree, const Settings& set, const std::vector<Curve>& curves)
 {
     const std::string group = ResultGroup(set), suffix = point_arith::Suffix(set.op);
+    // Asked before each curve and within its points; an abort keeps the results filed before
+    // it and files no half-made one.
+    calc::PointPoll poll(host);
     for (const Curve& a : curves) {
+        if (poll.Now())
+            return;
         std::vector<double> x, y;
         x.reserve(a.x.size());
         y.reserve(a.y.size());
         for (std::size_t j = 0; j < a.y.size(); ++j) {
+            if (poll.At(j))
+                return;
             double value = 0;
             if (!point_arith::ApplyFunction(set.op, a.y[j], value)) {
                 calc::LogHint(host, platform::Format(kBadArgument, a.name.c_str(), WavelengthInt(a.x[j])));

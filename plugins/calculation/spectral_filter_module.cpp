@@ -144,7 +144,7 @@ bool SpectralFilterModule::ReadRun(RunScope& run, Settings& settings, std::vecto
 }
 
 void SpectralFilterModule::File(SpectrumTree& tree, const Settings& settings, const Input& input,
-                                std::span<const double> result)
+                                std::span<const double> result, calc::PointPoll& poll)
 {
     std::string name = settings.group + calc::ShortName(input.name);
     calc::CleanGroupPath(name);
@@ -152,8 +152,11 @@ void SpectralFilterModule::File(SpectrumTree& tree, const Settings& settings, co
     filed->SetName(name);
     filed->SetColor(input.colour);
     filed->ReservePoints(static_cast<int>(result.size()));
-    for (std::size_t i = 0; i < result.size(); ++i)
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (poll.At(i))
+            return; // nothing half-made is filed
         filed->AddPoint(calc::ClampedPoint(input.x[i], result[i]));
+    }
     calc::FileSpectrum(tree, std::move(filed));
 }
 
@@ -174,10 +177,15 @@ bool SpectralFilterModule::SpectralFilter()
     const std::vector<int> stepList = spectral_filter::RunStepList(settings.filter, settings.autoDetect, curves);
 
     std::vector<double> out(inputs.front().y.size());
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
+    // Asked before each spectrum and while a result of many points is filed; an abort keeps
+    // the results filed before it.
+    calc::PointPoll poll(run.host);
+    for (std::size_t k = 0; k < inputs.size() && !poll.Now(); ++k) {
         run.host->SetStatusText(platform::Format("Filtere Spektrum %zu von %zu", k + 1, inputs.size()));
         spectral_filter::Apply(settings.filter, inputs[k].y, stepList, out);
-        File(*run.spectra, settings, inputs[k], out);
+        File(*run.spectra, settings, inputs[k], out, poll);
     }
+    if (poll.Stopped())
+        calc::LogHint(run.host, calc::kAborted);
     return true;
 }

@@ -46,8 +46,10 @@ private:
     // The settings and the inputs of a run (sorted in place), every check with its line in
     // order; false when the run stops.
     bool ReadRun(RunScope& run, Settings& settings, std::vector<Input>& inputs);
-    // Files the filtered values of an input as a new spectrum of its name in the result group.
-    static void File(SpectrumTree& tree, const Settings& settings, const Input& input, std::span<const double> result);
+    // Files the filtered values of an input as a new spectrum of its name in the result group;
+    // nothing once poll answers the abort.
+    static void File(SpectrumTree& tree, const Settings& settings, const Input& input, std::span<const double> result,
+                     calc::PointPoll& poll);
 
     ns_xandril::XMLEnumClass m_filters;
 };

@@ -141,7 +141,9 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
     if (!module)
         return;
     ns_param::Paramora& p = module->getParameters();
-    std::string source = *p.getStringParameter("SourceCode");
+    // The stored source itself, exchanged in place: a source of megabytes is not copied in
+    // and out on every exchange.
+    std::string& source = *p.getStringParameter("SourceCode");
     bool clipping = *p.getBoolParameter("Clipping");
     bool smartError = *p.getBoolParameter("SmartError");
     if (!pDX->m_bSaveAndValidate) {
@@ -187,7 +189,6 @@ void CCompilerForm::DoDataExchange(CDataExchange* pDX)
     }
     DDX_Check(pDX, m_clipping, clipping);
     DDX_Check(pDX, m_smartError, smartError);
-    p.setStringParameter("SourceCode", source);
     p.setBoolParameter("Clipping", clipping);
     p.setBoolParameter("SmartError", smartError);
     m_edit->Recolour();

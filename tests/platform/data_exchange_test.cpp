@@ -376,3 +376,32 @@ TEST(DataExchange, HiddenFieldsAreNeverChecked)
         EXPECT_EQ(form.value, row.value);
     }
 }
+
+// A long edited text is read back as UTF-8 in pieces: characters of two, three and four bytes
+// (a surrogate pair in the edit) come back whole wherever they fall, a pair astride every
+// possible cut included.
+TEST_F(DataExchangeTest, LongTextsReadBackAsTheirUtf8)
+{
+    const struct Row {
+        const char* what;
+        std::string unit;
+        std::size_t lead; // ASCII in front, so that the units fall across piece ends
+    } rows[] = {
+        {"ASCII only", "abc\n", 0},
+        {"umlauts", "Grün ä\n", 1},
+        {"three bytes", "\xe2\x82\xac", 2},
+        {"surrogate pairs, even", "\xf0\x9f\x98\x80", 0},
+        {"surrogate pairs, odd", "\xf0\x9f\x98\x80", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string expected(r.lead, 'x');
+        while (expected.size() < 60000)
+            expected += r.unit;
+        ASSERT_TRUE(form.UpdateData(false));
+        form.notes->setPlainText(QString::fromStdString(expected));
+        ASSERT_TRUE(form.UpdateData(true));
+        EXPECT_EQ(form.notesValue.size(), expected.size());
+        EXPECT_TRUE(form.notesValue == expected);
+    }
+}

@@ -15,7 +15,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 template <class T>
 class CObjectTreeView : public CVelmontTreeView<T> {
@@ -88,13 +91,27 @@ protected:
     // Deletes the selected objects after asking: singleText with the object's full name for
     // one object, manyText with their number for several. Nothing selected or resolved: no
     // question. False when nothing was deleted.
+    // The selected nodes are taken from the selection itself, not from a walk over the rows,
+    // and the tree deletes them as they are, without their paths (as DeleteInserters would
+    // with the selection text). Everything selected goes, so the selection is let go at once
+    // before the first node instead of node by node. The deletion runs through RunDeletion,
+    // which lets the window's events through and keeps the panes from starting another.
     bool DeleteSelectedObjects(const char* singleText, const char* manyText)
     {
         T* tree = this->GetTree();
         if (!tree)
             return false;
+        std::vector<TreeNode*> nodes;
         std::vector<typename Base::Object*> objects;
-        this->AppendSelectedObjects(objects);
+        // The selection's keys are the selected nodes, all shown (a node that goes or is
+        // hidden leaves the selection).
+        for (const void* key : this->SelectedKeys()) {
+            auto* node = static_cast<TreeNode*>(const_cast<void*>(key));
+            if (node && !HasSelectedParent(node)) {
+                nodes.push_back(node);
+                tree->AddSubInserters(objects, node);
+            }
+        }
         if (objects.empty())
             return false;
         const QString question = objects.size() == 1
@@ -104,10 +121,21 @@ protected:
                                            platform::PromptButtons::YesNo)
             != platform::PromptAnswer::Yes)
             return false;
-        std::string selection;
-        this->AppendSelection(selection, QModelIndex(), "");
-        tree->DeleteInserters(selection);
+        objects = {};
+        // In the order the nodes were made, which is near the order of their memory: the
+        // deletion then walks the memory forward instead of jumping through it.
+        std::sort(nodes.begin(), nodes.end());
+        this->ForgetAllKeys();
+        this->viewport()->update();
+        RunDeletion([&](const std::function<void()>& between) { tree->DeleteNodes(nodes, between); });
         return true;
+    }
+
+    // Runs a deletion (given the step that lets events through, or none); the pane's document
+    // brackets it.
+    virtual void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+    {
+        deletion({});
     }
 
     // Groups and objects have their pictures.
@@ -152,6 +180,17 @@ protected:
     }
 
 private:
+    // True when a node above node (below the root) is selected: node goes with it.
+    bool HasSelectedParent(const TreeNode* node) const
+    {
+        const auto& selected = this->SelectedKeys();
+        for (const TreeNode* p = node->GetParent(); p && p->GetParent(); p = p->GetParent()) {
+            if (selected.contains(p))
+                return true;
+        }
+        return false;
+    }
+
     CTreeLabelDelegate* m_delegate = nullptr;
     QIcon m_groupIcon;
     QIcon m_objectIcon;

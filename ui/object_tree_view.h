@@ -102,29 +102,31 @@ protected:
         if (!tree)
             return false;
         std::vector<TreeNode*> nodes;
-        std::vector<typename Base::Object*> objects;
+        // The question needs the number of objects and the first one's name, not a list.
+        struct Count {
+            std::size_t size = 0;
+            typename Base::Object* first = nullptr;
+            void push_back(typename Base::Object* object) { first = size++ ? first : object; }
+        } objects;
         // The selection's keys are the selected nodes, all shown (a node that goes or is
-        // hidden leaves the selection).
-        for (const void* key : this->SelectedKeys()) {
-            auto* node = static_cast<TreeNode*>(const_cast<void*>(key));
-            if (node && !HasSelectedParent(node)) {
-                nodes.push_back(node);
-                tree->AddSubInserters(objects, node);
-            }
-        }
-        if (objects.empty())
+        // hidden leaves the selection). They are read and deleted in the order they were
+        // made, which is near the order of their memory: the walk goes forward through it
+        // instead of jumping.
+        for (const void* key : this->SelectedKeys())
+            nodes.push_back(static_cast<TreeNode*>(const_cast<void*>(key)));
+        std::sort(nodes.begin(), nodes.end());
+        std::erase_if(nodes, [this](const TreeNode* node) { return !node || HasSelectedParent(node); });
+        for (TreeNode* node : nodes)
+            tree->AddSubInserters(objects, node);
+        if (objects.size == 0)
             return false;
-        const QString question = objects.size() == 1
-            ? QString::fromUtf8(singleText).arg(QString::fromStdString(objects.front()->GetName()))
-            : QString::fromUtf8(manyText).arg(objects.size());
+        const QString question = objects.size == 1
+            ? QString::fromUtf8(singleText).arg(QString::fromStdString(objects.first->GetName()))
+            : QString::fromUtf8(manyText).arg(objects.size);
         if (platform::GetPrompter().Prompt(this, QStringLiteral("Achtung"), question, platform::PromptIcon::Question,
                                            platform::PromptButtons::YesNo)
             != platform::PromptAnswer::Yes)
             return false;
-        objects = {};
-        // In the order the nodes were made, which is near the order of their memory: the
-        // deletion then walks the memory forward instead of jumping through it.
-        std::sort(nodes.begin(), nodes.end());
         this->ForgetAllKeys();
         this->viewport()->update();
         RunDeletion([&](const std::function<void()>& between) { tree->DeleteNodes(nodes, between); });

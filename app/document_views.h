@@ -69,6 +69,8 @@ public:
     virtual void ShowProgress(int position) = 0;
     virtual int GetProgress() const = 0;
     virtual void SetBusy(bool busy) = 0;
+    // Whether the busy state offers the abort command (a run does, a deletion does not).
+    virtual void OfferAbort(bool offered) {}
     // The abort request of the running operation, as the abort command sets it (with its log
     // line); read from any thread.
     virtual void RequestAbort() = 0;

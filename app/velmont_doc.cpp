@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
+#include <QWidget>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -559,6 +561,38 @@ void CVelmontDoc::EndRun()
     if (!times.empty())
         SetStatusText(times);
     m_freeHold.reset();
+}
+
+void CVelmontDoc::RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+{
+    if (m_calculationDepth > 0) {
+        deletion([this] { PumpEventsIfDue(); });
+        return;
+    }
+    // The events pass only within a run: the deletion counts as one for the pump.
+    ++m_calculationDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const auto disable = [this](bool off) {
+        if (!m_frame)
+            return;
+        m_frame->OfferAbort(!off);
+        m_frame->SetBusy(off);
+        m_frame->BlockEditorInput(off);
+        for (auto pane : {DocumentViews::Pane::Modules, DocumentViews::Pane::Spectra, DocumentViews::Pane::Clipboard})
+            m_frame->EnablePane(pane, !off);
+    };
+    disable(true);
+    m_eventPump.Restart();
+    const auto end = qScopeGuard([&] {
+        disable(false);
+        // The pane the Delete key came from has the keys again.
+        if (focus && focus->isEnabled())
+            focus->setFocus();
+        QApplication::restoreOverrideCursor();
+        --m_calculationDepth;
+    });
+    deletion([this] { PumpEventsIfDue(); });
 }
 
 void CVelmontDoc::ReportException(const char* what)

@@ -51,6 +51,8 @@ public:
     void SetRecentFileList(CMyRecentFileList* list) { m_recentFiles = list; }
     // Seconds since 1970 for the calculation times and the remaining-time estimate.
     void SetClock(TimeCalculator::Clock clock) { m_clock = std::move(clock); }
+    // The clock that decides when a long step on the window's thread lets events through.
+    void SetEventPumpClock(EventPump::Clock clock) { m_eventPump = EventPump(kEventInterval, std::move(clock)); }
 
     // --- Project life cycle -------------------------------------------------------------
     // Starts a new, empty project: main panel in the editor pane, module tree rebuilt from the
@@ -129,6 +131,14 @@ public:
     void StartProjectOpen();
     void EndProjectOpen();
 
+    // A deletion the user asked for in a pane: deletion runs at once and is given the step that
+    // lets the window's events through now and then. Meanwhile the panes, the editor pane and
+    // the File commands are disabled as in a run, so nothing starts a second deletion or
+    // acts on objects half deleted; "Abbrechen" stays off (a deletion is not aborted), and
+    // nothing is logged, shown in the status bar or held: each object goes as it is deleted.
+    // Inside a run the deletion runs as it is, with the run's own state.
+    void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion);
+
     // Nesting depth of the runs (calculations and opens); only the outermost pair changes state.
     int GetCalculationDepth() const { return m_calculationDepth; }
     // After an exception escaped an event handler: logs "Fehler: " and the text. During a
@@ -203,7 +213,8 @@ private:
     static constexpr std::int64_t kNotShown = -1;
     int m_progressShown = 0;
     std::int64_t m_remainingShown = kNotShown;
-    EventPump m_eventPump;
+    static constexpr std::chrono::milliseconds kEventInterval{50};
+    EventPump m_eventPump{kEventInterval};
     bool m_pumping = false;
     std::thread::id m_guiThread;
     // The views drop user input to the editor pane while an operation runs and events flow.

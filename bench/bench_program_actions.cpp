@@ -3,11 +3,12 @@
 // filling is not measured). The pace is the window's: a timer of its event loop marks every
 // pass of events, so the longest stretch without events is one the window really had, the end
 // included (the events an action leaves waiting belong to it). Each case prints its time, its
-// longest stretch and the peak resident size the action added, beside the run budget + 10%.
+// longest stretch and the peak resident size the action added, beside the run budget + 10%;
+// the CPU time of the action (all threads) is the counter cpu_s (--benchmark_format=json).
 //
 // Cases (run one per process for its own peak, e.g. --benchmark_filter=BM_ActionDelete/0/):
 // - BM_ActionDelete/pane/n: n one-point objects at the top level of the spectrum pane (pane 0)
-//   or the clipboard pane (pane 1), all selected, deleted with the Delete key ("Ja").
+//   or the clipboard pane (pane 1), all selected beforehand, deleted with the Delete key ("Ja").
 // - BM_ActionFileNew: "Datei > Neu" over a group of 1,000,000 spectra, expanded and selected.
 // - BM_ActionRows/k: 1,000,000 rows of one expanded group: Shift+click on the last row after a
 //   click on the first (k = 0), Shift+Up with every row selected (1), a right click on a row
@@ -38,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -116,6 +118,14 @@ void Click(View& view, const QModelIndex& item, Qt::MouseButton button, Qt::Keyb
     QApplication::sendEvent(view.viewport(), &release);
 }
 
+// CPU seconds of the whole process (every thread), for the time beside the wall time.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Runs action on a fresh program after prepare, paced from the action's start to its return
 // and the events it left waiting, with "Abbrechen" pressed abortAfter into it (negative:
 // never); reports the figures under what.
@@ -131,12 +141,14 @@ void MeasureAction(benchmark::State& state, const std::string& what, const std::
         LoadPace pace(abortAfter);
         const bench_files::OperationPeak peak;
         pace.Start();
+        const double cpuStart = ProcessCpuSeconds();
         {
             const EventPasses passes(pace, program.frame);
             action(program);
             QCoreApplication::processEvents();
         }
         pace.End();
+        state.counters["cpu_s"] = ProcessCpuSeconds() - cpuStart;
         calc::WaitForDisposals();
         figures.loaded = true;
         figures.seconds = pace.Seconds();
@@ -157,6 +169,11 @@ void BM_ActionDelete(benchmark::State& state)
     const int count = static_cast<int>(state.range(1));
     const std::string what = std::string(clipboard ? "clipboard" : "spectra") + ": delete " + std::to_string(count);
     const YesPrompter yes;
+    const auto pane = [clipboard](Program& program) -> CMultiTree& {
+        if (clipboard)
+            return *program.frame.GetClipboardView();
+        return *program.frame.GetSpecListView();
+    };
     MeasureAction(
         state, what,
         [&](Program& program) {
@@ -168,22 +185,12 @@ void BM_ActionDelete(benchmark::State& state)
             // its rows, or the selection is empty and nothing is deleted.
             while (program.frame.GetSpecListView()->IsInBulk() || program.frame.GetClipboardView()->IsInBulk())
                 QCoreApplication::processEvents();
+            // The selection is made before, not measured: the action is the Delete key.
+            pane(program).SelectAll();
+            if (static_cast<int>(pane(program).GetSelectedCount()) != count)
+                state.SkipWithError("not every object selected");
         },
-        [&](Program& program) {
-            if (clipboard) {
-                CClipboardTreeView& view = *program.frame.GetClipboardView();
-                view.SelectAll();
-                if (static_cast<int>(view.GetSelectedCount()) != count)
-                    state.SkipWithError("not every object selected");
-                SendKey(view, Qt::Key_Delete);
-            } else {
-                CSpecListView& view = *program.frame.GetSpecListView();
-                view.SelectAll();
-                if (static_cast<int>(view.GetSelectedCount()) != count)
-                    state.SkipWithError("not every spectrum selected");
-                SendKey(view, Qt::Key_Delete);
-            }
-        });
+        [&](Program& program) { SendKey(pane(program), Qt::Key_Delete); });
     state.counters["time_limit_s"] = count > 200'000 ? 2.0 : 1.0;
 }
 BENCHMARK(BM_ActionDelete)

@@ -774,6 +774,33 @@ public:
             between);
     }
 
+    // Deletes the given nodes with their subtrees and every object below them, as
+    // DeleteInserters does for these nodes' paths: a pane that holds its selected nodes spares
+    // the paths and their lookups. No node may stand below another one of them. between (when
+    // given) is called every few hundred nodes; should nodes leave the tree by another hand
+    // meanwhile, those still to come may be gone: the deletion ends there and leaves them.
+    // The number of given nodes deleted.
+    std::size_t DeleteNodes(const std::vector<TreeNode*>& nodes, const std::function<void()>& between = {})
+    {
+        BusyGuard busy;
+        const auto bulk = nodes.size() > 1 ? std::make_unique<BulkChange>(*this) : nullptr;
+        std::vector<T*> objects;
+        std::size_t done = 0;
+        for (TreeNode* node : nodes) {
+            if (between && done > 0 && done % kClearStep == 0) {
+                const std::uint64_t removals = m_removals;
+                between();
+                if (m_removals != removals)
+                    break;
+            }
+            CollectObjects(node, objects);
+            DeleteNode(node, true);
+            DeleteObjects(objects);
+            ++done;
+        }
+        return done;
+    }
+
     // While a sink is set, what AddInserter replaces leaves the tree as usual (same events and
     // order) but goes to the sink, owned by the caller, instead of being deleted: a load that
     // can still be aborted puts it back. Null ends it.
@@ -840,6 +867,7 @@ public:
         if (!node || node == &m_root)
             return;
         BusyGuard busy;
+        ++m_removals;
         while (node) {
             TreeNode* parent = node->m_parent;
             const bool leaves = unlink && parent;
@@ -955,6 +983,7 @@ public:
         if (m_handler && m_handler->HandlesDeleteAll()) {
             BusyGuard busy;
             BulkChange bulk(*this);
+            ++m_removals;
             auto* whole = new DetachedTree;
             whole->top = std::move(m_root.m_family);
             whole->objects = std::exchange(m_objects, ObjectList());
@@ -1023,6 +1052,7 @@ private:
     {
         BusyGuard busy;
         BulkChange bulk(*this);
+        ++m_removals;
         std::vector<std::pair<TreeNode*, bool>> pending; // a node, and whether its children wait above it
         PushChildren(m_root, pending);
         auto rootIndex = m_root.TakeIndex();
@@ -1241,14 +1271,25 @@ private:
 
     // Deletes the given objects of the tree (each once, marking it on the way as the bulk
     // delete does); their nodes must be gone already.
-    void DeleteObjects(const std::vector<T*>& objects)
+    void DeleteObjects(std::vector<T*>& objects)
     {
-        std::vector<T*> owned;
-        ReleaseObjects(objects, owned);
-        for (T* object : owned) {
+        // The tree's objects are taken out first, each once (an object met again is no longer
+        // the tree's), kept in place of the list given, then deleted: no list of the owned
+        // ones is made (a selection of a million paths comes here once per path).
+        std::size_t owned = 0;
+        for (T* object : objects) {
+            if (object->m_ownerTree != this)
+                continue;
+            m_objects.Erase(object);
+            object->m_ownerTree = nullptr;
+            objects[owned++] = object;
+        }
+        objects.resize(owned);
+        for (T* object : objects) {
             object->SetMarked(true);
             DisposeObject(object);
         }
+        objects.clear();
     }
 
     // Takes the given objects of the tree out of the object list (each once) without deleting
@@ -1282,6 +1323,9 @@ private:
     TreeNode m_root;
     ObjectList m_objects;
     EventHandler* m_handler = nullptr;
+    // Counts the removals of nodes (a deletion, a clear): a step that lets others act sees
+    // whether nodes went meanwhile.
+    std::uint64_t m_removals = 0;
     std::vector<T*>* m_replacedSink = nullptr;
     // Index entries of nodes that went to the node sink, freed with them.
     struct IndexEntries : NodeBase {

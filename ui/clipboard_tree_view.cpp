@@ -97,6 +97,14 @@ void CClipboardTreeView::keyPressEvent(QKeyEvent* event)
     CObjectTreeView<ClipboardTree>::keyPressEvent(event);
 }
 
+void CClipboardTreeView::RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+{
+    if (GetDocument())
+        GetDocument()->RunDeletion(deletion);
+    else
+        deletion({});
+}
+
 void CClipboardTreeView::ListParameters()
 {
     ClipboardTree* tree = GetTree();

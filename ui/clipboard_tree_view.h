@@ -44,6 +44,7 @@ protected:
     bool SortsNewChildrenOf(const TreeNode* parent) const override { return m_sortFlag && IsRootNode(parent); }
     void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -802,7 +802,13 @@ void CMainFrame::SetBusy(bool busy)
 {
     m_busy = busy;
     UpdateActions();
-    OfferAbortInModalDialog(busy);
+    OfferAbortInModalDialog(busy && m_abortOffered);
+}
+
+void CMainFrame::OfferAbort(bool offered)
+{
+    m_abortOffered = offered;
+    UpdateActions();
 }
 
 void CMainFrame::OfferAbortInModalDialog(bool busy)
@@ -856,7 +862,7 @@ void CMainFrame::UpdateActions()
     // A recent file replaces the project like "Projekt öffnen": not while a module runs.
     for (QAction* recent : m_recentActions)
         recent->setEnabled(!m_busy);
-    m_actions[cmd::Abort]->setEnabled(m_busy);
+    m_actions[cmd::Abort]->setEnabled(m_busy && m_abortOffered);
     m_actions[cmd::ViewLog]->setChecked(m_logShown);
     m_actions[cmd::SortAlphabetic]->setChecked(m_alphabeticSort);
     m_actions[cmd::SortRecursive]->setChecked(m_recursiveSort);

@@ -114,6 +114,7 @@ public:
 
     // Busy: "Abbrechen" available, file, help, about and exit not.
     void SetBusy(bool busy) override;
+    void OfferAbort(bool offered) override;
     bool IsBusy() const { return m_busy; }
     // Applies every command's state rule to the menu and the toolbar.
     void UpdateActions();
@@ -261,6 +262,8 @@ private:
     QToolBar* m_toolBar = nullptr;
     std::atomic<bool> m_abortRequested{false};
     bool m_busy = false;
+    // The busy state offers the abort command (off while a deletion runs).
+    bool m_abortOffered = true;
     QProgressBar* m_progressBar = nullptr;
 
     ModuleDropTarget* m_dropTarget = nullptr;

@@ -15,7 +15,10 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 template <class T>
 class CObjectTreeView : public CVelmontTreeView<T> {
@@ -88,30 +91,57 @@ protected:
     // Deletes the selected objects after asking: singleText with the object's full name for
     // one object, manyText with their number for several. Nothing selected or resolved: no
     // question. False when nothing was deleted.
+    // The selected nodes are taken from the selection itself, not from a walk over the rows,
+    // and the tree deletes them as they are, without their paths (as DeleteInserters would
+    // with the selection text). Everything selected goes, so the selection is let go at once
+    // before the first node instead of node by node. The deletion runs through RunDeletion,
+    // which lets the window's events through and keeps the panes from starting another.
     bool DeleteSelectedObjects(const char* singleText, const char* manyText)
     {
         T* tree = this->GetTree();
         if (!tree)
             return false;
-        std::vector<typename Base::Object*> objects;
-        this->AppendSelectedObjects(objects);
-        if (objects.empty())
+        std::vector<TreeNode*> nodes;
+        // The question needs the number of objects and the first one's name, not a list.
+        struct Count {
+            std::size_t size = 0;
+            typename Base::Object* first = nullptr;
+            void push_back(typename Base::Object* object) { first = size++ ? first : object; }
+        } objects;
+        // The selection's keys are the selected nodes, all shown (a node that goes or is
+        // hidden leaves the selection). They are read and deleted in the order they were
+        // made, which is near the order of their memory: the walk goes forward through it
+        // instead of jumping.
+        for (const void* key : this->SelectedKeys())
+            nodes.push_back(static_cast<TreeNode*>(const_cast<void*>(key)));
+        std::sort(nodes.begin(), nodes.end());
+        std::erase_if(nodes, [this](const TreeNode* node) { return !node || HasSelectedParent(node); });
+        for (TreeNode* node : nodes)
+            tree->AddSubInserters(objects, node);
+        if (objects.size == 0)
             return false;
-        const QString question = objects.size() == 1
-            ? QString::fromUtf8(singleText).arg(QString::fromStdString(objects.front()->GetName()))
-            : QString::fromUtf8(manyText).arg(objects.size());
+        const QString question = objects.size == 1
+            ? QString::fromUtf8(singleText).arg(QString::fromStdString(objects.first->GetName()))
+            : QString::fromUtf8(manyText).arg(objects.size);
         if (platform::GetPrompter().Prompt(this, QStringLiteral("Achtung"), question, platform::PromptIcon::Question,
                                            platform::PromptButtons::YesNo)
             != platform::PromptAnswer::Yes)
             return false;
-        std::string selection;
-        this->AppendSelection(selection, QModelIndex(), "");
-        tree->DeleteInserters(selection);
+        this->ForgetAllKeys();
+        this->viewport()->update();
+        RunDeletion([&](const std::function<void()>& between) { tree->DeleteNodes(nodes, between); });
         return true;
     }
 
     // The panes react to a settled selection only: bulk changes cost no call per item.
     bool ReportsEachItem() const override { return false; }
+
+    // Runs a deletion (given the step that lets events through, or none); the pane's document
+    // brackets it.
+    virtual void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+    {
+        deletion({});
+    }
 
     // Groups and objects have their pictures.
     QIcon IconOf(const TreeNode* node) const override
@@ -155,6 +185,17 @@ protected:
     }
 
 private:
+    // True when a node above node (below the root) is selected: node goes with it.
+    bool HasSelectedParent(const TreeNode* node) const
+    {
+        const auto& selected = this->SelectedKeys();
+        for (const TreeNode* p = node->GetParent(); p && p->GetParent(); p = p->GetParent()) {
+            if (selected.contains(p))
+                return true;
+        }
+        return false;
+    }
+
     CTreeLabelDelegate* m_delegate = nullptr;
     QIcon m_groupIcon;
     QIcon m_objectIcon;

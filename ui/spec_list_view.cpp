@@ -205,6 +205,17 @@ void CSpecListView::keyPressEvent(QKeyEvent* event)
     CObjectTreeView<SpectrumTree>::keyPressEvent(event);
 }
 
+void CSpecListView::RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+{
+    // The selection went whole before the deletion: the plot lets go of what it showed at
+    // once, not spectrum by spectrum as they go.
+    ShowSelectionInDiagram();
+    if (GetDocument())
+        GetDocument()->RunDeletion(deletion);
+    else
+        deletion({});
+}
+
 void CSpecListView::LogStatistics()
 {
     SpectrumTree* tree = GetTree();

@@ -60,6 +60,7 @@ protected:
     void OnSelectionSettled() override;
     void OnBeginDrag(const QModelIndex& item, const QPoint& point, bool left) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool SortsChildrenOf(const TreeNode* parent) const override;

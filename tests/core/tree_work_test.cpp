@@ -12,6 +12,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,17 +77,32 @@ const Layout kLayouts[] = {
      [](int i) { return "G" + std::to_string(i) + ":*"; }},
 };
 
-// Fills a tree with n objects of the layout and deletes them all by a selection of n paths;
-// the allocations of the deletion alone.
-std::size_t DeletionAllocations(const Layout& layout, int n)
+// The node a selected path stands for (a group's path ends in ":*").
+PlainTree::TreeNode* NodeOfPath(PlainTree& tree, const std::string& path)
+{
+    const bool group = path.size() > 2 && path.compare(path.size() - 2, 2, ":*") == 0;
+    return tree.GetNodeByName(group ? path.substr(0, path.size() - 2) : path, false, false);
+}
+
+// Fills a tree with n objects of the layout and deletes them all by a selection of n paths, or
+// by their n nodes as a pane gives them; the allocations of the deletion alone.
+std::size_t DeletionAllocations(const Layout& layout, int n, bool byNodes)
 {
     PlainTree tree;
     std::string selection;
+    std::vector<PlainTree::TreeNode*> nodes;
     for (int i = 0; i < n; ++i) {
         EXPECT_TRUE(tree.AddInserter(Named(layout.name(i))));
         selection += (i ? ";" : "") + layout.path(i);
     }
-    const std::size_t count = AllocationsOf([&] { tree.DeleteInserters(selection); });
+    for (int i = 0; byNodes && i < n; ++i)
+        nodes.push_back(NodeOfPath(tree, layout.path(i)));
+    const std::size_t count = AllocationsOf([&] {
+        if (byNodes)
+            EXPECT_EQ(tree.DeleteNodes(nodes), nodes.size());
+        else
+            tree.DeleteInserters(selection);
+    });
     EXPECT_TRUE(tree.IsEmpty());
     return count;
 }
@@ -96,13 +112,55 @@ std::size_t DeletionAllocations(const Layout& layout, int n)
 // n * n / 2 allocations, 8 million for 4,000 paths).
 TEST(TreeWork, DeletingASelectionCostsWhatItDeletes)
 {
-    for (const Layout& layout : kLayouts) {
-        SCOPED_TRACE(layout.what);
-        const std::size_t small = DeletionAllocations(layout, 2000);
-        const std::size_t large = DeletionAllocations(layout, 4000);
-        EXPECT_LE(large, 4u * 4000u);
-        // Twice the paths, at most about twice the work.
-        EXPECT_LE(large, 2 * small + 64);
+    for (const bool byNodes : {false, true}) {
+        for (const Layout& layout : kLayouts) {
+            SCOPED_TRACE(std::string(layout.what) + (byNodes ? ", by nodes" : ", by paths"));
+            const std::size_t small = DeletionAllocations(layout, 2000, byNodes);
+            const std::size_t large = DeletionAllocations(layout, 4000, byNodes);
+            EXPECT_LE(large, 4u * 4000u);
+            // Twice the paths, at most about twice the work.
+            EXPECT_LE(large, 2 * small + 64);
+        }
+    }
+}
+
+// A deletion of given nodes that lets others act between its steps: when nodes leave the tree
+// by another hand meanwhile, the nodes still to come may be gone, so it ends there and leaves
+// them (nothing is read through a node that went: the sanitizer would see it). Without such a
+// removal it deletes every node, its between called every few hundred nodes.
+TEST(TreeWork, DeletingNodesEndsWhereOthersRemovedNodesMeanwhile)
+{
+    constexpr int kCount = 1000;
+    for (const bool othersRemove : {false, true}) {
+        SCOPED_TRACE(othersRemove ? "a node removed meanwhile" : "nothing else changes");
+        PlainTree tree;
+        std::vector<PlainTree::TreeNode*> nodes;
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_TRUE(tree.AddInserter(Named("S" + std::to_string(i))));
+        for (int i = 0; i < kCount; ++i)
+            nodes.push_back(tree.GetNodeByName("S" + std::to_string(i), false, false));
+        ASSERT_TRUE(tree.AddInserter(Named("Bleibt")));
+        int betweens = 0;
+        const std::size_t deleted = tree.DeleteNodes(nodes, [&] {
+            // The last node of the list goes by another hand (and a new object comes, which
+            // changes nothing for the nodes to come).
+            if (++betweens == 1 && othersRemove)
+                tree.DeleteInserters("S" + std::to_string(kCount - 1));
+            ASSERT_TRUE(tree.AddInserter(Named("Neu" + std::to_string(betweens))));
+        });
+        const std::size_t step = PlainTree::kClearStep;
+        if (othersRemove) {
+            EXPECT_EQ(deleted, step);
+            EXPECT_EQ(betweens, 1);
+            // The rest of the list stays, but the one that went.
+            EXPECT_EQ(tree.GetInserters().size(), kCount - step - 1 + 1 + 1);
+            EXPECT_NE(tree.GetInserterByName("S" + std::to_string(step)), nullptr);
+        } else {
+            EXPECT_EQ(deleted, static_cast<std::size_t>(kCount));
+            EXPECT_EQ(betweens, static_cast<int>((kCount - 1) / step));
+            EXPECT_EQ(tree.GetInserters().size(), 1u + betweens);
+        }
+        EXPECT_NE(tree.GetInserterByName("Bleibt"), nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/fake_prompter.h"
 #include "support/shown_text.h"
 #include "ui/clipboard_tree_view.h"
+#include "ui/command_ids.h"
 #include "ui/log_window_view.h"
 #include "ui/main_frame.h"
 #include "ui/module_view.h"
@@ -24,9 +25,11 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -753,6 +756,94 @@ TEST_F(TreeViewsTest, ClipboardListingAndDelete)
     EXPECT_EQ(prompter.shown.back().text, "3 selektierte Clipboardobjekte wirklich löschen?");
     EXPECT_TRUE(doc.GetClipboardTree()->GetInserters().empty());
     EXPECT_EQ(Clipboard().model()->rowCount(), 0);
+}
+
+// A deletion of many selected objects lets the window's events through. Meanwhile nothing can
+// start a second deletion or act on the objects half deleted: the three panes, the File
+// commands and "Abbrechen" are off, and a Delete key in the pane asks nothing. Afterwards the
+// objects not selected are left (and only they), nothing is selected, the plot shows nothing,
+// the panes and commands are back and nothing was logged. Both panes that delete.
+TEST_F(TreeViewsTest, ADeletionOfManyLetsEventsThroughWithNothingToStartMeanwhile)
+{
+    // Enough top-level objects that the deletion lets events through more than once; the pump's
+    // clock moves a second at each read, so it lets them through whenever it asks.
+    constexpr int kLoose = 2100;
+    std::int64_t now = 0;
+    doc.SetEventPumpClock([&] { return EventPump::TimePoint(std::chrono::seconds(++now)); });
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> add;
+        std::function<std::vector<std::string>()> left;
+        std::function<CMultiTree&()> pane;
+        std::string question;
+    };
+    const auto namesOf = [](const auto& objects) {
+        std::vector<std::string> names;
+        for (const auto* object : objects)
+            names.push_back(object->GetName());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const Case cases[] = {
+        {"spectra", [&](const std::string& name) { AddSpectra({name}); },
+         [&] { return namesOf(doc.GetSpectrumTree()->GetInserters()); }, [&]() -> CMultiTree& { return Spectra(); },
+         std::to_string(kLoose + 2) + " selektierte Spektren wirklich löschen?"},
+        {"clipboard", [&](const std::string& name) { ASSERT_TRUE(AddObject(name)); },
+         [&] { return namesOf(doc.GetClipboardTree()->GetInserters()); }, [&]() -> CMultiTree& { return Clipboard(); },
+         std::to_string(kLoose + 2) + " selektierte Clipboardobjekte wirklich löschen?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.shown.clear();
+        for (int i = 0; i < kLoose; ++i)
+            c.add("A" + std::to_string(i));
+        for (const char* name : {"G:X", "G:Y", "Bleibt:0", "Bleibt:1", "Z"})
+            c.add(name);
+        CMultiTree& pane = c.pane();
+        while (Spectra().IsInBulk() || Clipboard().IsInBulk())
+            QCoreApplication::processEvents();
+        // Everything at the top level but "Bleibt" and "Z" (so "G" as a group).
+        pane.SelectAll();
+        for (int row = 0; row < pane.model()->rowCount(); ++row) {
+            const QModelIndex item = pane.model()->index(row, 0);
+            const QString text = Text(item);
+            if (text == "Bleibt" || text == "Z")
+                pane.SetItemState(item, 0, CMultiTree::TVIS_SELECTED);
+        }
+        ASSERT_EQ(pane.GetSelectedCount(), kLoose + 1);
+
+        int passes = 0;
+        std::size_t midway = 0;
+        bool anyEnabled = false;
+        std::function<void()> duringDeletion = [&] {
+            ++passes;
+            midway = c.left().size();
+            anyEnabled = Spectra().isEnabled() || Clipboard().isEnabled() || Modules().isEnabled()
+                         || frame.Action(cmd::FileNew)->isEnabled() || frame.Action(cmd::FileOpen)->isEnabled()
+                         || frame.Action(cmd::Abort)->isEnabled();
+            // A second Delete meanwhile: the disabled pane takes no keys, so nothing is asked.
+            Key(pane, Qt::Key_Delete);
+        };
+        QTimer::singleShot(0, &frame, [&] { duringDeletion(); });
+        Key(pane, Qt::Key_Delete);
+        while (Spectra().IsInBulk() || Clipboard().IsInBulk())
+            QCoreApplication::processEvents();
+
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, QString::fromStdString(c.question));
+        EXPECT_EQ(passes, 1);
+        EXPECT_GT(midway, 3u);
+        EXPECT_LT(midway, static_cast<std::size_t>(kLoose));
+        EXPECT_FALSE(anyEnabled);
+        EXPECT_EQ(c.left(), (std::vector<std::string>{"Bleibt:0", "Bleibt:1", "Z"}));
+        EXPECT_EQ(pane.GetSelectedCount(), 0);
+        EXPECT_EQ(pane.model()->rowCount(), 2);
+        EXPECT_TRUE(plot.shown.empty());
+        EXPECT_TRUE(Spectra().isEnabled() && Clipboard().isEnabled() && Modules().isEnabled());
+        EXPECT_TRUE(frame.Action(cmd::FileNew)->isEnabled());
+        EXPECT_FALSE(frame.Action(cmd::Abort)->isEnabled());
+        EXPECT_TRUE(LogTexts().empty());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -385,6 +385,7 @@ void BulkEnd(benchmark::State& state, bool filing)
     double total = 0;
     double totalCpu = 0;
     int passes = 0;
+    bool notShown = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<Program>();
@@ -432,8 +433,7 @@ void BulkEnd(benchmark::State& state, bool filing)
         measure();
         total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         totalCpu = ThreadCpuMs() - startCpu;
-        if (view.model()->rowCount() == 0)
-            state.SkipWithError("the rows were not shown within 30 s");
+        notShown = notShown || view.model()->rowCount() == 0;
         state.PauseTiming();
         program.reset();
         state.ResumeTiming();
@@ -443,6 +443,8 @@ void BulkEnd(benchmark::State& state, bool filing)
     state.counters["until shown ms"] = total;
     state.counters["until shown cpu ms"] = totalCpu;
     state.counters["passes"] = passes;
+    if (notShown)
+        state.SkipWithError("the rows were not shown within 30 s");
 }
 void BM_BulkEndTopLevel(benchmark::State& state)
 {

@@ -382,8 +382,16 @@ public:
         if (column != 0 || row < 0 || !m_tree)
             return {};
         const TreeNode* node = parent.isValid() ? NodeOf(parent) : m_tree->GetRootNode();
-        if (static_cast<std::size_t>(row) >= ShownCount(node))
+        const std::size_t count = ShownCount(node);
+        if (static_cast<std::size_t>(row) >= count)
             return {};
+        // A view that lays out many rows asks for them in order and reads each row's node
+        // (hasChildren, flags): the node some rows ahead is fetched meanwhile.
+        if (const std::size_t ahead = static_cast<std::size_t>(row) + kFetchAhead; ahead < count) {
+            const char* next = reinterpret_cast<const char*>(ChildAt(node, ahead));
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
         return createIndex(row, 0, ChildAt(node, static_cast<std::size_t>(row)));
     }
     QModelIndex parent(const QModelIndex& child) const override
@@ -432,6 +440,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFetchAhead = 16;
     struct ViewPlace {
         static std::size_t& Of(TreeNode* node) { return node->ViewPlace(); }
     };

@@ -623,6 +623,73 @@ TEST(VelmontTreeView, ALevelOrderedInStepsTakesInWhatChangesMeanwhile)
     }
 }
 
+// Levels being ordered in steps while a level goes, a node moves between two of them or the
+// tree is emptied: the pane ends with the tree's nodes in order at every shown level.
+TEST(VelmontTreeView, LevelsOrderedInStepsWhileNodesMoveOrGo)
+{
+    const struct {
+        const char* name;
+        std::function<void(SpectrumTree&)> change;
+    } cases[] = {
+        {"the open group deleted", [](SpectrumTree& t) { t.DeleteInserters("Gruppe"); }},
+        {"a node moved from the group to the top",
+         [](SpectrumTree& t) {
+             ASSERT_TRUE(t.MoveNode(t.GetNodeByName("Gruppe:Kind 6", false, false), t.GetNodeByName("Oben 4", false, false)));
+         }},
+        {"a node moved from the top into the group",
+         [](SpectrumTree& t) {
+             ASSERT_TRUE(t.MoveNode(t.GetNodeByName("Oben 5", false, false), t.GetNodeByName("Gruppe:Kind 9", false, false)));
+         }},
+        {"the tree emptied and filled anew",
+         [](SpectrumTree& t) {
+             t.ClearTree();
+             Add(t, {"Gruppe:Neu 2", "Gruppe:Neu 1", "Neu b", "Neu a"});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumTree tree;
+        SortingView view;
+        view.GetModel()->SetStepSizes(100, 64, 1);
+        view.Attach(&tree);
+        Add(tree, {"Gruppe:Kind 0"});
+        view.setExpanded(view.ItemOf(tree.GetNodeByName("Gruppe", false, false)), true);
+        {
+            SpectrumTree::BulkChange bulk(tree);
+            std::vector<std::string> names;
+            for (int i = 0; i < 600; ++i)
+                names.push_back((i % 3 ? "Oben " : "Gruppe:Kind ") + std::to_string((i * 7919) % 600));
+            Add(tree, names);
+        }
+        for (int pass = 0; pass < 2000 && view.model()->rowCount() == 0; ++pass) {
+            if (pass == 5)
+                c.change(tree);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_GT(view.model()->rowCount(), 0);
+        // Every level in the pane's order.
+        std::function<void(SpectrumTree::TreeNode*, const QModelIndex&)> expectOrdered = [&](SpectrumTree::TreeNode* node,
+                                                                                          const QModelIndex& item) {
+            std::vector<std::string> expected;
+            for (const auto* child : node->GetChildren())
+                expected.push_back(child->GetName());
+            std::stable_sort(expected.begin(), expected.end(), TreeNameLess);
+            std::vector<std::string> rows;
+            for (int row = 0; row < view.model()->rowCount(item); ++row)
+                rows.push_back(Text(view.model()->index(row, 0, item)));
+            EXPECT_EQ(rows, expected) << node->GetPath();
+            for (auto* child : node->GetChildren()) {
+                if (child->HasChildren())
+                    expectOrdered(child, view.ItemOf(child));
+            }
+        };
+        expectOrdered(tree.GetRootNode(), QModelIndex());
+        ExpectLinked(view, tree.GetRootNode());
+    }
+}
+
 // A pane attached anew inside a bulk change (a project opened over another) starts at the top
 // with nothing open or selected, instead of the state of the project it replaced.
 TEST(VelmontTreeView, AnOpenStartsAtTheTop)

@@ -69,7 +69,7 @@ public:
     virtual void LogToWindow(COLORREF colour, const std::string& format, const std::string& line) = 0;
     // A message box, modal on the program's window when there is one.
     virtual void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon) = 0;
-    // The framework's open step: false (after telling the user) when the file cannot be read.
+    // The framework's open step: false when the file cannot be read (the user is told why).
     virtual bool OpenFileStep(const std::string& path) = 0;
     // The reset of a new project: main panel in the editor pane, module tree rebuilt, plot
     // emptied, spectrum and clipboard trees cleared.

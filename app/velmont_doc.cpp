@@ -132,14 +132,14 @@ void CVelmontDoc::ResetProject()
     m_rebuilding = false;
 }
 
-bool CVelmontDoc::CanReadProjectFile(const std::string& pathBytes)
+QString CVelmontDoc::ProjectFileRefusal(const std::string& pathBytes)
 {
     // A pipe is refused, not waited on: its open would wait for a writer.
     platform::FileRefusal refusal = platform::FileRefusal::None;
     const int fd = platform::OpenRegularFile(pathBytes.c_str(), &refusal);
     if (fd >= 0) {
         ::close(fd);
-        return true;
+        return {};
     }
     const int error = errno;
     // A file that is missing or may not be read says why, as every reader does.
@@ -148,8 +148,7 @@ bool CVelmontDoc::CanReadProjectFile(const std::string& pathBytes)
                                               "Datei, sondern ein Ordner, eine Pipe oder ein Gerät.")
                              : QStringLiteral("Die Datei '%1' kann nicht geöffnet werden. ") +
                                    QString::fromStdString(calc::ReadFailureReason(error));
-    ShowMessage(QStringLiteral("Fehler"), text.arg(platform::ShownFileName(pathBytes)), platform::PromptIcon::Error);
-    return false;
+    return text.arg(platform::ShownFileName(pathBytes));
 }
 
 void CVelmontDoc::ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon)
@@ -183,11 +182,29 @@ public:
     {
         m_doc.ShowMessage(caption, text, icon);
     }
+    // A file that cannot be read is told once the open has ended and the panes show the project
+    // it left untouched again (ShowRefusal).
     bool OpenFileStep(const std::string& path) override
     {
-        return m_doc.CanReadProjectFile(path);
+        m_refusal = m_doc.ProjectFileRefusal(path);
+        return m_refusal.isEmpty();
     }
-    void ResetProject() override { m_doc.ResetProject(); }
+    // The log keeps the reason once the message is gone.
+    void ShowRefusal()
+    {
+        if (m_refusal.isEmpty())
+            return;
+        m_doc.AddLogColorMessage(kErrorColour, "%s", m_refusal.toStdString().c_str());
+        m_doc.ShowMessage(QStringLiteral("Fehler"), m_refusal, platform::PromptIcon::Error);
+        m_refusal.clear();
+    }
+    void ResetProject() override
+    {
+        m_doc.ResetProject();
+        // The list of the group selected last belongs to the project being replaced, as its
+        // last module does: the opened project's module tree names its own.
+        m_doc.m_groupContents.clear();
+    }
     void StartOpen() override { m_doc.StartProjectOpen(); }
     void EndOpen() override { m_doc.EndProjectOpen(); }
     void SelectModule(const std::string& name) override
@@ -205,6 +222,7 @@ public:
 
 private:
     CVelmontDoc& m_doc;
+    QString m_refusal;
 };
 
 OpenResult CVelmontDoc::OpenProjectFile(const std::string& pathBytes)
@@ -214,11 +232,16 @@ OpenResult CVelmontDoc::OpenProjectFile(const std::string& pathBytes)
     if (m_frame)
         m_frame->NestDiagramSettings(this);
     CVelmontDocProject project(*this);
-    // The panes show the project once it is read (or the trees as they were kept).
-    ModuleTree::BulkChange modules(m_moduleTree);
-    SpectrumTree::BulkChange spectra(m_spectrumTree);
-    ClipboardTree::BulkChange objects(m_clipboardTree);
-    return OpenProject(project, pathBytes);
+    OpenResult result = OpenResult::Failed;
+    {
+        // The panes show the project once it is read (or the trees as they were kept).
+        ModuleTree::BulkChange modules(m_moduleTree);
+        SpectrumTree::BulkChange spectra(m_spectrumTree);
+        ClipboardTree::BulkChange objects(m_clipboardTree);
+        result = OpenProject(project, pathBytes);
+    }
+    project.ShowRefusal();
+    return result;
 }
 
 bool CVelmontDoc::OnOpenDocument(const QString& path)

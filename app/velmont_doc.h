@@ -122,8 +122,6 @@ public:
     // May the existing spectrum be replaced? Asks the four-answer question; "Ja, alle" and
     // "Nein, alle" hold until the next calculation starts.
     virtual bool ConfirmOverwrite(const Spectrum* existing);
-    // True after "Ja, alle" or "Nein, alle": ConfirmOverwrite answers without a question.
-    bool AnswersOverwriteForAll() const { return m_yesToAll || m_noToAll; }
 
     // Opening a project runs as a calculation does (busy state, input blocked, bar and abort,
     // frees held) but is none: the plot keeps the empty list the reset gave it, and no
@@ -154,8 +152,9 @@ private:
 
     // Opens path as the project (OnOpenDocument with the kind of outcome).
     OpenResult OpenProjectFile(const std::string& pathBytes);
-    // Reading step of the framework: the file must exist and be readable; else the message.
-    bool CanReadProjectFile(const std::string& pathBytes);
+    // Reading step of the framework: the file must exist and be readable. Empty when it is;
+    // else the message that says why it cannot be opened.
+    QString ProjectFileRefusal(const std::string& pathBytes);
     // A message box, modal on the window when there is one.
     void ShowMessage(const QString& caption, const QString& text, platform::PromptIcon icon);
     // Steps shared by a new and an opened project: fresh modules, empty trees.

@@ -1,7 +1,8 @@
 // Scaling of the LED engine's file readers: a parameter-set file of one entry with N keys and
 // one of N entries, and a "Speks:" file of N one-point spectra (onto the global grid and onto
 // the file's own grid). Time per item should stay flat across the sizes; held_MB is what the
-// loaded set keeps, peak_MB the process's peak so far (run one size per process for its own).
+// loaded set keeps (the resident memory it added, its mapped blocks too, once free memory went
+// back), peak_MB the process's peak so far (run one size per process for its own).
 // BM_ParamSetLoad_OneKeyEntries: 1,000,000 entries of one key ("Name = L<i>"), file_MB beside
 // the set's held_MB and the process's peak_MB: an entry holds a few hundred bytes.
 // BM_SpeksLoad_BeyondTheBudget: 4,000,000 one-point spectra onto the global grid of 176
@@ -41,10 +42,27 @@ using bench_files::BenchHost;
 using bench_files::PeakMegabytes;
 using bench_files::TheFiles;
 
-double HeapMegabytes()
-{
-    return static_cast<double>(mallinfo2().uordblks) / 1e6;
-}
+// What the process holds in anonymous memory once the allocator gave back what is free: the
+// heap in use beside the blocks the readers map of their own (a set's vectors from 4 MiB on),
+// which the allocator's own figures never see. Untimed.
+class HeldMeter {
+public:
+    explicit HeldMeter(benchmark::State& state)
+        : m_state(state)
+    {
+    }
+    double Megabytes()
+    {
+        m_state.PauseTiming();
+        ::malloc_trim(0);
+        const double held = bench_files::StatusMegabytes("RssAnon");
+        m_state.ResumeTiming();
+        return held;
+    }
+
+private:
+    benchmark::State& m_state;
+};
 
 void Report(benchmark::State& state, std::int64_t items, double heldMegabytes, const std::string& path)
 {
@@ -61,11 +79,12 @@ void Report(benchmark::State& state, std::int64_t items, double heldMegabytes, c
 template <class Load>
 void LoadLoop(benchmark::State& state, const std::string& path, Load load)
 {
+    HeldMeter meter(state);
     double held = 0;
     std::int64_t count = 0;
     for (auto _ : state) {
-        const double before = HeapMegabytes();
-        count = load(path, held);
+        const double before = meter.Megabytes();
+        count = load(path, meter, held);
         held -= before;
         benchmark::DoNotOptimize(count);
     }
@@ -82,11 +101,11 @@ void BM_ParamSetLoad_OneEntryOfNKeys(benchmark::State& state)
             out << "Key" << i << " = " << i * 0.5 << "\r\n";
         out << "[EndEntry]\r\n\r\n";
     });
-    LoadLoop(state, path, [](const std::string& p, double& held) {
+    LoadLoop(state, path, [](const std::string& p, HeldMeter& meter, double& held) {
         ParamContainerSet set;
         if (!set.LoadFromFile(p))
             std::abort();
-        held = HeapMegabytes();
+        held = meter.Megabytes();
         return static_cast<std::int64_t>(set.EntryAt(0).Count());
     });
 }
@@ -99,11 +118,11 @@ void BM_ParamSetLoad_NEntries(benchmark::State& state)
         for (std::int64_t i = 0; i < n; ++i)
             out << "[BeginEntry]\r\nName = LED" << i << "\r\nOwn" << i << " = 1\r\n[EndEntry]\r\n\r\n";
     });
-    LoadLoop(state, path, [](const std::string& p, double& held) {
+    LoadLoop(state, path, [](const std::string& p, HeldMeter& meter, double& held) {
         ParamContainerSet set;
         if (!set.LoadFromFile(p))
             std::abort();
-        held = HeapMegabytes();
+        held = meter.Megabytes();
         return static_cast<std::int64_t>(set.GetKeys().size());
     });
 }
@@ -116,11 +135,11 @@ void BM_ParamSetLoad_OneKeyEntries(benchmark::State& state)
         for (std::int64_t i = 0; i < n; ++i)
             out << "[BeginEntry]\r\nName = L" << i << "\r\n[EndEntry]\r\n\r\n";
     });
-    LoadLoop(state, path, [](const std::string& p, double& held) {
+    LoadLoop(state, path, [](const std::string& p, HeldMeter& meter, double& held) {
         ParamContainerSet set;
         if (!set.LoadFromFile(p))
             std::abort();
-        held = HeapMegabytes();
+        held = meter.Megabytes();
         return static_cast<std::int64_t>(set.EntryCount());
     });
 }
@@ -138,11 +157,11 @@ const std::string& SpeksFile(std::int64_t n)
 void BM_SpeksLoad_GlobalGrid(benchmark::State& state)
 {
     const std::string& path = SpeksFile(state.range(0));
-    LoadLoop(state, path, [](const std::string& p, double& held) {
+    LoadLoop(state, path, [](const std::string& p, HeldMeter& meter, double& held) {
         SpectraSet set;
         if (!set.LoadFromFile(p))
             std::abort();
-        held = HeapMegabytes();
+        held = meter.Megabytes();
         return static_cast<std::int64_t>(set.GetCount());
     });
 }
@@ -151,11 +170,11 @@ BENCHMARK(BM_SpeksLoad_GlobalGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(
 void BM_SpeksLoad_FileGrid(benchmark::State& state)
 {
     const std::string& path = SpeksFile(state.range(0));
-    LoadLoop(state, path, [](const std::string& p, double& held) {
+    LoadLoop(state, path, [](const std::string& p, HeldMeter& meter, double& held) {
         SpectraSet set;
         if (!set.LoadFromFileOnFileGrid(p))
             std::abort();
-        held = HeapMegabytes();
+        held = meter.Megabytes();
         return static_cast<std::int64_t>(set.GetCount());
     });
 }
@@ -164,11 +183,11 @@ BENCHMARK(BM_SpeksLoad_FileGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(be
 void BM_SpeksLoad_BeyondTheBudget(benchmark::State& state)
 {
     const std::string& path = SpeksFile(state.range(0));
-    LoadLoop(state, path, [](const std::string& p, double& held) {
+    LoadLoop(state, path, [](const std::string& p, HeldMeter& meter, double& held) {
         SpectraSet set;
         if (set.LoadFromFile(p))
             std::abort();
-        held = HeapMegabytes();
+        held = meter.Megabytes();
         return static_cast<std::int64_t>(set.GetCount());
     });
     state.counters["budget_MB"] = SpectraSet::LoadBudget() / 1e6;

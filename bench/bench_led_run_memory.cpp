@@ -29,13 +29,15 @@ namespace {
 
 using led_bench::BenchHost;
 
-// The bytes the program holds on the heap (the sanitizer's allocator keeps its own count).
+// The bytes the program holds on the heap, small blocks and mapped large ones (the sanitizer's
+// allocator keeps its own count).
 double HeapBytes()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return static_cast<double>(__sanitizer_get_current_allocated_bytes());
 #else
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 #endif
 }
 

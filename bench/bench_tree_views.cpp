@@ -1,11 +1,13 @@
 // The spectrum pane as users wait for it: a rebuild after a project is opened (and the heap
 // the pane holds per spectrum), a load's filing and its take-back, a clear, one removal among
-// many siblings, and a Shift+click over 2,000 visible spectra until the plot holds the
-// selection.
+// many siblings, a Shift+click over 2,000 visible spectra until the plot holds the
+// selection, and a question asked while a bulk change of the pane lasts.
 #include "qt_bench_main.h"
 
 #include "app/velmont_doc.h"
+#include "controls/spectrum_plot.h"
 #include "core/load_filing.h"
+#include "platform/prompter.h"
 #include "ui/main_frame.h"
 #include "ui/spec_list_view.h"
 #include "ui/spec_plot_link.h"
@@ -23,21 +25,26 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
+// The diagram's plot control (not shown, so it draws nothing), counting what it is fed.
 class CountingPlot : public SpecPlotLink {
 public:
-    void SetFromSpectrumList(std::list<Spectrum*>& spectra) override
+    void SetFromSpectrumList(std::vector<Spectrum*>&& spectra) override
     {
         shown = spectra.size();
         ++feeds;
+        link.SetFromSpectrumList(std::move(spectra));
     }
-    void RemoveFromShownList(const Spectrum*) override {}
-    std::vector<const Spectrum*> ShownSpectra() const override { return {}; }
+    void RemoveFromShownList(const Spectrum* spectrum) override { link.RemoveFromShownList(spectrum); }
+    std::vector<const Spectrum*> ShownSpectra() const override { return link.ShownSpectra(); }
     bool IsDensView() const override { return false; }
     void RequestRedraw() override {}
 
+    CSpecDisplay display;
+    CSpecDisplayLink link{&display};
     std::size_t shown = 0;
     int feeds = 0;
 };
@@ -247,14 +254,15 @@ void BM_InsertTopLevel(benchmark::State& state)
 }
 BENCHMARK(BM_InsertTopLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void Click(CSpecListView& view, const QModelIndex& item, Qt::KeyboardModifiers keys)
+void Click(CSpecListView& view, const QModelIndex& item, Qt::KeyboardModifiers keys,
+           Qt::MouseButton button = Qt::LeftButton)
 {
     view.scrollTo(item);
     const QPoint point = view.GetItemLabelRect(item).center();
     const QPoint global = view.viewport()->mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, keys);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, button, button, keys);
     QApplication::sendEvent(view.viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, keys);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, button, Qt::NoButton, keys);
     QApplication::sendEvent(view.viewport(), &release);
 }
 
@@ -322,7 +330,8 @@ void PaneActions(benchmark::State& state, bool inGroup)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
         const double cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
         longest = std::max(longest, ms);
-        std::fprintf(stderr, "  %-34s %9.1f ms (cpu %9.1f ms)\n", name, ms, cpu);
+        std::fprintf(stderr, "  %-38s %9.1f ms (cpu %9.1f ms), %8d selected, plot shows %8zu\n", name, ms, cpu,
+                     view.GetSelectedCount(), program.plot.shown);
     };
     for (auto _ : state) {
         std::fprintf(stderr, "%s, %d spectra:\n", inGroup ? "one group" : "top level", count);
@@ -337,6 +346,7 @@ void PaneActions(benchmark::State& state, bool inGroup)
         timed("click the first row", [&] { Click(view, row(0), Qt::NoModifier); });
         timed("Shift+click the last row", [&] { Click(view, row(count - 1), Qt::ShiftModifier); });
         timed("Shift+Up", [&] { Key(view, Qt::Key_Up, Qt::ShiftModifier); });
+        timed("right click in the selection", [&] { Click(view, row(count / 2), Qt::NoModifier, Qt::RightButton); });
         timed("GetSelectedCount x100", [&] {
             for (int i = 0; i < 100; ++i)
                 benchmark::DoNotOptimize(view.GetSelectedCount());
@@ -345,6 +355,9 @@ void PaneActions(benchmark::State& state, bool inGroup)
         timed("click one row (all others go)", [&] { Click(view, row(count / 2), Qt::NoModifier); });
         timed("Ctrl+click one row more", [&] { Click(view, row(count / 2 + 1), Qt::ControlModifier); });
         timed("Down", [&] { Key(view, Qt::Key_Down); });
+        timed("End", [&] { Key(view, Qt::Key_End); });
+        timed("Home", [&] { Key(view, Qt::Key_Home); });
+        timed("Shift+End", [&] { Key(view, Qt::Key_End, Qt::ShiftModifier); });
         if (inGroup) {
             timed("select the group, collapse it", [&] {
                 Click(view, row(10), Qt::NoModifier);
@@ -356,6 +369,21 @@ void PaneActions(benchmark::State& state, bool inGroup)
                 Click(view, row(0), Qt::NoModifier);
                 Click(view, row(count - 1), Qt::ShiftModifier);
             });
+            timed("collapse the selected group", [&] {
+                view.setExpanded(view.model()->index(0, 0), false);
+                view.viewport()->repaint();
+            });
+            timed("expand it (its button)", [&] {
+                const QModelIndex group = view.model()->index(0, 0);
+                const QRect rect = view.visualRect(group);
+                const QPoint point(rect.left() - view.indentation() / 2, rect.center().y());
+                QMouseEvent press(QEvent::MouseButtonPress, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view.viewport(), &press);
+                view.viewport()->repaint();
+            });
+            timed("Home (the group selected, plotted)", [&] { Key(view, Qt::Key_Home); });
+            timed("click the group's last row", [&] { Click(view, row(count - 1), Qt::NoModifier); });
         }
         timed("Datei > Neu (the tree cleared)", [&] {
             program.doc.GetSpectrumTree()->ClearTree();
@@ -456,6 +484,65 @@ void BM_BulkEndWhileFiling(benchmark::State& state)
     BulkEnd(state, true);
 }
 BENCHMARK(BM_BulkEndWhileFiling)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+
+// Answers every question at once, so that a question's span is what the panes add to it.
+class AnswerAtOnce : public platform::Prompter {
+public:
+    AnswerAtOnce() : m_old(platform::SetPrompter(this)) {}
+    ~AnswerAtOnce() override { platform::SetPrompter(m_old); }
+    AnswerAtOnce(const AnswerAtOnce&) = delete;
+    AnswerAtOnce& operator=(const AnswerAtOnce&) = delete;
+    platform::PromptAnswer Prompt(QWidget*, const QString&, const QString&, platform::PromptIcon,
+                                  platform::PromptButtons) override
+    {
+        return platform::PromptAnswer::Yes;
+    }
+    int RunModal(QDialog&) override { return 0; }
+
+private:
+    platform::Prompter* m_old;
+};
+
+// A question while a bulk change that filed a million spectra at the top level lasts (a load's
+// or an open's overwrite question): the pane orders the level and shows it for the question,
+// then waits for the change's end again. Timed: the first question's span, answered at once;
+// "next question ms": the span of a second one in the same change.
+void BM_QuestionInBulk(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    double second = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<Program>();
+        SpectrumTree& tree = *program->doc.GetSpectrumTree();
+        auto bulk = std::make_unique<SpectrumTree::BulkChange>(tree);
+        program->AddSpectra(1, count, [&](Spectrum* s) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Spektrum %07d", static_cast<int>((tree.GetInserters().size() * 7919) % count));
+            s->SetName(name);
+            tree.AddInserter(s);
+        });
+        AnswerAtOnce answer;
+        const auto ask = [] {
+            platform::GetPrompter().Prompt(nullptr, QStringLiteral("Frage"), QStringLiteral("Überschreiben?"),
+                                           platform::PromptIcon::Question, platform::PromptButtons::YesNo);
+        };
+        state.ResumeTiming();
+        ask();
+        state.PauseTiming();
+        // The next question of the same change, the level ordered once already.
+        const auto start = std::chrono::steady_clock::now();
+        ask();
+        second = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (program->View().model()->rowCount() != 0)
+            state.SkipWithError("the pane did not wait for the change's end again");
+        bulk.reset();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["next question ms"] = second;
+}
+BENCHMARK(BM_QuestionInBulk)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
 
 void BM_PaneActionsTopLevel(benchmark::State& state)
 {

@@ -103,7 +103,10 @@ void CMultiTree::setModel(QAbstractItemModel* newModel)
         return;
     connect(newModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &CMultiTree::OnRowsAboutToBeRemoved);
     connect(newModel, &QAbstractItemModel::modelAboutToBeReset, this, &CMultiTree::OnModelAboutToBeReset);
+    connect(newModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &CMultiTree::OnRowsAboutToBeInserted);
     connect(newModel, &QAbstractItemModel::rowsInserted, this, [this] { ++m_selectionGeneration; });
+    // A new order of rows is no run any more.
+    connect(newModel, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { MaterializeRun(); });
     connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { ++m_selectionGeneration; });
 }
 
@@ -112,15 +115,81 @@ void CMultiTree::OnModelAboutToBeReset()
     if (m_track != Track::None)
         CancelTracking();
     m_selected.clear();
+    DropRun();
     m_bandInitial.clear();
     m_anchor = QPersistentModelIndex();
     ++m_selectionGeneration;
+}
+
+bool CMultiTree::InRun(const QModelIndex& item) const
+{
+    if (!RunActive() || item.row() < m_runFirst.row() || item.row() > m_runLast.row())
+        return false;
+    return item.model() == model() && item.parent() == m_runFirst.parent();
+}
+
+void CMultiTree::MaterializeRun() const
+{
+    if (!RunActive())
+        return;
+    const QModelIndex first = m_runFirst;
+    const QModelIndex parent = first.parent();
+    const int last = m_runLast.row();
+    DropRun();
+    m_selected.reserve(m_selected.size() + last - first.row() + 1);
+    for (int r = first.row(); r <= last; ++r)
+        m_selected.insert(KeyOf(model()->index(r, 0, parent)));
+}
+
+void CMultiTree::DropRun() const
+{
+    m_runFirst = QPersistentModelIndex();
+    m_runLast = QPersistentModelIndex();
+}
+
+bool CMultiTree::ChangeRun(const QModelIndex& item, bool select)
+{
+    if (!RunActive() || item.parent() != m_runFirst.parent())
+        return false;
+    const int r = item.row();
+    const int a = m_runFirst.row();
+    const int b = m_runLast.row();
+    if (select) {
+        if (r == b + 1)
+            m_runLast = item;
+        else if (r == a - 1)
+            m_runFirst = item;
+        else
+            return false;
+        return true;
+    }
+    if (r < a || r > b)
+        return false;
+    if (a == b) {
+        DropRun();
+    } else if (r == a) {
+        m_runFirst = model()->index(a + 1, 0, item.parent());
+    } else if (r == b) {
+        m_runLast = model()->index(b - 1, 0, item.parent());
+    } else {
+        MaterializeRun();
+        return false;
+    }
+    return true;
+}
+
+void CMultiTree::OnRowsAboutToBeInserted(const QModelIndex& parent, int first, int)
+{
+    // Rows that come inside the run are not selected: the run becomes keys.
+    if (RunActive() && first > m_runFirst.row() && first <= m_runLast.row() && parent == m_runFirst.parent())
+        MaterializeRun();
 }
 
 void CMultiTree::RestoreSelectedKeys(const QSet<const void*>& keys)
 {
     // The keys of items that are still there.
     m_selected.clear();
+    DropRun();
     for (const QModelIndex& item : ItemsOfKeys(keys, false))
         m_selected.insert(KeyOf(item));
     ++m_selectionGeneration;
@@ -129,6 +198,13 @@ void CMultiTree::RestoreSelectedKeys(const QSet<const void*>& keys)
 
 void CMultiTree::ForgetKey(const void* key)
 {
+    if (RunActive()) {
+        const QModelIndex item = ItemOfKey(key);
+        if (InRun(item) && ChangeRun(item, false)) {
+            ++m_selectionGeneration;
+            return;
+        }
+    }
     if (!m_selected.isEmpty() && m_selected.remove(key))
         ++m_selectionGeneration;
     if (!m_bandInitial.isEmpty())
@@ -138,6 +214,7 @@ void CMultiTree::ForgetKey(const void* key)
 void CMultiTree::ForgetAllKeys()
 {
     m_selected.clear();
+    DropRun();
     m_bandInitial.clear();
     ++m_selectionGeneration;
 }
@@ -215,7 +292,7 @@ std::vector<QModelIndex> CMultiTree::ItemsOfKeys(const QSet<const void*>& keys, 
 
 bool CMultiTree::IsSelected(const QModelIndex& item) const
 {
-    return item.isValid() && !m_selected.isEmpty() && m_selected.contains(KeyOf(item));
+    return item.isValid() && ((!m_selected.isEmpty() && m_selected.contains(KeyOf(item))) || InRun(item));
 }
 
 unsigned CMultiTree::GetItemState(const QModelIndex& item, unsigned mask) const
@@ -292,8 +369,11 @@ QModelIndex CMultiTree::GetPrevVisibleItem(const QModelIndex& item) const
 
 QModelIndex CMultiTree::GetFirstSelectedItem() const
 {
-    if (m_selected.isEmpty())
+    if (NothingSelected())
         return {};
+    if (IsSelectionTheRange())
+        return m_rangeFirst;
+    MaterializeRun();
     if (FindsItemsByKey()) {
         // The rows from the top, as many as there are selected items; then the selected items.
         QModelIndex found;
@@ -320,7 +400,7 @@ QModelIndex CMultiTree::GetFirstSelectedItem() const
 
 QModelIndex CMultiTree::GetNextSelectedItem(const QModelIndex& item) const
 {
-    if (m_selected.isEmpty())
+    if (NothingSelected())
         return {};
     for (QModelIndex it = GetNextVisibleItem(item); it.isValid(); it = GetNextVisibleItem(it)) {
         if (IsSelected(it))
@@ -331,16 +411,22 @@ QModelIndex CMultiTree::GetNextSelectedItem(const QModelIndex& item) const
 
 int CMultiTree::GetSelectedCount() const
 {
-    return static_cast<int>(m_selected.size());
+    return static_cast<int>(m_selected.size()) + (RunActive() ? m_runLast.row() - m_runFirst.row() + 1 : 0);
 }
 
 void CMultiTree::GetSelectedList(QModelIndexList& list) const
 {
     list.clear();
-    const std::vector<QModelIndex> items = ItemsOfKeys(m_selected, true);
-    list.reserve(static_cast<qsizetype>(items.size()));
-    for (const QModelIndex& item : items)
+    list.reserve(GetSelectedCount());
+    ForEachSelected([&](const QModelIndex& item) {
         list.append(item);
+        return true;
+    });
+}
+
+bool CMultiTree::IsSelectionTheRange() const
+{
+    return m_rangeGeneration == m_selectionGeneration && m_rangeFirst.isValid() && m_rangeLast.isValid();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,12 +465,23 @@ void CMultiTree::SetCaret(const QModelIndex& item)
         selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
 }
 
+void CMultiTree::ChangeSelection(const QModelIndex& item, bool select)
+{
+    if (ReportsEachItem())
+        SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    else if (IsSelected(item) != select)
+        ApplySelection(item, select);
+}
+
 void CMultiTree::ApplySelection(const QModelIndex& item, bool select)
 {
-    if (select)
-        m_selected.insert(KeyOf(item));
-    else
-        m_selected.remove(KeyOf(item));
+    // The run takes an item at one of its ends.
+    if (!ChangeRun(item, select)) {
+        if (select)
+            m_selected.insert(KeyOf(item));
+        else
+            m_selected.remove(KeyOf(item));
+    }
     ++m_selectionGeneration;
     m_batchChanged = true; // the batch's end repaints once
 }
@@ -434,6 +531,7 @@ bool CMultiTree::MoveSingleCaret(const QModelIndex& itemIn, const QModelIndex& o
         return false;
     SetCaret(item);
     m_selected.clear();
+    DropRun();
     if (item.isValid())
         m_selected.insert(KeyOf(item));
     ++m_selectionGeneration;
@@ -473,15 +571,33 @@ void CMultiTree::SelectAll(bool select)
     SelectAllIgnore(select, QModelIndex());
 }
 
+void CMultiTree::DeselectAllQuietly(const QModelIndex& keep)
+{
+    const bool kept = IsSelected(keep);
+    if (GetSelectedCount() == (kept ? 1 : 0))
+        return; // nothing else is selected
+    m_selected.clear();
+    DropRun();
+    if (kept)
+        m_selected.insert(KeyOf(keep));
+    ++m_selectionGeneration;
+    m_batchChanged = true;
+}
+
 void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
 {
-    if (!select && m_selected.isEmpty())
+    if (!select && NothingSelected())
         return;
     const QModelIndex ignore = ignoreIn;
     SelectionBatch batch(*this);
+    if (!select && !ReportsEachItem()) {
+        DeselectAllQuietly(ignore);
+        return;
+    }
     std::vector<QModelIndex> items;
     if (!select) {
         // Deselecting costs the selected items only (in visible order when the model walks).
+        MaterializeRun();
         items = ItemsOfKeys(m_selected, false);
     } else {
         ForEachVisible(QModelIndex(), [&](const QModelIndex& item) {
@@ -492,19 +608,63 @@ void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
     }
     for (const QModelIndex& item : items) {
         if (item != ignore)
-            SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
+            ChangeSelection(item, select);
     }
 }
 
 bool CMultiTree::SetSelectionFromTo(const QModelIndex& first, const QModelIndex& last, bool select)
 {
     bool all = true;
-    for (QModelIndex item = first; item.isValid(); item = GetNextVisibleItem(item)) {
+    if (!ReportsEachItem()) {
+        QAbstractItemModel* m = model();
+        const QModelIndex parent = first.parent();
+        if (select && NothingSelected() && last.parent() == parent && last.row() >= first.row()) {
+            // Siblings: the run holds them; the shown items below open ones among them are keys
+            // (those below the last one stand after the range).
+            m_runFirst = first;
+            m_runLast = last;
+            const bool open = MayHaveOpenChildren(parent);
+            for (int r = first.row(); open && r < last.row(); ++r) {
+                const QModelIndex item = m->index(r, 0, parent);
+                if (m->hasChildren(item) && isExpanded(item)) {
+                    ForEachVisible(item, [&](const QModelIndex& below) {
+                        m_selected.insert(KeyOf(below));
+                        return true;
+                    });
+                }
+            }
+            ++m_selectionGeneration;
+            m_batchChanged = true;
+            return all;
+        }
+        if (!select && RunActive() && last.parent() == parent && parent == m_runFirst.parent()
+            && !MayHaveOpenChildren(parent)) {
+            // The run loses one end: its first rows or its last ones.
+            if (last == m_runLast && first.row() > m_runFirst.row()) {
+                m_runLast = m->index(first.row() - 1, 0, parent);
+                ++m_selectionGeneration;
+                m_batchChanged = true;
+                return all;
+            }
+            if (first == m_runFirst && last.row() < m_runLast.row()) {
+                m_runFirst = m->index(last.row() + 1, 0, parent);
+                ++m_selectionGeneration;
+                m_batchChanged = true;
+                return all;
+            }
+        }
+        ForEachVisibleFrom(first, [&](const QModelIndex& item) {
+            if (IsSelected(item) != select)
+                ApplySelection(item, select);
+            return item != last;
+        });
+        return all;
+    }
+    ForEachVisibleFrom(first, [&](const QModelIndex& item) {
         if (IsSelected(item) != select && !SetItemState(item, select ? TVIS_SELECTED : 0, TVIS_SELECTED))
             all = false;
-        if (item == last)
-            break;
-    }
+        return item != last;
+    });
     return all;
 }
 
@@ -536,8 +696,12 @@ void CMultiTree::SelectRange(const QModelIndex& aIn, const QModelIndex& bIn, boo
             whole = after ? SetSelectionFromTo(GetNextVisibleItem(b), previousTo, false)
                           : SetSelectionFromTo(previousTo, GetPrevVisibleItem(b), false);
         }
+    } else if (only && !ReportsEachItem()) {
+        DeselectAllQuietly(QModelIndex());
+        whole = SetSelectionFromTo(first, last, true);
     } else {
         std::vector<QModelIndex> outside;
+        MaterializeRun();
         if (only)
             outside = ItemsOfKeys(m_selected, true);
         // The selected items before the range, the range, the selected items after it.
@@ -553,6 +717,8 @@ void CMultiTree::SelectRange(const QModelIndex& aIn, const QModelIndex& bIn, boo
     }
     m_rangeFrom = a;
     m_rangeTo = b;
+    m_rangeFirst = first;
+    m_rangeLast = last;
     // A vetoed item leaves the selection other than the range: the next range starts afresh.
     m_rangeGeneration = only && whole ? m_selectionGeneration : m_selectionGeneration - 1;
 }
@@ -570,7 +736,7 @@ bool CMultiTree::SelectChildren(const QModelIndex& parentIn, bool select, bool r
         if (child == currentIndex())
             hadFocus = true;
         if (IsSelected(child) != select)
-            SetItemState(child, select ? TVIS_SELECTED : 0, TVIS_SELECTED);
+            ChangeSelection(child, select);
         if (recurse && m->hasChildren(child) && isExpanded(child) && SelectChildren(child, select, recurse))
             hadFocus = true;
     }
@@ -590,6 +756,7 @@ bool CMultiTree::SetMultiSelect(bool multi)
         m_multiSelect = false;
         // Selections hidden in collapsed branches go too: one item at most from now on.
         m_selected.clear();
+        DropRun();
         if (keep)
             m_selected.insert(KeyOf(caret));
         setSelectionMode(QAbstractItemView::SingleSelection);
@@ -879,7 +1046,7 @@ void CMultiTree::BeginBand(bool left, Qt::KeyboardModifiers keys, const QPoint& 
     m_trackKeys = keys;
     m_bandInitial.clear();
     if (keys & (Qt::ShiftModifier | Qt::ControlModifier))
-        m_bandInitial = m_selected;
+        m_bandInitial = SelectedKeys();
     m_bandCorner = point + ScrollOffset();
     m_bandLast = point;
     m_bandStarted = false;
@@ -946,7 +1113,7 @@ void CMultiTree::UpdateBandSelection(const QRect& band)
     walked.reserve(static_cast<qsizetype>(rows.size()));
     for (const auto& [row, hit] : rows)
         walked.insert(KeyOf(row));
-    QSet<const void*> others = m_selected;
+    QSet<const void*> others = SelectedKeys();
     others.unite(m_bandInitial);
     std::vector<std::pair<QModelIndex, bool>> items;
     for (const QModelIndex& other : ItemsOfKeys(others, true)) {
@@ -1167,13 +1334,19 @@ void CMultiTree::OnItemCollapsed(const QModelIndex& item)
 
 void CMultiTree::DeselectBelow(const QModelIndex& item)
 {
-    if (m_selected.isEmpty())
+    if (NothingSelected())
         return;
+    if (!ReportsEachItem() && IsSelectionTheRange() && IsBelow(m_rangeFirst, item) && IsBelow(m_rangeLast, item)) {
+        // The items below item stand together in visible order: the whole selection goes.
+        DeselectAllQuietly(QModelIndex());
+        return;
+    }
+    MaterializeRun();
     if (FindsItemsByKey() && m_selected.size() < model()->rowCount(item)) {
         // Fewer selected items than children: the selected ones are visited.
         for (const QModelIndex& selected : ItemsOfKeys(m_selected, true)) {
             if (IsBelow(selected, item))
-                SetItemState(selected, 0, TVIS_SELECTED);
+                ChangeSelection(selected, false);
         }
         return;
     }
@@ -1204,6 +1377,30 @@ void CMultiTree::OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, in
 {
     if (m_track != Track::None)
         CancelTracking();
+    if (RunActive()) {
+        // The run loses the rows that go; a run inside them goes with them.
+        const QModelIndex runParent = m_runFirst.parent();
+        const int a = m_runFirst.row();
+        const int b = m_runLast.row();
+        if (runParent == parent) {
+            if (first <= a && last >= b)
+                DropRun();
+            else if (first <= a && last >= a)
+                m_runFirst = model()->index(last + 1, 0, parent);
+            else if (first <= b && last >= b)
+                m_runLast = model()->index(first - 1, 0, parent);
+            else if (first > a && last < b)
+                MaterializeRun();
+        } else {
+            for (QModelIndex p = runParent; p.isValid(); p = p.parent()) {
+                if (p.parent() == parent && p.row() >= first && p.row() <= last) {
+                    DropRun();
+                    break;
+                }
+            }
+        }
+        ++m_selectionGeneration;
+    }
     if (m_selected.isEmpty() && m_bandInitial.isEmpty())
         return;
     for (int r = first; r <= last; ++r)

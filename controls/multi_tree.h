@@ -7,9 +7,12 @@
 // Qt never selects behind the tree's back and selecting thousands of items stays cheap. The
 // tree keeps nothing for an item that is not selected, and a collapse deselects what it hides,
 // so the count is the set's size (an item a caller selects inside a collapsed branch counts
-// too). A tree whose model finds
+// too). A range of siblings selected in one piece is kept as its two ends (the run) rather
+// than a key per item, until a change that the two ends cannot hold. A tree whose model finds
 // an item by its key (FindsItemsByKey, ItemOfKey) answers every selection query and change at
-// the cost of the items selected or changed; otherwise they walk the shown items.
+// the cost of the items selected or changed; otherwise they walk the shown items. While the
+// selection is exactly the range of the last SelectRange, the selected items are read by
+// walking that range, without a lookup per item.
 //
 // Ctrl and Shift clicks, Shift and Ctrl with Up and Down, a rubber band with automatic
 // scrolling, and the click-or-drag decision by QApplication::startDragDistance(). Every
@@ -17,7 +20,9 @@
 // vetoes) and reports OnSelChanged; the other hooks report clicks and drag starts. While a
 // hook runs, IsEmulatedNotify() is true. Changes made by one user action or by one of the
 // multi-item calls (SelectAll, SelectRange, a whole band gesture, ...) end with one
-// OnSelectionSettled, so a view can react once to the final selection.
+// OnSelectionSettled and one repaint of the viewport, so a view can react once to the final
+// selection. A view that reacts only then says so (ReportsEachItem false): the multi-item
+// calls then change the selection without a call or an index per item.
 //
 // With multi-select off the tree is a plain single-selection tree: the selection follows the
 // caret (changes still reported through the hooks), and clicks and drag starts are reported.
@@ -143,7 +148,11 @@ protected:
 
     // The selected items' keys, and a set put back without notifications (a view that
     // resets its model keeps the selection of the items that stay).
-    const QSet<const void*>& SelectedKeys() const { return m_selected; }
+    const QSet<const void*>& SelectedKeys() const
+    {
+        MaterializeRun();
+        return m_selected;
+    }
     void RestoreSelectedKeys(const QSet<const void*>& keys);
     // An item that goes leaves the selection without notification.
     void ForgetKey(const void* key);
@@ -151,6 +160,69 @@ protected:
     void ForgetAllKeys();
     // Moves the caret without changing the selection or telling anyone.
     void SetCaret(const QModelIndex& item);
+
+    // False for a view that reacts to OnSelectionSettled only: OnSelChanging and
+    // OnSelChanged are then not called for the items of a multi-item change (no veto either).
+    virtual bool ReportsEachItem() const { return true; }
+    // False when no child of parent is expanded (a view that keeps its open items knows);
+    // true when it may be.
+    virtual bool MayHaveOpenChildren(const QModelIndex& parent) const { return true; }
+
+    // Calls f with the selected items in visible order while f returns true; false when f
+    // stopped it.
+    template <class F>
+    bool ForEachSelected(F&& f) const
+    {
+        if (NothingSelected())
+            return true;
+        if (IsSelectionTheRange()) {
+            const QModelIndex last = m_rangeLast;
+            bool stopped = false;
+            ForEachVisibleFrom(m_rangeFirst, [&](const QModelIndex& item) {
+                if (!f(item)) {
+                    stopped = true;
+                    return false;
+                }
+                return item != last;
+            });
+            return !stopped;
+        }
+        MaterializeRun();
+        for (const QModelIndex& item : ItemsOfKeys(m_selected, true)) {
+            if (!f(item))
+                return false;
+        }
+        return true;
+    }
+
+    // Calls f with item and every visible item after it in visible order while f returns true.
+    template <class F>
+    void ForEachVisibleFrom(QModelIndex item, F&& f) const
+    {
+        QAbstractItemModel* m = model();
+        if (!m || !item.isValid())
+            return;
+        for (QModelIndex parent = item.parent();;) {
+            const bool open = MayHaveOpenChildren(parent);
+            for (int r = item.row(), n = m->rowCount(parent); r < n; ++r) {
+                const QModelIndex it = r == item.row() ? item : m->index(r, 0, parent);
+                if (!f(it))
+                    return;
+                if (open && m->hasChildren(it) && isExpanded(it) && !ForEachVisible(it, f))
+                    return;
+            }
+            // On after the parent, or after the first ancestor with a next sibling.
+            for (QModelIndex up = parent;; up = up.parent()) {
+                if (!up.isValid())
+                    return;
+                parent = up.parent();
+                if (up.row() + 1 < m->rowCount(parent)) {
+                    item = m->index(up.row() + 1, 0, parent);
+                    break;
+                }
+            }
+        }
+    }
 
     // Calls f with every visible item below parent in visible order (parents before their
     // children, children of expanded items only) while f returns true.
@@ -205,6 +277,20 @@ private:
     // Changes the selection of the visible items from first to last (inclusive, in visible
     // order) to select; false when a change was vetoed.
     bool SetSelectionFromTo(const QModelIndex& first, const QModelIndex& last, bool select);
+    // True while the selection is exactly the visible items of the last SelectRange.
+    bool IsSelectionTheRange() const;
+    // The run: siblings from m_runFirst to m_runLast, selected, their keys not in m_selected.
+    bool RunActive() const { return m_runFirst.isValid() && m_runLast.isValid(); }
+    bool InRun(const QModelIndex& item) const;
+    bool NothingSelected() const { return m_selected.isEmpty() && !RunActive(); }
+    // Puts the run's keys into the set (the selection stays as it is).
+    void MaterializeRun() const;
+    void DropRun() const;
+    // A change of one item that the run takes (an end moved); false when the keys must.
+    bool ChangeRun(const QModelIndex& item, bool select);
+    void OnRowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
+    // Every item deselected but keep (when selected), without a call per item.
+    void DeselectAllQuietly(const QModelIndex& keep);
     void BeginBatch();
     void EndBatch();
     // Moves the caret in single-select mode: the selection follows it, with notifications.
@@ -212,6 +298,8 @@ private:
     // A caret moved by a key takes the selection, as in a plain tree.
     void CaretMovedByKey(const QModelIndex& next, const QModelIndex& old);
     void ApplySelection(const QModelIndex& item, bool select);
+    // One item of a multi-item change: through SetItemState, or quietly (ReportsEachItem).
+    void ChangeSelection(const QModelIndex& item, bool select);
     bool NotifySelChanging(const QModelIndex& itemNew, const QModelIndex& itemOld);
     void NotifySelChanged(const QModelIndex& itemNew, const QModelIndex& itemOld);
     QPoint ScrollOffset() const;
@@ -223,7 +311,9 @@ private:
     bool m_emulatedNotify = false;
     bool m_bandingHit = false;
     QPersistentModelIndex m_anchor;
-    QSet<const void*> m_selected;
+    mutable QSet<const void*> m_selected;
+    mutable QPersistentModelIndex m_runFirst;
+    mutable QPersistentModelIndex m_runLast;
     Qt::KeyboardModifiers m_triggerModifiers = Qt::NoModifier;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
@@ -232,6 +322,9 @@ private:
     QPersistentModelIndex m_rangeFrom;
     QPersistentModelIndex m_rangeTo;
     std::uint64_t m_rangeGeneration = 0;
+    // The last range's ends in visible order.
+    QPersistentModelIndex m_rangeFirst;
+    QPersistentModelIndex m_rangeLast;
 
     // The gesture under way.
     Track m_track = Track::None;

@@ -12,11 +12,7 @@ namespace {
 
 constexpr double kFar = 1e99;
 
-// Smallest and largest finite x and y of a spectrum's points.
-struct Extent {
-    double minX = kFar, maxX = -kFar, minY = kFar, maxY = -kFar;
-    bool any = false;
-};
+using Extent = PlotModel::Extent;
 
 Extent ExtentOf(const Spectrum& s)
 {
@@ -33,6 +29,18 @@ Extent ExtentOf(const Spectrum& s)
         e.maxY = std::max(e.maxY, p.y);
     }
     return e;
+}
+
+// Widens all to hold e.
+void Include(Extent& all, const Extent& e)
+{
+    if (!e.any)
+        return;
+    all.any = true;
+    all.minX = std::min(all.minX, e.minX);
+    all.maxX = std::max(all.maxX, e.maxX);
+    all.minY = std::min(all.minY, e.minY);
+    all.maxY = std::max(all.maxY, e.maxY);
 }
 
 // limit moved outwards (direction +1 or -1) by 5 % of the span from lo to hi. Finite limits
@@ -73,11 +81,17 @@ PlotModel::PlotModel() = default;
 
 void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
 {
+    ShowSpectra(std::vector<Spectrum*>(list.begin(), list.end()));
+}
+
+void PlotModel::ShowSpectra(std::vector<Spectrum*>&& list)
+{
     PlotSettings& s = settings;
     const bool autoY = *s.AutoMinMax;
     const bool autoX = *s.AutoXMinMax;
     m_shown.clear();
     m_shownSet.clear();
+    m_shownSetMade = false;
     m_dropped = false;
     if ((autoY || autoX) && list.empty()) {
         // Nothing to show: each automatic axis goes back to the range of a new plot, limits
@@ -106,16 +120,20 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
         *s.MinX = kFar;
         *s.MaxX = -kFar;
     }
-    for (Spectrum* spectrum : list) {
+    // The list becomes the shown list in place: spectra without points are left out.
+    m_shown = std::move(list);
+    Extent all;
+    auto kept = m_shown.begin();
+    for (Spectrum* spectrum : m_shown) {
         if (!spectrum || spectrum->GetPointCount() == 0)
             continue;
-        m_shown.push_back(spectrum);
-        m_shownSet.insert(spectrum);
+        *kept++ = spectrum;
         if (!autoY && !autoX)
             continue;
         const Extent e = ExtentOf(*spectrum);
         if (!e.any)
             continue;
+        Include(all, e);
         if (autoY) {
             *s.MinY = std::min(*s.MinY, e.minY);
             *s.MaxY = std::max(*s.MaxY, e.maxY);
@@ -127,6 +145,7 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
             *s.MaxX = std::max(*s.MaxX, e.maxX);
         }
     }
+    m_shown.erase(kept, m_shown.end());
     if (!autoY && !autoX) {
         CalculateGrid();
         return;
@@ -144,7 +163,17 @@ void PlotModel::SetFromSpectrumList(const std::list<Spectrum*>& list)
         if (xScanned)
             WidenEqualLimits(*s.MinX, *s.MaxX);
     }
-    ResetToMinMax(yScanned);
+    ResetToMinMax(yScanned, &all);
+}
+
+const std::unordered_set<const Spectrum*>& PlotModel::ShownSet() const
+{
+    if (!m_shownSetMade) {
+        m_shownSet.reserve(m_shown.size());
+        m_shownSet.insert(m_shown.begin(), m_shown.end());
+        m_shownSetMade = true;
+    }
+    return m_shownSet;
 }
 
 const std::vector<Spectrum*>& PlotModel::Shown() const
@@ -160,6 +189,7 @@ const std::vector<Spectrum*>& PlotModel::Shown() const
 
 bool PlotModel::RemoveFromShownList(const Spectrum* spectrum)
 {
+    ShownSet();
     if (m_shownSet.erase(spectrum) == 0)
         return false;
     m_dropped = true;
@@ -168,10 +198,10 @@ bool PlotModel::RemoveFromShownList(const Spectrum* spectrum)
 
 void PlotModel::ResetToMinMax()
 {
-    ResetToMinMax(false);
+    ResetToMinMax(false, nullptr);
 }
 
-void PlotModel::ResetToMinMax(bool yScanned)
+void PlotModel::ResetToMinMax(bool yScanned, const Extent* scanned)
 {
     PlotSettings& s = settings;
     const bool autoY = *s.AutoMinMax;
@@ -183,15 +213,11 @@ void PlotModel::ResetToMinMax(bool yScanned)
     bool freshX = false;
     if (canScan && (autoY || autoX)) {
         Extent all;
-        for (Spectrum* spectrum : Shown()) {
-            const Extent e = ExtentOf(*spectrum);
-            if (!e.any)
-                continue;
-            all.any = true;
-            all.minX = std::min(all.minX, e.minX);
-            all.maxX = std::max(all.maxX, e.maxX);
-            all.minY = std::min(all.minY, e.minY);
-            all.maxY = std::max(all.maxY, e.maxY);
+        if (scanned) {
+            all = *scanned;
+        } else {
+            for (Spectrum* spectrum : Shown())
+                Include(all, ExtentOf(*spectrum));
         }
         if (all.any && autoY) {
             *s.MinY = all.minY;

@@ -26,7 +26,9 @@ public:
     // an empty list keeps the shown range (automatic y limits become 0..1); spectra without
     // points are left out; a list without any usable point keeps the previous limits.
     void SetFromSpectrumList(const std::list<Spectrum*>& list);
-    bool IsInShownList(const Spectrum* spectrum) const { return m_shownSet.count(spectrum) != 0; }
+    // The same, taking the vector over as the shown list: one pass over the spectra.
+    void ShowSpectra(std::vector<Spectrum*>&& spectra);
+    bool IsInShownList(const Spectrum* spectrum) const { return ShownSet().count(spectrum) != 0; }
     // Drops a spectrum from the shown list, every time it stands there (before it is
     // deleted); false when not shown. Costs a lookup: the list closes its gaps when next read,
     // so dropping each of a million shown spectra is linear in all.
@@ -56,15 +58,26 @@ public:
     // A click on a tool button, apart from saving: toggles its setting or resets ranges.
     void ApplyButton(PlotButton button);
 
+    // Smallest and largest finite x and y of spectra's points.
+    struct Extent {
+        double minX = 1e99, maxX = -1e99, minY = 1e99, maxY = -1e99;
+        bool any = false;
+    };
+
 private:
-    // yScanned: the caller has just scanned the y limits from the spectra.
-    void ResetToMinMax(bool yScanned);
+    // yScanned: the caller has just scanned the y limits from the spectra; scanned, when
+    // given, is the extent of every shown spectrum (no second scan).
+    void ResetToMinMax(bool yScanned, const Extent* scanned);
+    // The shown spectra as a set, made when first asked after the list changed (only a
+    // removal asks).
+    const std::unordered_set<const Spectrum*>& ShownSet() const;
 
     // What is shown, and spectra dropped since it was last read (m_dropped) that it still
     // lists; they are gone from m_shownSet.
     mutable std::vector<Spectrum*> m_shown;
     mutable bool m_dropped = false;
-    std::unordered_set<const Spectrum*> m_shownSet;
+    mutable std::unordered_set<const Spectrum*> m_shownSet;
+    mutable bool m_shownSetMade = true;
     PlotRect m_client;
     PlotGrid m_grid;
 };

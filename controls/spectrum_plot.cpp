@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -62,9 +63,14 @@ CSpecDisplay::~CSpecDisplay()
 
 void CSpecDisplay::SetFromSpectrumList(const std::list<Spectrum*>& list)
 {
+    ShowSpectra(std::vector<Spectrum*>(list.begin(), list.end()));
+}
+
+void CSpecDisplay::ShowSpectra(std::vector<Spectrum*>&& spectra)
+{
     StopWorker();
     ClearPointEdit();
-    m_model.SetFromSpectrumList(list);
+    m_model.ShowSpectra(std::move(spectra));
     NeedRedraw(true);
 }
 

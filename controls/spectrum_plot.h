@@ -41,6 +41,8 @@ public:
 
     // Shows these spectra; the worker is stopped first. Spectra without points are left out.
     void SetFromSpectrumList(const std::list<Spectrum*>& list);
+    // The same, taking the vector over as the shown list.
+    void ShowSpectra(std::vector<Spectrum*>&& spectra);
     // Called before a shown spectrum is deleted: stops the worker, drops it, redraws.
     void RemoveFromShownList(const Spectrum* spectrum);
     const std::vector<Spectrum*>& GetShownList() const { return m_model.Shown(); }

@@ -1,20 +1,20 @@
 #include "core/xml_load.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
+#include "platform/huge_pages.h"
+
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdlib>
 
 namespace calc {
 
 namespace {
 
-// The step the heap grows by while a LargeLoadHeap lives, and the allocator's own afterwards.
-constexpr int kHeapStep = 64 << 20;
-constexpr int kDefaultHeapStep = 128 << 10;
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-std::atomic<int> g_growths{0};
+// The step the heap grows by while a LargeLoadHeap lives: large, so that few huge pages are
+// touched before they are advised (where a step ends), and below the largest mapping threshold
+// the allocator rises to by itself (32 MiB), so that a block of this size comes from the heap.
+constexpr std::size_t kHeapStep = std::size_t(30) << 20;
 
 std::uintptr_t HeapEnd()
 {
@@ -25,26 +25,45 @@ std::uintptr_t HeapEnd()
 
 LargeLoadHeap::LargeLoadHeap()
     // What the heap holds so far is in use already: only what it grows by is advised.
-    : m_advised((HeapEnd() + kHugePage - 1) & ~(kHugePage - 1))
+    : m_advised(platform::RoundUpTo(HeapEnd(), platform::kHugePageBytes))
 {
-    if (g_growths++ == 0)
-        ::mallopt(M_TOP_PAD, kHeapStep);
+    Grow();
 }
 
-LargeLoadHeap::~LargeLoadHeap()
+void LargeLoadHeap::Grow()
 {
-    if (--g_growths == 0)
-        ::mallopt(M_TOP_PAD, kDefaultHeapStep);
+    // A block of a step taken and given back at once leaves the heap's free end that much
+    // larger and untouched; the allocator keeps it (below its trim threshold, twice its mapping
+    // threshold) for what the load allocates next. The first block may be mapped of its own;
+    // giving it back raises the allocator's mapping threshold above the step, as any block of
+    // that size given back does, and the second then comes from the heap. No allocator setting
+    // is changed: one (mallopt) would end the threshold's rise for the rest of the process.
+    for (int i = 0; i < 2; ++i) {
+        void* block = std::malloc(kHeapStep);
+        // Mappings lie above the heap's end.
+        const bool fromHeap = block && reinterpret_cast<std::uintptr_t>(block) < HeapEnd();
+        std::free(block);
+        if (fromHeap) {
+            m_grown = HeapEnd();
+            Advise();
+            return;
+        }
+    }
+    // An allocator that does not grow this heap (a sanitizer's), or one whose threshold was set,
+    // is not asked again.
+    m_heapless = true;
 }
 
 void LargeLoadHeap::Advise()
 {
-    const std::uintptr_t end = HeapEnd() & ~(kHugePage - 1);
-    if (end <= m_advised)
+    const std::uintptr_t end = HeapEnd();
+    if (!m_heapless && end > m_grown) {
+        // The load used the step up and the allocator grew the heap by itself: the next step.
+        Grow();
         return;
-    // A heap the allocator does not grow by sbrk (another allocator) is left as it is.
-    ::madvise(reinterpret_cast<void*>(m_advised), end - m_advised, MADV_HUGEPAGE);
-    m_advised = end;
+    }
+    platform::AdviseHugePages(m_advised, end);
+    m_advised = std::max(m_advised, end & ~(platform::kHugePageBytes - 1));
 }
 
 bool XmlLoadSource::Step(std::uint64_t, std::uint64_t bytesHeld)

@@ -12,25 +12,31 @@
 
 namespace calc {
 
-// While a large file is read, the allocator's heap grows in large steps, each advised for huge
-// pages before the load touches it: the many small objects a load keeps (a spectrum, its tree
-// node, its points) then fault fresh memory a huge page at a time instead of page by page,
-// which is most of what a first load of many small objects costs. Ends with the last one.
+// While a large file is read, the allocator's heap grows ahead of the load in large steps, each
+// advised for huge pages before the load touches it: the many small objects a load keeps (a
+// spectrum, its tree node, its points) then fault fresh memory a huge page at a time instead of
+// page by page, which is most of what a first load of many small objects costs. The allocator's
+// settings stay as they are. Ends with the load.
 class LargeLoadHeap {
 public:
     // Files from this size on grow the heap so.
     static constexpr std::uint64_t kMinFileBytes = std::uint64_t{64} << 20;
 
     LargeLoadHeap();
-    ~LargeLoadHeap();
     LargeLoadHeap(const LargeLoadHeap&) = delete;
     LargeLoadHeap& operator=(const LargeLoadHeap&) = delete;
 
-    // Advises what the heap grew by since the last call.
+    // Advises what the heap grew by since the last call; grows it by a step once the load has
+    // used the last one up.
     void Advise();
 
 private:
+    // Grows the heap's free end by a step and advises it.
+    void Grow();
+
     std::uintptr_t m_advised = 0; // the heap is advised up to here
+    std::uintptr_t m_grown = 0;   // the heap's end after the last step
+    bool m_heapless = false;      // the allocator does not grow the heap
 };
 
 class XmlLoadSource : public ns_xandril::ReadSource {

@@ -1,5 +1,6 @@
 #include "platform/file_contents.h"
 
+#include "platform/huge_pages.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_file.h"
 
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <utility>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,8 +62,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept
 
 void FileBytes::Release()
 {
-    if (m_data)
-        ::munmap(m_data, m_capacity);
+    UnmapPages(m_data, m_capacity);
     m_data = nullptr;
     m_size = 0;
     m_capacity = 0;
@@ -71,15 +70,11 @@ void FileBytes::Release()
 
 bool FileBytes::Grow(std::size_t capacity)
 {
-    constexpr std::size_t kPage = 4096;
-    capacity = (capacity + kPage - 1) / kPage * kPage;
-    void* memory = m_data ? ::mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
-                          : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
+    capacity = RoundUpTo(capacity, kPageBytes);
+    char* memory = RemapHugePages(m_data, m_capacity, capacity);
+    if (!memory)
         return false;
-    // Only a hint: without huge pages the bytes are read all the same.
-    ::madvise(memory, capacity, MADV_HUGEPAGE);
-    m_data = static_cast<char*>(memory);
+    m_data = memory;
     m_capacity = capacity;
     return true;
 }

@@ -27,11 +27,27 @@ public:
     virtual int RunModal(QDialog& dialog);
 };
 
-// The installed prompter (the QMessageBox one unless another was installed).
+// The installed prompter (the QMessageBox one unless another was installed), reached through
+// the question watches.
 Prompter& GetPrompter();
 // Installs a prompter (null: the QMessageBox one again) and returns the one it replaces.
 // The caller keeps ownership and uninstalls it before destroying it.
 Prompter* SetPrompter(Prompter* prompter);
+
+// Hears each modal question come up and go: a message box or one of the program's own
+// dialogs run through the prompter. What stands behind a question can show itself meanwhile
+// (a tree pane waiting for the end of a bulk change shows its rows). Questions nest; each one
+// is heard. GUI thread only; a watch removes itself before it goes.
+class QuestionWatch {
+public:
+    virtual void OnQuestionShown() = 0;
+    virtual void OnQuestionGone() = 0;
+
+protected:
+    ~QuestionWatch() = default;
+};
+void AddQuestionWatch(QuestionWatch* watch);
+void RemoveQuestionWatch(QuestionWatch* watch);
 
 // A message with only an OK button.
 void ShowMessage(QWidget* parent, const QString& caption, const QString& text,

@@ -68,12 +68,7 @@ bool CClipboardTreeView::CanReplace(ClipboardObject* object)
     // The question names what the replacement deletes.
     const std::string question = "Der Clipboard-Eintrag '" + ReplacedBy(object)->GetName()
         + "' existiert bereits. Soll er überschrieben werden?";
-    int answer = CYesNoDialog::No;
-    AskWithRowsShown([&] {
-        answer = ShowYesNoDialog(question);
-        return true;
-    });
-    switch (answer) {
+    switch (ShowYesNoDialog(question)) {
     case 0: return true;
     case 2: m_yesToAll = true; return true;
     case 3: m_noToAll = true; return false;

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMenuBar>
@@ -614,9 +615,29 @@ void CMainFrame::BlockEditorInput(bool block)
     if (block && !m_editorInputBlocker) {
         m_editorInputBlocker = std::make_unique<EditorInputBlocker>(*this);
         qApp->installEventFilter(m_editorInputBlocker.get());
+        // Once the run lets events through, the form whose input waits is shown disabled, as
+        // the panes are; a run that ends before never shows it so (no flicker). The call goes
+        // with the blocker.
+        QTimer::singleShot(0, m_editorInputBlocker.get(), [this] {
+            QWidget* pane = GetEditorPane();
+            if (!pane || !pane->isEnabled())
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            m_editorFocus = focus && pane->isAncestorOf(focus) ? focus : nullptr;
+            m_disabledEditor = pane;
+            pane->setEnabled(false);
+        });
     } else if (!block && m_editorInputBlocker) {
         qApp->removeEventFilter(m_editorInputBlocker.get());
         m_editorInputBlocker.reset();
+        // The form takes input again where the user left it.
+        if (m_disabledEditor) {
+            m_disabledEditor->setEnabled(true);
+            if (m_editorFocus && m_disabledEditor->isAncestorOf(m_editorFocus))
+                m_editorFocus->setFocus(Qt::OtherFocusReason);
+        }
+        m_disabledEditor = nullptr;
+        m_editorFocus = nullptr;
     }
 }
 
@@ -680,7 +701,7 @@ void CMainFrame::ShowSpectraInDiagram(SpectrumTree& tree, const std::string& sel
         return;
     // Without a plot the diagram pane only repaints.
     if (CSpecDisplay* plot = m_diagramView->GetSpecDisplay())
-        plot->SetFromSpectrumList(tree.GetInserters(selection, false));
+        plot->ShowSpectra(tree.GetInserterVector(selection));
     m_diagramView->update();
 }
 

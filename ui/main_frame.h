@@ -285,6 +285,9 @@ private:
     // Installed on the application while the document blocks input to the editor pane.
     class EditorInputBlocker;
     std::unique_ptr<EditorInputBlocker> m_editorInputBlocker;
+    // The form shown disabled while its input waits, and the field that had the focus in it.
+    QPointer<QWidget> m_disabledEditor;
+    QPointer<QWidget> m_editorFocus;
     // Ends a toolbar button's status tip once the pointer is off that button.
     class StatusTipWatch;
     std::unique_ptr<StatusTipWatch> m_statusTipWatch;

@@ -110,6 +110,9 @@ protected:
         return true;
     }
 
+    // The panes react to a settled selection only: bulk changes cost no call per item.
+    bool ReportsEachItem() const override { return false; }
+
     // Groups and objects have their pictures.
     QIcon IconOf(const TreeNode* node) const override
     {

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 CSpecListView::CSpecListView(QWidget* parent)
     : CObjectTreeView<SpectrumTree>(kSpectrumLabelColours, 157, 148, parent)
@@ -143,11 +145,8 @@ bool CSpecListView::CanReplace(Spectrum* spectrum)
 {
     if (m_liveMode || !GetDocument())
         return true;
-    // The question names what the replacement deletes; the user sees the spectra meanwhile.
-    CVelmontDoc* doc = GetDocument();
-    if (doc->AnswersOverwriteForAll())
-        return doc->ConfirmOverwrite(ReplacedBy(spectrum));
-    return AskWithRowsShown([&] { return doc->ConfirmOverwrite(ReplacedBy(spectrum)); });
+    // The question names what the replacement deletes; the panes show their rows meanwhile.
+    return GetDocument()->ConfirmOverwrite(ReplacedBy(spectrum));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,9 +161,10 @@ void CSpecListView::ShowSelectionInDiagram()
     SpecPlotLink* plot = Plot();
     if (!plot || IsDocumentRebuilding())
         return;
-    std::list<Spectrum*> spectra;
+    std::vector<Spectrum*> spectra;
+    spectra.reserve(static_cast<std::size_t>(GetSelectedCount()));
     AppendSelectedObjects(spectra);
-    plot->SetFromSpectrumList(spectra);
+    plot->SetFromSpectrumList(std::move(spectra));
     plot->RequestRedraw();
 }
 
@@ -210,8 +210,9 @@ void CSpecListView::LogStatistics()
     SpectrumTree* tree = GetTree();
     if (!tree || !GetDocument() || GetSelectedCount() == 0)
         return;
+    // Exactly one: reading stops at the second.
     std::vector<Spectrum*> spectra;
-    AppendSelectedObjects(spectra);
+    AppendSelectedObjects(spectra, 1);
     if (spectra.size() != 1)
         return;
     SpecPlotLink* plot = Plot();

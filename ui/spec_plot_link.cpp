@@ -2,16 +2,18 @@
 
 #include "controls/spectrum_plot.h"
 
+#include <utility>
+
 SpecPlotLink::~SpecPlotLink() = default;
 
 CSpecDisplayLink::CSpecDisplayLink(CSpecDisplay* display) : m_display(display) {}
 
 CSpecDisplayLink::~CSpecDisplayLink() = default;
 
-void CSpecDisplayLink::SetFromSpectrumList(std::list<Spectrum*>& spectra)
+void CSpecDisplayLink::SetFromSpectrumList(std::vector<Spectrum*>&& spectra)
 {
     if (m_display)
-        m_display->SetFromSpectrumList(spectra);
+        m_display->ShowSpectra(std::move(spectra));
 }
 
 void CSpecDisplayLink::RemoveFromShownList(const Spectrum* spectrum)

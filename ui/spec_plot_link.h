@@ -3,7 +3,6 @@
 // there is no diagram), tests install a fake.
 #include <QPointer>
 
-#include <list>
 #include <vector>
 
 class CSpecDisplay;
@@ -13,8 +12,9 @@ class SpecPlotLink {
 public:
     virtual ~SpecPlotLink();
 
-    // Shows these spectra from now on (the plot stops its drawing worker first).
-    virtual void SetFromSpectrumList(std::list<Spectrum*>& spectra) = 0;
+    // Shows these spectra from now on (the plot stops its drawing worker first); the plot
+    // takes the vector over.
+    virtual void SetFromSpectrumList(std::vector<Spectrum*>&& spectra) = 0;
     // Called before a shown spectrum is deleted.
     virtual void RemoveFromShownList(const Spectrum* spectrum) = 0;
     // The spectra shown now.
@@ -31,7 +31,7 @@ public:
     explicit CSpecDisplayLink(CSpecDisplay* display);
     ~CSpecDisplayLink() override;
 
-    void SetFromSpectrumList(std::list<Spectrum*>& spectra) override;
+    void SetFromSpectrumList(std::vector<Spectrum*>&& spectra) override;
     void RemoveFromShownList(const Spectrum* spectrum) override;
     std::vector<const Spectrum*> ShownSpectra() const override;
     bool IsDensView() const override;

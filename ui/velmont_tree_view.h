@@ -9,13 +9,14 @@
 // at its end: the pane is empty meanwhile, and afterwards the groups that stayed open, the
 // selection of the nodes that stayed, the caret and the scroll position come back. A rebuild
 // (a project opened) starts anew: nothing open, nothing selected, at the top. While the user
-// is asked something inside a bulk change (AskWithRowsShown), the pane shows the tree as it
-// stands meanwhile.
+// is asked something inside a bulk change (any question through the prompter, about any pane),
+// every pane shows its tree as it stands meanwhile.
 //
 // Nodes may not be shown (the module tree's parameter entries, spectra stored in live mode);
 // ItemOf gives them an invalid index.
 #include "controls/multi_tree.h"
 #include "core/module.h"
+#include "platform/prompter.h"
 #include "ui/tree_node_model.h"
 
 #include <QEvent>
@@ -31,7 +32,7 @@
 #include <vector>
 
 template <class T>
-class CVelmontTreeView : public CMultiTree, public T::EventHandler {
+class CVelmontTreeView : public CMultiTree, public T::EventHandler, public platform::QuestionWatch {
 public:
     using Tree = T;
     using TreeNode = typename T::TreeNode;
@@ -58,8 +59,13 @@ public:
         QObject::connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
             m_expanded.remove(Model::NodeOf(index));
         });
+        platform::AddQuestionWatch(this);
     }
-    ~CVelmontTreeView() override { Detach(); }
+    ~CVelmontTreeView() override
+    {
+        platform::RemoveQuestionWatch(this);
+        Detach();
+    }
 
     T* GetTree() const { return m_tree; }
     Model* GetModel() const { return m_model; }
@@ -149,16 +155,18 @@ public:
     {
         if (!startIn.isValid() && prefix.empty()) {
             // The whole pane: the selected items no selected item holds, in visible order.
-            for (const QModelIndex& item : ItemsOfKeys(SelectedKeys(), true)) {
+            SelectedAncestorTest held;
+            ForEachSelected([&](const QModelIndex& item) {
                 const TreeNode* node = NodeOf(item);
-                if (!node || HasSelectedAncestor(item))
-                    continue;
+                if (!node || held(*this, node))
+                    return true;
                 if (!out.empty())
                     out += ';';
                 out += node->GetPath();
                 if (!IsObjectItem(item))
                     out += ":*";
-            }
+                return true;
+            });
             return;
         }
         const QModelIndex start = startIn.isValid() ? startIn : m_model->index(0, 0);
@@ -182,17 +190,19 @@ public:
 
     // The objects the selection text stands for, as the tree's GetInserters(text, false) finds
     // them, without the text: each selected item's object or the objects below a selected
-    // group, in visible order.
+    // group, in visible order. With a limit, it stops once out holds more than limit objects.
     template <class Container>
-    void AppendSelectedObjects(Container& out) const
+    void AppendSelectedObjects(Container& out, std::size_t limit = std::size_t(-1)) const
     {
         if (!m_tree)
             return;
-        for (const QModelIndex& item : ItemsOfKeys(SelectedKeys(), true)) {
+        SelectedAncestorTest held;
+        ForEachSelected([&](const QModelIndex& item) {
             TreeNode* node = NodeOf(item);
-            if (node && !HasSelectedAncestor(item))
+            if (node && !held(*this, node))
                 m_tree->AddSubInserters(out, node);
-        }
+            return out.size() <= limit;
+        });
     }
 
     // The ":"-path of the first selected item, or of its parent when it is an object;
@@ -246,26 +256,29 @@ public:
     void OnUpdateNode(TreeNode* node) override { m_model->NodeChanged(node); }
     bool CanReplace(Object* object) override { return true; }
 
-    // Runs ask (a question to the user) with the rows shown: inside a bulk change the pane
-    // shows the tree as it stands for the question's time (disabled by the run) and goes back
-    // to waiting for the change's end afterwards.
-    template <class Ask>
-    bool AskWithRowsShown(Ask&& ask)
+    // A question to the user (any message or dialog through the prompter) comes up: inside a
+    // bulk change the pane shows the tree as it stands for the question's time (disabled by the
+    // run), whichever pane it is about, and goes back to waiting for the change's end afterwards.
+    void OnQuestionShown() override
     {
-        if (!m_inBulk || !m_tree || m_asking)
-            return ask();
-        m_asking = true;
+        if (m_questionDepth++ > 0 || !m_inBulk || !m_tree)
+            return;
+        m_shownForQuestion = true;
         m_inBulk = false;
         m_model->Thaw();
         RestoreState();
-        const bool answer = ask();
-        m_asking = false;
-        if (m_tree && !m_inBulk) {
+    }
+    void OnQuestionGone() override
+    {
+        if (m_questionDepth == 0 || --m_questionDepth > 0 || !m_shownForQuestion)
+            return;
+        m_shownForQuestion = false;
+        // A change that ended meanwhile leaves the rows shown.
+        if (m_tree && m_tree->IsInBulkChange() && !m_inBulk) {
             m_inBulk = true;
             SaveState();
             m_model->Freeze();
         }
-        return answer;
     }
     void OnBeginBulk() override
     {
@@ -318,15 +331,40 @@ protected:
 
     // A node's item is found through the model, at the cost of its depth.
     bool FindsItemsByKey() const override { return true; }
-    QModelIndex ItemOfKey(const void* key) const override { return m_model->IndexOf(static_cast<const TreeNode*>(key)); }
-    bool HasSelectedAncestor(const QModelIndex& item) const
+    bool MayHaveOpenChildren(const QModelIndex& parent) const override
     {
-        for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) {
-            if (IsSelected(p))
+        const TreeNode* node = parent.isValid() ? NodeOf(parent) : (m_tree ? m_tree->GetRootNode() : nullptr);
+        for (const void* key : std::as_const(m_expanded)) {
+            if (static_cast<const TreeNode*>(key)->GetParent() == node)
                 return true;
         }
         return false;
     }
+    QModelIndex ItemOfKey(const void* key) const override { return m_model->IndexOf(static_cast<const TreeNode*>(key)); }
+    // Whether a selected item holds a node, asked of many nodes in visible order: siblings
+    // share their parent's answer, so a run of them costs one test.
+    class SelectedAncestorTest {
+    public:
+        bool operator()(const CVelmontTreeView& view, const TreeNode* node)
+        {
+            const TreeNode* parent = node->GetParent();
+            if (parent != m_parent) {
+                m_parent = parent;
+                m_held = false;
+                for (const TreeNode* p = parent; p && p->GetParent(); p = p->GetParent()) {
+                    if (view.IsSelected(view.ItemOf(p))) {
+                        m_held = true;
+                        break;
+                    }
+                }
+            }
+            return m_held;
+        }
+
+    private:
+        const TreeNode* m_parent = nullptr;
+        bool m_held = false;
+    };
 
     // The levels a bulk change's end shows: the top level and the groups that open again.
     std::vector<const TreeNode*> ShownLevels() const
@@ -450,5 +488,7 @@ private:
     // The rows wait for their layout after a bulk change; the call that lays them out is on its way.
     bool m_restorePending = false;
     bool m_restoreScheduled = false;
-    bool m_asking = false;
+    // Questions standing, and whether the pane shows its rows for them in a bulk change.
+    int m_questionDepth = 0;
+    bool m_shownForQuestion = false;
 };

@@ -6,8 +6,10 @@
 #include "app/velmont_doc.h"
 #include "controls/spectrum_plot.h"
 #include "platform/data_exchange.h"
+#include "platform/prompter.h"
 #include "support/fake_file_chooser.h"
 #include "support/fake_prompter.h"
+#include "ui/clipboard_tree_view.h"
 #include "ui/command_ids.h"
 #include "ui/log_window_view.h"
 #include "ui/main_frame.h"
@@ -92,6 +94,83 @@ protected:
 };
 
 std::vector<ModuleLibrary> ProjectDocumentTest::libraries;
+
+// What the three tree panes show while each question stands: their top-level rows, whether
+// they take input, and whether a tree is still in a bulk change (the question is asked inside
+// the open). Made after the frame, it hears each question after the panes do.
+class PanesAtQuestions : public platform::QuestionWatch {
+public:
+    struct Seen {
+        QStringList modules, spectra, clipboard;
+        bool enabled = true;
+        bool inBulk = false;
+    };
+
+    PanesAtQuestions(CMainFrame& frame, CVelmontDoc& doc) : m_frame(frame), m_doc(doc)
+    {
+        platform::AddQuestionWatch(this);
+    }
+    ~PanesAtQuestions() { platform::RemoveQuestionWatch(this); }
+    PanesAtQuestions(const PanesAtQuestions&) = delete;
+    PanesAtQuestions& operator=(const PanesAtQuestions&) = delete;
+
+    void OnQuestionShown() override
+    {
+        Seen now;
+        now.modules = TopRows(*m_frame.GetModuleView());
+        now.spectra = TopRows(*m_frame.GetSpecListView());
+        now.clipboard = TopRows(*m_frame.GetClipboardView());
+        now.enabled = m_frame.GetModuleView()->isEnabled() || m_frame.GetSpecListView()->isEnabled() ||
+                      m_frame.GetClipboardView()->isEnabled();
+        now.inBulk = m_doc.GetModuleTree()->IsInBulkChange() || m_doc.GetSpectrumTree()->IsInBulkChange() ||
+                     m_doc.GetClipboardTree()->IsInBulkChange();
+        seen.push_back(now);
+    }
+    void OnQuestionGone() override {}
+
+    std::vector<Seen> seen;
+
+private:
+    static QStringList TopRows(const QTreeView& view)
+    {
+        QStringList rows;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            rows << view.model()->index(row, 0).data().toString();
+        return rows;
+    }
+    CMainFrame& m_frame;
+    CVelmontDoc& m_doc;
+};
+
+// A project whose spectra and clipboard objects each stand twice at one path.
+constexpr char kDoubledProject[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xandril version="1">
+  <group name="VelmontEnvironment">
+    <group name="Spectrums">
+      <group name="Spectrum">
+        <string key="SpecName">Messung:Doppelt</string>
+        <doubles key="XVals" count="1">380</doubles>
+        <doubles key="YVals" count="1">1</doubles>
+      </group>
+      <group name="Spectrum">
+        <string key="SpecName">Messung:Doppelt</string>
+        <doubles key="XVals" count="1">380</doubles>
+        <doubles key="YVals" count="1">2</doubles>
+      </group>
+    </group>
+    <group name="ClipboardObjects">
+      <group name="ClipboardObject">
+        <string key="ObjectName">Ergebnis:Doppelt</string>
+        <group name="ObjectData"></group>
+      </group>
+      <group name="ClipboardObject">
+        <string key="ObjectName">Ergebnis:Doppelt</string>
+        <group name="ObjectData"></group>
+      </group>
+    </group>
+  </group>
+</xandril>
+)";
 
 TEST_F(ProjectDocumentTest, SavedProjectComesBackWithModulesSpectraDescriptionAndPlot)
 {
@@ -297,6 +376,107 @@ TEST_F(ProjectDocumentTest, DuplicatePathsInAFileAskTheOverwriteQuestion)
     EXPECT_TRUE(Logged("Fehler: Das Spektrum 'Messung:Doppelt' wurde nicht geladen, da der vorhandene Eintrag an "
                        "seiner Stelle nicht überschrieben wurde."));
     EXPECT_TRUE(Logged("... 2 Spektren"));
+}
+
+// Every question of an open is asked with every pane showing its rows as they stand, disabled:
+// the fresh modules behind the spectra's question, the spectra read behind the clipboard's.
+TEST_F(ProjectDocumentTest, AnOpenAsksWithEveryPaneShowingItsRows)
+{
+    const QString path = File("doppelt.pxml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kDoubledProject);
+    }
+    PanesAtQuestions panes(frame, doc);
+    prompter.dialogAnswers = {0, 0}; // "Ja" twice
+    ASSERT_TRUE(doc.OpenDocumentFile(path));
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    EXPECT_EQ(prompter.dialogs[1].text,
+              QStringLiteral("Der Clipboard-Eintrag 'Ergebnis:Doppelt' existiert bereits. Soll er überschrieben werden?"));
+    ASSERT_EQ(panes.seen.size(), 2u);
+    const QStringList spectra{QStringLiteral("Messung")};
+    const QStringList clipboard[] = {{}, {QStringLiteral("Ergebnis")}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(prompter.dialogs[i].text.toStdString());
+        const PanesAtQuestions::Seen& seen = panes.seen[i];
+        EXPECT_TRUE(seen.inBulk);
+        EXPECT_FALSE(seen.enabled);
+        EXPECT_FALSE(seen.modules.isEmpty());
+        EXPECT_EQ(seen.spectra, spectra);
+        EXPECT_EQ(seen.clipboard, clipboard[i]);
+    }
+    // Afterwards the panes show the opened project and take input again.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.GetSpecListView()->isEnabled());
+    EXPECT_EQ(frame.GetSpecListView()->model()->rowCount(), 1);
+    EXPECT_EQ(frame.GetClipboardView()->model()->rowCount(), 1);
+}
+
+// A file that cannot be opened is told once the open has ended, over the panes of the
+// untouched project; a damaged file is told within the open, over the fresh project's panes.
+// Either way the log keeps the message's text.
+TEST_F(ProjectDocumentTest, AFailedOpenTellsWhyOverThePanesRows)
+{
+    const QString missing = File("fehlt.pxml");
+    const QString damaged = QStringLiteral(ORVANTA_TEST_DATA_DIR "/project/kein_xml.pxml");
+    const struct {
+        QString path;
+        bool opens;
+        QString message;
+        QStringList spectra;
+        bool inBulk;
+    } cases[] = {
+        {missing, false,
+         QStringLiteral("Die Datei '%1' kann nicht geöffnet werden. Grund: Die Datei gibt es nicht.").arg(missing),
+         {QStringLiteral("Alt")}, false},
+        {damaged, true,
+         QStringLiteral("Fehler: Die Datei '%1' scheint keine korrekte XML-Datei zu sein! Laden wird abgebrochen.")
+             .arg(damaged),
+         {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        doc.OnFileNew();
+        ASSERT_TRUE(doc.GetSpectrumTree()->AddInserter(MakeOldSpectrum("Alt")));
+        QCoreApplication::processEvents();
+        prompter.shown.clear();
+        PanesAtQuestions panes(frame, doc);
+        EXPECT_EQ(doc.OpenDocumentFile(c.path), c.opens);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, c.message);
+        EXPECT_TRUE(Logged(c.message.toStdString()));
+        ASSERT_EQ(panes.seen.size(), 1u);
+        EXPECT_EQ(panes.seen[0].inBulk, c.inBulk);
+        EXPECT_FALSE(panes.seen[0].modules.isEmpty());
+        EXPECT_EQ(panes.seen[0].spectra, c.spectra);
+    }
+}
+
+// The list of the group selected last belongs to its project: an open drops it with the last
+// module, whatever the file holds; a file that does not open leaves both as they were. A new
+// project keeps both for its main panel.
+TEST_F(ProjectDocumentTest, AnOpenDropsTheOldProjectsGroupList)
+{
+    chooser.answer = File("gespeichert");
+    ASSERT_TRUE(doc.OnFileSaveAs());
+    const struct {
+        QString path;
+        bool keeps;
+    } cases[] = {
+        {File("gespeichert.pxml"), false},
+        {QStringLiteral(ORVANTA_TEST_DATA_DIR "/project/kein_xml.pxml"), false},
+        {File("fehlt.pxml"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        doc.m_lastModule = "Daten:Laden";
+        doc.m_groupContents = "Laden;Speichern;";
+        doc.OpenDocumentFile(c.path);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doc.m_groupContents, c.keeps ? "Laden;Speichern;" : "");
+        EXPECT_EQ(doc.m_lastModule, c.keeps ? "Daten:Laden" : "");
+    }
 }
 
 // Opening a project is no calculation. The plot keeps the empty list the reset gave it, also

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -325,18 +326,34 @@ TEST_F(DocTest, AbortIsRequestedUntilTheCalculationEnds)
 
 // A long operation on the GUI thread reports progress per point: the host lets events through,
 // so the abort command arrives, while input that could start a second operation, change a tree
-// or close the project does not.
+// or close the project does not. The form whose input waits is shown disabled meanwhile, and
+// afterwards takes input again with the focus where it was; a short operation that lets no
+// events through leaves it as it was.
 TEST_F(DocTest, EventsFlowDuringALongOperationButNothingReentersIt)
 {
-    auto* button = new QPushButton(QStringLiteral("RECHNEN"));
+    auto* form = new QWidget;
+    auto* field = new QLineEdit(form);
+    auto* button = new QPushButton(QStringLiteral("RECHNEN"), form);
+    button->move(0, 40);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    frame.ReplaceEditorPane(button);
+    frame.ReplaceEditorPane(form);
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    field->setFocus();
     QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+
+    doc.StartCalculation();
+    doc.EndCalculation();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isEnabled());
 
     int pointsDone = 0;
+    bool enabledWhileRunning = true;
     doc.StartCalculation();
     QTimer::singleShot(0, [&] {
+        enabledWhileRunning = form->isEnabled();
         QTest::mouseClick(button, Qt::LeftButton);
         frame.Action(cmd::FileOpen)->trigger();
         frame.close();
@@ -354,9 +371,12 @@ TEST_F(DocTest, EventsFlowDuringALongOperationButNothingReentersIt)
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(doc.GetCalculationDepth(), 1);
+    EXPECT_FALSE(enabledWhileRunning);
     doc.EndCalculation();
     EXPECT_TRUE(Idle());
     // Afterwards the form takes clicks again.
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(field->hasFocus());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 }

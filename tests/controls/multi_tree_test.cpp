@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -36,17 +38,20 @@ public:
         }
     };
 
-    Node* Add(const QString& name, Node* parent = nullptr)
+    // Adds an item as the last child of parent, or at row when given.
+    Node* Add(const QString& name, Node* parent = nullptr, int row = -1)
     {
         Node* container = parent ? parent : &m_root;
-        const int row = static_cast<int>(container->children.size());
+        if (row < 0)
+            row = static_cast<int>(container->children.size());
         beginInsertRows(IndexOf(parent), row, row);
         auto node = std::make_unique<Node>();
         node->name = name;
         node->parent = container;
-        container->children.push_back(std::move(node));
+        Node* added = node.get();
+        container->children.insert(container->children.begin() + row, std::move(node));
         endInsertRows();
-        return container->children.back().get();
+        return added;
     }
     void Remove(Node* node)
     {
@@ -573,6 +578,115 @@ private:
     const NameModel& m_names;
 };
 
+// A group G of rows named S0..., open, and a top-level item Z after it; the group's index.
+QModelIndex FillGroup(NameModel& model, CMultiTree& tree, int rows)
+{
+    tree.setModel(&model);
+    NameModel::Node* group = model.Add("G");
+    const int width = QString::number(rows - 1).size();
+    for (int i = 0; i < rows; ++i)
+        model.Add(QStringLiteral("S%1").arg(i, width, 10, QLatin1Char('0')), group);
+    model.Add("Z");
+    const QModelIndex g = model.IndexOf(group);
+    tree.setExpanded(g, true);
+    return g;
+}
+
+// The selection in visible order, as "A,C".
+std::string SelectedNames(const CMultiTree& tree)
+{
+    std::string out;
+    QModelIndexList list;
+    tree.GetSelectedList(list);
+    for (const QModelIndex& selected : list)
+        out += (out.empty() ? "" : ",") + RecordingTree::Name(selected);
+    return out;
+}
+
+// A view that reacts to the settled selection only, and knows which of its items are open.
+class QuietTree : public KeyedTree {
+public:
+    explicit QuietTree(const NameModel& names) : KeyedTree(names)
+    {
+        connect(this, &QTreeView::expanded, this, [this](const QModelIndex& item) { m_open.insert(item); });
+        connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& item) { m_open.remove(item); });
+    }
+
+protected:
+    bool ReportsEachItem() const override { return false; }
+    bool MayHaveOpenChildren(const QModelIndex& parent) const override
+    {
+        for (const QPersistentModelIndex& open : m_open) {
+            if (open.isValid() && open.parent() == parent)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QSet<QPersistentModelIndex> m_open;
+};
+
+// A selected range of siblings is held by its ends: what is selected stays exactly what the
+// changes give, through removals, insertions, single changes and collapses.
+TEST(MultiTreeQuiet, RangesKeepTheirItemsThroughChanges)
+{
+    NameModel model;
+    QuietTree tree(model);
+    tree.setModel(&model);
+    const auto item = [&](const char* name) { return model.IndexOf(model.Find(QString::fromUtf8(name))); };
+    const auto select = [&](const char* name, bool on) {
+        tree.SetItemState(item(name), on ? CMultiTree::TVIS_SELECTED : 0, CMultiTree::TVIS_SELECTED);
+    };
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        std::function<void()> change;
+        const char* selection;
+    } cases[] = {
+        {"nothing more", "A", "E", [] {}, "A,B,C,D,E"},
+        {"the first row removed", "A", "E", [&] { model.Remove(model.Find("A")); }, "B,C,D,E"},
+        {"the last row removed", "A", "E", [&] { model.Remove(model.Find("E")); }, "A,B,C,D"},
+        {"a middle row removed", "A", "E", [&] { model.Remove(model.Find("C")); }, "A,B,D,E"},
+        {"a row inserted inside", "B", "D", [&] { model.Add("N", nullptr, 2); }, "B,C,D"},
+        {"a row inserted before", "B", "D", [&] { model.Add("N", nullptr, 0); }, "B,C,D"},
+        {"a middle row deselected", "A", "E", [&] { select("C", false); }, "A,B,D,E"},
+        {"the ends deselected", "A", "E", [&] { select("A", false), select("E", false); }, "B,C,D"},
+        {"rows next to it selected", "B", "D", [&] { select("A", true), select("E", true); }, "A,B,C,D,E"},
+        {"a row apart selected", "B", "C", [&] { select("F", true); }, "B,C,F"},
+        {"the group's children stay out when it ends the range", "E", "G", [] {}, "E,F,G"},
+        {"an open group inside the range brings its children", "F", "G2", [] {}, "F,G,G1,G2"},
+        {"shortened from its end", "A", "E", [&] { tree.SelectRange(item("A"), item("B")); }, "A,B"},
+        {"turned over the anchor", "C", "E", [&] { tree.SelectRange(item("C"), item("A")); }, "A,B,C"},
+        {"the group collapsed", "G1", "G2", [&] { tree.setExpanded(item("G"), false); }, ""},
+        {"all but one deselected", "A", "E", [&] { tree.SelectAllIgnore(false, item("C")); }, "C"},
+        {"the model emptied", "A", "E", [&] { model.Clear(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.Clear();
+        for (const char* name : {"A", "B", "C", "D", "E", "F"})
+            model.Add(QString::fromUtf8(name));
+        NameModel::Node* g = model.Add("G");
+        for (const char* name : {"G1", "G2"})
+            model.Add(QString::fromUtf8(name), g);
+        tree.setExpanded(model.IndexOf(g), true);
+        tree.SelectRange(item(c.from), item(c.to));
+        c.change();
+        const std::string expected = c.selection;
+        EXPECT_EQ(SelectedNames(tree), expected);
+        const auto count = expected.empty() ? 0 : std::count(expected.begin(), expected.end(), ',') + 1;
+        EXPECT_EQ(tree.GetSelectedCount(), count);
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "G1", "G2", "N"}) {
+            if (!model.Find(QString::fromUtf8(name)))
+                continue;
+            const bool listed = ("," + expected + ",").find(std::string(",") + name + ",") != std::string::npos;
+            EXPECT_EQ(tree.IsSelected(item(name)), listed) << name;
+        }
+    }
+}
+
 // With thousands of shown rows, each query and change visits the items it reads or changes,
 // not every row: counted as the indexes the model makes.
 TEST(MultiTreeAtScale, SelectionCostsTheItemsItTouches)
@@ -580,25 +694,12 @@ TEST(MultiTreeAtScale, SelectionCostsTheItemsItTouches)
     constexpr int kRows = 4000;
     CountingModel model;
     KeyedTree tree(model);
-    tree.setModel(&model);
-    NameModel::Node* group = model.Add("G");
-    for (int i = 0; i < kRows; ++i)
-        model.Add(QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')), group);
-    model.Add("Z");
-    const QModelIndex g = model.IndexOf(group);
-    tree.setExpanded(g, true);
+    const QModelIndex g = FillGroup(model, tree, kRows);
     tree.resize(300, 400);
     tree.show();
     const auto item = [&](int row) { return model.index(row, 0, g); };
     tree.visualRect(item(0)); // the rows laid out
-    const auto names = [&] {
-        std::string out;
-        QModelIndexList list;
-        tree.GetSelectedList(list);
-        for (const QModelIndex& selected : list)
-            out += (out.empty() ? "" : ",") + RecordingTree::Name(selected);
-        return out;
-    };
+    const auto names = [&] { return SelectedNames(tree); };
     const struct {
         const char* name;
         std::function<void()> act;
@@ -642,6 +743,57 @@ TEST(MultiTreeAtScale, SelectionCostsTheItemsItTouches)
         step.act();
         EXPECT_LT(model.made, kRows / 10);
         EXPECT_EQ(names(), step.selection);
+    }
+}
+
+// A view that reacts to the settled selection only: ranges over 100,000 rows, their changes and
+// their end cost no index and no call per row, and each settles once.
+TEST(MultiTreeAtScale, BulkRangesCostNoCallPerRow)
+{
+    constexpr int kRows = 100000;
+    CountingModel model;
+    QuietTree tree(model);
+    const QModelIndex g = FillGroup(model, tree, kRows);
+    const auto item = [&](int row) { return model.index(row, 0, g); };
+    // The oracle: the rows from..to of the group selected, nothing else.
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int from, to;
+    } steps[] = {
+        {"every row", [&] { tree.SelectRange(item(0), item(kRows - 1)); }, 0, kRows - 1},
+        {"one row less (Shift+Up)", [&] { tree.SelectRange(item(0), item(kRows - 2)); }, 0, kRows - 2},
+        {"back to the middle", [&] { tree.SelectRange(item(0), item(kRows / 2)); }, 0, kRows / 2},
+        {"the queries",
+         [&] {
+             EXPECT_EQ(tree.GetFirstSelectedItem(), item(0));
+             EXPECT_TRUE(tree.IsSelected(item(kRows / 4)));
+         },
+         0, kRows / 2},
+        {"the first row removed", [&] { model.Remove(model.Find("S00000")); }, 0, kRows / 2 - 1},
+        {"all but one deselected", [&] { tree.SelectAllIgnore(false, item(7)); }, 7, 7},
+        {"from a row to the end", [&] { tree.SelectRange(item(7), item(kRows - 2)); }, 7, kRows - 2},
+        {"the group collapsed", [&] { tree.setExpanded(g, false); }, -1, -1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        model.made = 0;
+        tree.Take();
+        step.act();
+        EXPECT_LT(model.made, 100);
+        const std::vector<std::string> events = tree.Take();
+        EXPECT_LE(events.size(), 1u);
+        for (const std::string& event : events)
+            EXPECT_EQ(event, "settled");
+        const int count = step.from < 0 ? 0 : step.to - step.from + 1;
+        EXPECT_EQ(tree.GetSelectedCount(), count);
+        if (step.from >= 0 && tree.isExpanded(g)) {
+            EXPECT_TRUE(tree.IsSelected(item(step.from)));
+            EXPECT_TRUE(tree.IsSelected(item(step.to)));
+            EXPECT_EQ(tree.IsSelected(item(step.from - 1)), false);
+            EXPECT_EQ(tree.IsSelected(item(step.to + 1)), false);
+        }
+        EXPECT_FALSE(tree.IsSelected(model.IndexOf(model.Find("Z"))));
     }
 }
 

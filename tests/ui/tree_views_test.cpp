@@ -37,7 +37,7 @@ namespace {
 
 class FakePlot : public SpecPlotLink {
 public:
-    void SetFromSpectrumList(std::list<Spectrum*>& spectra) override
+    void SetFromSpectrumList(std::vector<Spectrum*>&& spectra) override
     {
         shown.assign(spectra.begin(), spectra.end());
         ++feeds;

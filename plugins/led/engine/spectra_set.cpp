@@ -9,9 +9,9 @@
 #include "engine/grid.h"
 #include "platform/file_contents.h"
 #include "platform/heap_bytes.h"
+#include "platform/huge_pages.h"
 
 #include <sanitizer/asan_interface.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -75,10 +75,6 @@ std::size_t SpectrumBytes(int points, const std::string& name)
     return SpectrumBlocks::VectorBytes(points) + platform::HeapBytesOfCopy(name);
 }
 
-// Huge pages: the size and alignment of mapped blocks.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kPage = 4096;
-
 // Under AddressSanitizer a vector is followed by a poisoned gap, so that a read or write
 // beyond it is caught as it would be beyond a block of its own.
 #if defined(__SANITIZE_ADDRESS__)
@@ -90,30 +86,6 @@ constexpr std::size_t kRedZone = 0;
 std::size_t Stride(int rows)
 {
     return MatAllocBytes(rows, 1) + kRedZone;
-}
-
-std::size_t RoundUp(std::size_t n, std::size_t step)
-{
-    return (n + step - 1) / step * step;
-}
-
-// bytes of anonymous memory aligned to a huge page, marked for huge pages; null without memory.
-char* MapHuge(std::size_t bytes)
-{
-    const std::size_t mapped = bytes + kHugePage;
-    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return nullptr;
-    char* start = static_cast<char*>(memory);
-    char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-    if (aligned > start)
-        ::munmap(start, static_cast<std::size_t>(aligned - start));
-    const std::size_t tail = mapped - static_cast<std::size_t>(aligned - start) - bytes;
-    if (tail > 0)
-        ::munmap(aligned + bytes, tail);
-    // Only a hint: without huge pages the memory is faulted in page by page as before.
-    ::madvise(aligned, bytes, MADV_HUGEPAGE);
-    return aligned;
 }
 
 // name cut to at most kMaxNameBytes without splitting a UTF-8 sequence.
@@ -328,9 +300,9 @@ bool SpectrumBlocks::AddBlock(int rows, std::size_t count)
     std::size_t bytes = count * stride;
     const bool mapped = bytes >= kMappedBytes;
     if (mapped)
-        bytes = RoundUp(bytes, kHugePage);
+        bytes = platform::RoundUpTo(bytes, platform::kHugePageBytes);
     m_blocks.reserve(m_blocks.size() + 1);
-    char* memory = mapped ? MapHuge(bytes) : static_cast<char*>(std::malloc(bytes));
+    char* memory = mapped ? platform::MapHugePages(bytes) : static_cast<char*>(std::malloc(bytes));
     if (!memory)
         return false;
     ASAN_POISON_MEMORY_REGION(memory, bytes);
@@ -354,10 +326,10 @@ void SpectrumBlocks::Trim(std::vector<LSMatrix>& vectors)
         return;
     Block& block = m_blocks.back();
     if (block.mapped && block.used > 0) {
-        const std::size_t keep = RoundUp(block.used, kPage);
+        const std::size_t keep = platform::RoundUpTo(block.used, platform::kPageBytes);
         if (keep < block.bytes) {
             ASAN_UNPOISON_MEMORY_REGION(block.memory + keep, block.bytes - keep);
-            ::munmap(block.memory + keep, block.bytes - keep);
+            platform::UnmapPages(block.memory + keep, block.bytes - keep);
             block.bytes = keep;
         }
         return;
@@ -391,7 +363,7 @@ bool SpectrumBlocks::FreeLast()
     const Block& block = m_blocks.back();
     ASAN_UNPOISON_MEMORY_REGION(block.memory, block.bytes);
     if (block.mapped)
-        ::munmap(block.memory, block.bytes);
+        platform::UnmapPages(block.memory, block.bytes);
     else
         std::free(block.memory);
     m_blocks.pop_back();

@@ -1,0 +1,37 @@
+#pragma once
+// Anonymous memory for large buffers that are filled once and kept: mapped whole, marked for
+// huge pages, so that fresh memory is faulted in 2 MiB at a time instead of page by page (most
+// of what filling it costs). The marks are only a hint: without huge pages the memory works
+// the same, faulted page by page.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr std::size_t kPageBytes = 4096;
+inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// n rounded up to a multiple of step (a power of two).
+constexpr std::size_t RoundUpTo(std::size_t n, std::size_t step)
+{
+    return (n + step - 1) & ~(step - 1);
+}
+
+// At least bytes (rounded up to whole pages) of zeroed memory; from a huge page on it starts on
+// a huge page and is marked for huge pages. Null for no bytes and without memory. Given back
+// with UnmapPages.
+char* MapHugePages(std::size_t bytes);
+
+// Memory from MapHugePages (or an earlier call) of oldBytes grown or cut to newBytes (whole
+// pages), moved where it cannot grow in place; the first bytes stay as they were. Null without
+// memory or for newBytes 0; the old memory then stays as it was.
+char* RemapHugePages(char* memory, std::size_t oldBytes, std::size_t newBytes);
+
+// Gives back bytes (whole pages) from memory on (a mapping from above or its tail).
+void UnmapPages(char* memory, std::size_t bytes);
+
+// Marks the whole huge pages within [begin, end) for huge pages: pages not yet faulted in come
+// as huge pages from then on. Memory that is not mapped is left as it is.
+void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end);
+
+} // namespace platform

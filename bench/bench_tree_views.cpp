@@ -393,14 +393,27 @@ void PaneActions(benchmark::State& state, bool inGroup)
     state.counters["longest ms"] = longest;
 }
 
+double ThreadCpuMs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+}
+
 // The end of a bulk change that filed a million spectra at the top level: the pane orders the
 // level and shows it. Timed: the longest stretch between two passes of the event loop, the
-// end's first stretch included, and the time until the rows are laid out.
-void BM_BulkEndTopLevel(benchmark::State& state)
+// end's first stretch included, and the time until the rows are laid out (wall and CPU time
+// of the thread; the machine may be shared). With filing, one more spectrum is filed at every
+// pass of the events until the rows are shown (a live measurement, a run after the load).
+void BulkEnd(benchmark::State& state, bool filing)
 {
     const int count = static_cast<int>(state.range(0));
     double longest = 0;
+    double longestCpu = 0;
     double total = 0;
+    double totalCpu = 0;
+    int passes = 0;
+    bool notShown = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<Program>();
@@ -415,31 +428,62 @@ void BM_BulkEndTopLevel(benchmark::State& state)
         });
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = ThreadCpuMs();
         auto stretch = start;
+        double stretchCpu = startCpu;
+        const auto measure = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const double nowCpu = ThreadCpuMs();
+            const double ms = std::chrono::duration<double, std::milli>(now - stretch).count();
+            if (ms > longest) {
+                longest = ms;
+                longestCpu = nowCpu - stretchCpu;
+            }
+            stretch = now;
+            stretchCpu = nowCpu;
+        };
         bulk.reset();
         CSpecListView& view = program->View();
-        for (int passes = 0; passes < 100000; ++passes) {
+        for (passes = 0; passes < 100000; ++passes) {
             // The check lays the rows out once they are there: part of the stretch.
-            const bool shown = view.model()->rowCount() == count && view.visualRect(view.model()->index(0, 0)).isValid();
-            const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - stretch).count());
-            if (shown)
+            const bool shown = view.model()->rowCount() > 0 && view.visualRect(view.model()->index(0, 0)).isValid();
+            measure();
+            if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
                 break;
-            stretch = now;
+            if (filing) {
+                auto* s = new Spectrum;
+                s->SetName("Neu " + std::to_string(passes));
+                tree.AddInserter(s);
+            }
             QCoreApplication::processEvents();
         }
-        stretch = std::chrono::steady_clock::now();
         view.viewport()->repaint();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stretch).count());
+        measure();
         total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalCpu = ThreadCpuMs() - startCpu;
+        notShown = notShown || view.model()->rowCount() == 0;
         state.PauseTiming();
         program.reset();
         state.ResumeTiming();
     }
     state.counters["longest ms"] = longest;
+    state.counters["longest cpu ms"] = longestCpu;
     state.counters["until shown ms"] = total;
+    state.counters["until shown cpu ms"] = totalCpu;
+    state.counters["passes"] = passes;
+    if (notShown)
+        state.SkipWithError("the rows were not shown within 30 s");
+}
+void BM_BulkEndTopLevel(benchmark::State& state)
+{
+    BulkEnd(state, false);
 }
 BENCHMARK(BM_BulkEndTopLevel)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+void BM_BulkEndWhileFiling(benchmark::State& state)
+{
+    BulkEnd(state, true);
+}
+BENCHMARK(BM_BulkEndWhileFiling)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
 
 // Answers every question at once, so that a question's span is what the panes add to it.
 class AnswerAtOnce : public platform::Prompter {

@@ -13,8 +13,10 @@
 // no view touches a node that goes meanwhile, and the tree's events cost next to nothing.
 //
 // At a bulk change's end (PrepareOrders) a sorted level of many children is ordered in steps of
-// a few tens of milliseconds with the window's events passing in between; the model stays
-// frozen until every shown level is ordered.
+// a few tens of milliseconds with the window's events passing in between, and installed in
+// steps too; the model stays frozen until every shown level is ordered. Nodes that come, go or
+// are renamed meanwhile (a live measurement, a run after a load) are taken into the work done,
+// so the ordering ends after about one ordering plus what changed.
 //
 // Hiding: while set, nodes that come are not shown (a live measurement); ShowHidden shows
 // them in one reset. A hidden node stands after the shown ones of its parent in the tree's
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,7 +50,7 @@ bool TreeNameLess(const std::string& a, const std::string& b);
 // with letters folded (German, English, the neutral order), compare without collation keys.
 bool TreeNamesHavePlainOrder();
 bool IsPlainTreeName(const std::string& name);
-bool PlainTreeNameLess(const std::string& a, const std::string& b);
+bool PlainTreeNameLess(std::string_view a, std::string_view b);
 
 template <class T>
 class CTreeNodeModel : public QAbstractItemModel {
@@ -135,22 +138,43 @@ public:
     }
 
     // Sorted levels with more shown children than level are ordered in steps, in runs of run
-    // names merged pairwise.
-    void SetStepSizes(std::size_t level, std::size_t run)
+    // names merged pairwise; a step does at most pieces pieces of work (and some tens of
+    // milliseconds).
+    void SetStepSizes(std::size_t level, std::size_t run, std::size_t pieces = SIZE_MAX)
     {
         m_stepLevel = level;
         m_run = std::max<std::size_t>(run, 2);
+        m_piecesPerStep = std::max<std::size_t>(pieces, 1);
     }
     // While frozen: orders the shown children of those parents that sort, then calls ready (at
-    // once when no level is big). A change of the tree meanwhile starts the ordering anew;
+    // once when no level is big). What changes in the tree meanwhile is
+    // taken into the orders being made. Called again while a preparation waits (HoldPreparation)
+    // or runs, it goes on with the levels it has, adds parents and calls the new ready instead.
     // CancelPreparation, Freeze and Thaw drop it without calling ready.
     void PrepareOrders(std::vector<const TreeNode*> parents, std::function<void()> ready)
     {
-        m_prep = std::make_unique<Preparation>();
-        m_prep->id = ++m_prepCount;
-        m_prep->parents = std::move(parents);
+        if (!m_prep) {
+            m_prep = std::make_unique<Preparation>();
+            m_prep->id = ++m_prepCount;
+        }
+        for (const TreeNode* parent : parents) {
+            if (std::find(m_prep->parents.begin(), m_prep->parents.end(), parent) == m_prep->parents.end())
+                m_prep->parents.push_back(parent);
+        }
         m_prep->ready = std::move(ready);
-        StartPreparation();
+        m_prep->held = false;
+        AddJobs(parents);
+        if (m_prep->jobs.empty() && !m_prep->dirty)
+            FinishPreparation();
+        else
+            ScheduleStep();
+    }
+    // A bulk change begins while the levels are ordered: the steps wait (the changes are taken
+    // in meanwhile) until PrepareOrders goes on.
+    void HoldPreparation()
+    {
+        if (m_prep)
+            m_prep->held = true;
     }
     void CancelPreparation() { m_prep.reset(); }
     bool IsPreparing() const { return m_prep != nullptr; }
@@ -198,12 +222,17 @@ public:
     {
         if (!m_tree || !node || !node->GetParent())
             return;
-        TouchPreparation();
         TreeNode* parent = node->GetParent();
         if (m_hidingNew) {
             m_hidden.insert(node);
             ++m_hiddenCount[parent];
             return;
+        }
+        if (m_prep) {
+            if (m_show.endsWalk)
+                TouchPreparation(); // where the shown children end may have moved
+            else if (Job* job = JobOf(parent); job && !job->Has(node))
+                job->Queue(node);
         }
         if (m_frozen) {
             // A level that keeps its own order gets the node at its end.
@@ -251,7 +280,12 @@ public:
     // A node leaves its parent with its subtree (the node still linked) ...
     void NodeRemoving(TreeNode* node)
     {
-        TouchPreparation();
+        if (m_prep && node) {
+            if (m_show.endsWalk)
+                TouchPreparation();
+            else if (Job* job = JobOf(node->GetParent()))
+                job->Drop(node);
+        }
         Removal removal{node, node ? node->GetParent() : nullptr, false, 0};
         if (m_tree && !m_frozen && IsShown(node)) {
             removal.shown = true;
@@ -286,8 +320,10 @@ public:
     void NodeDeleted(TreeNode* node)
     {
         if (m_prep) {
-            TouchPreparation();
             std::erase(m_prep->parents, node);
+            std::erase_if(m_prep->jobs, [node](const Job& job) { return job.parent == node; });
+            if (Job* job = JobOf(node->GetParent()))
+                job->Drop(node);
         }
         if (!m_orders.empty())
             EraseOrder(node);
@@ -307,6 +343,7 @@ public:
         if (m_prep) {
             // Only the root outlives a tree emptied whole.
             TouchPreparation();
+            m_prep->jobs.clear();
             const TreeNode* root = m_tree ? m_tree->GetRootNode() : nullptr;
             std::erase_if(m_prep->parents, [root](const TreeNode* parent) { return parent != root; });
         }
@@ -319,7 +356,11 @@ public:
     // Its object or its name changed.
     void NodeChanged(TreeNode* node)
     {
-        TouchPreparation();
+        // A renamed node is placed again.
+        if (m_prep && node) {
+            if (Job* job = JobOf(node->GetParent()))
+                job->Queue(node);
+        }
         if (!m_tree || m_frozen || !IsShown(node))
             return;
         const QModelIndex index = IndexOf(node);
@@ -341,8 +382,16 @@ public:
         if (column != 0 || row < 0 || !m_tree)
             return {};
         const TreeNode* node = parent.isValid() ? NodeOf(parent) : m_tree->GetRootNode();
-        if (static_cast<std::size_t>(row) >= ShownCount(node))
+        const std::size_t count = ShownCount(node);
+        if (static_cast<std::size_t>(row) >= count)
             return {};
+        // A view that lays out many rows asks for them in order and reads each row's node
+        // (hasChildren, flags): the node some rows ahead is fetched meanwhile.
+        if (const std::size_t ahead = static_cast<std::size_t>(row) + kFetchAhead; ahead < count) {
+            const char* next = reinterpret_cast<const char*>(ChildAt(node, ahead));
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
         return createIndex(row, 0, ChildAt(node, static_cast<std::size_t>(row)));
     }
     QModelIndex parent(const QModelIndex& child) const override
@@ -391,6 +440,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFetchAhead = 16;
     struct ViewPlace {
         static std::size_t& Of(TreeNode* node) { return node->ViewPlace(); }
     };
@@ -689,13 +739,22 @@ private:
     // Ordering in steps
 
     static constexpr qint64 kStepMilliseconds = 20;
+    // Rows an install piece takes over.
+    static constexpr std::size_t kInstallPiece = std::size_t{1} << 16;
 
+    // The ordering of one level. Each name is read once, for its key, and the sort compares the
+    // keys alone, so what happens to a node meanwhile leaves the sorted runs as they are: a node
+    // that goes is dropped (its entry stays, empty), one that comes or is renamed is queued and
+    // placed in when the order is installed. The order is installed in pieces too.
     struct Job {
-        TreeNode* parent;
-        std::size_t run;
-        std::vector<TreeNode*> nodes;
+        TreeNode* parent = nullptr;
+        std::size_t run = 0;
+        std::vector<TreeNode*> nodes; // null: dropped
         bool plain = true;
         std::vector<PlainKey> plainKeys;
+        // A plain name's bytes after the ones its key holds, all names in one string.
+        std::string tails;
+        std::vector<std::size_t> tailEnds;
         std::vector<QCollatorSortKey> keys;
         std::vector<std::uint32_t> rows;
         std::vector<std::uint32_t> spare;
@@ -703,43 +762,165 @@ private:
         std::size_t runs = 0;
         std::size_t width = 0;
         std::size_t mergeAt = 0;
+        bool sorted = false;
+        // Came or renamed while the level is sorted: placed in by a search when the install starts.
+        std::vector<TreeNode*> queued;
+        // The install: the sorted rows and the placed ones (placing[i] goes before rows[placeAt[i]]).
+        std::unique_ptr<OrderOf> order;
+        std::vector<TreeNode*> placing;
+        std::vector<std::size_t> placeAt;
+        std::size_t installed = 0;
+        std::size_t placed = 0;
+        // Came or renamed during the install: sorted in once the rows are shown.
+        std::vector<TreeNode*> late;
         bool done = false;
 
+        // True when node is one of the nodes being sorted (its view place is its entry then).
+        bool Has(const TreeNode* node) const
+        {
+            const std::size_t place = const_cast<TreeNode*>(node)->ViewPlace();
+            return place < nodes.size() && nodes[place] == node;
+        }
+        // node leaves the level or its place in it.
+        void Drop(TreeNode* node)
+        {
+            // A node stands in one place at a time: the order, its entry, or a queue.
+            if (order && order->list.Contains(node)) {
+                order->list.Erase(node);
+                order->sorted = order->list.size();
+                return;
+            }
+            if (Has(node)) {
+                nodes[node->ViewPlace()] = nullptr;
+                return;
+            }
+            if (!queued.empty())
+                std::erase(queued, node);
+            if (!late.empty())
+                std::erase(late, node);
+            std::replace(placing.begin() + static_cast<std::ptrdiff_t>(placed), placing.end(), node,
+                         static_cast<TreeNode*>(nullptr));
+        }
+        // node comes to the level or was renamed in it.
+        void Queue(TreeNode* node)
+        {
+            Drop(node);
+            (order ? late : queued).push_back(node);
+        }
+
+        std::string_view Tail(std::uint32_t i) const
+        {
+            const std::size_t from = i == 0 ? 0 : tailEnds[i - 1];
+            return std::string_view(tails).substr(from, tailEnds[i] - from);
+        }
         bool Less(std::uint32_t a, std::uint32_t b) const
         {
             if (plain) {
                 if (plainKeys[a] != plainKeys[b])
                     return plainKeys[a] < plainKeys[b];
-                const std::string& na = nodes[a]->GetName();
-                const std::string& nb = nodes[b]->GetName();
-                if (PlainTreeNameLess(na, nb) || PlainTreeNameLess(nb, na))
-                    return PlainTreeNameLess(na, nb);
+                // Equal keys: the names agree in the key's bytes, the rest decides.
+                const std::string_view ta = Tail(a);
+                const std::string_view tb = Tail(b);
+                if (PlainTreeNameLess(ta, tb) || PlainTreeNameLess(tb, ta))
+                    return PlainTreeNameLess(ta, tb);
                 return a < b;
             }
             const int c = keys[a].compare(keys[b]);
             return c != 0 ? c < 0 : a < b;
         }
-        // One piece of work: keys for a few thousand names, one run sorted, or two runs merged.
+        void KeyOne()
+        {
+            TreeNode* node = nodes[keyed];
+            if (node && plain && !IsPlainTreeName(node->GetName())) {
+                // Renamed meanwhile to a name the plain order does not know: placed in at the install.
+                nodes[keyed] = nullptr;
+                queued.push_back(node);
+                node = nullptr;
+            }
+            const std::string empty;
+            const std::string& name = node ? node->GetName() : empty;
+            if (plain) {
+                plainKeys.push_back(PlainKeyOf(name));
+                if (name.size() > sizeof(PlainKey))
+                    tails.append(name, sizeof(PlainKey));
+                tailEnds.push_back(tails.size());
+            } else {
+                keys.push_back(TreeNameCollator().sortKey(QString::fromStdString(name)));
+            }
+            ++keyed;
+        }
+        // The queued nodes in name order, each with the row of the sorted ones it goes before.
+        void Place()
+        {
+            std::erase_if(rows, [this](std::uint32_t row) { return nodes[row] == nullptr; });
+            placing = std::move(queued);
+            queued.clear();
+            SortByName(placing.begin(), placing.end());
+            placeAt.reserve(placing.size());
+            for (TreeNode* node : placing) {
+                const auto at = std::upper_bound(rows.begin(), rows.end(), node,
+                                                 [this](const TreeNode* a, std::uint32_t b) { return NameLess(a, nodes[b]); });
+                placeAt.push_back(static_cast<std::size_t>(at - rows.begin()));
+            }
+            order = std::make_unique<OrderOf>();
+            order->list.Reserve(rows.size() + placing.size());
+        }
+        void PlaceUpTo(std::size_t row)
+        {
+            for (; placed < placing.size() && placeAt[placed] <= row; ++placed) {
+                if (placing[placed])
+                    order->list.PushBack(placing[placed]);
+            }
+        }
+        // One piece of work: keys for a few thousand names, one run sorted, two runs merged, the
+        // queued nodes placed, or a stretch of rows installed.
         void Work()
         {
             const std::size_t n = nodes.size();
             if (keyed < n) {
                 const std::size_t end = std::min(n, keyed + 4096);
-                for (; keyed < end; ++keyed) {
-                    const std::string& name = nodes[keyed]->GetName();
-                    if (plain) {
-                        plainKeys.push_back(PlainKeyOf(name));
-                    } else {
-                        keys.push_back(TreeNameCollator().sortKey(QString::fromStdString(name)));
-                    }
-                }
+                while (keyed < end)
+                    KeyOne();
                 if (keyed == n) {
                     rows.resize(n);
                     for (std::size_t i = 0; i < n; ++i)
                         rows[i] = static_cast<std::uint32_t>(i);
+                    sorted = n < 2;
                 }
                 return;
             }
+            if (!sorted) {
+                SortPiece();
+                return;
+            }
+            if (!order) {
+                Place();
+                return;
+            }
+            const std::size_t end = std::min(rows.size(), installed + kInstallPiece);
+            for (; installed < end; ++installed) {
+                PlaceUpTo(installed);
+                if (TreeNode* node = nodes[rows[installed]])
+                    order->list.PushBack(node);
+            }
+            if (installed == rows.size())
+                PlaceUpTo(rows.size());
+            order->sorted = order->list.size();
+            done = installed == rows.size();
+        }
+        // The order made, with what came since the install began after its sorted part.
+        std::unique_ptr<OrderOf> TakeOrder()
+        {
+            for (TreeNode* node : late) {
+                if (!order->list.Contains(node))
+                    order->list.PushBack(node);
+            }
+            late.clear();
+            return std::move(order);
+        }
+        void SortPiece()
+        {
+            const std::size_t n = rows.size();
             const auto less = [this](std::uint32_t a, std::uint32_t b) { return Less(a, b); };
             if (runs * run < n) {
                 const auto from = rows.begin() + static_cast<std::ptrdiff_t>(runs * run);
@@ -748,7 +929,7 @@ private:
                 ++runs;
                 width = run;
                 spare.resize(n);
-                done = width >= n;
+                sorted = width >= n;
                 return;
             }
             const std::size_t lo = mergeAt;
@@ -762,7 +943,15 @@ private:
                 rows.swap(spare);
                 width *= 2;
                 mergeAt = 0;
-                done = width >= n;
+                sorted = width >= n;
+            }
+            if (sorted) {
+                // What the sort needed goes before the install.
+                std::vector<std::uint32_t>().swap(spare);
+                std::vector<PlainKey>().swap(plainKeys);
+                std::vector<QCollatorSortKey>().swap(keys);
+                std::string().swap(tails);
+                std::vector<std::size_t>().swap(tailEnds);
             }
         }
     };
@@ -770,22 +959,35 @@ private:
         std::vector<const TreeNode*> parents;
         std::function<void()> ready;
         std::vector<Job> jobs;
+        // A change the jobs cannot take in: the ordering starts anew at the next step.
         bool dirty = false;
+        // A bulk change of the tree runs: the steps wait for its end.
+        bool held = false;
+        bool scheduled = false;
         std::uint64_t id = 0;
     };
 
-    // The tree changed while levels are being ordered: they are ordered anew at the next step.
+    // The tree changed in a way the jobs do not follow: the levels are ordered anew at the next step.
     void TouchPreparation()
     {
         if (m_prep)
             m_prep->dirty = true;
     }
-    void StartPreparation()
+    Job* JobOf(const TreeNode* parent)
     {
-        m_prep->dirty = false;
-        m_prep->jobs.clear();
-        for (const TreeNode* parent : m_prep->parents) {
-            if (!parent || !Sorts(parent) || m_orders.count(parent) > 0)
+        if (!m_prep || !parent)
+            return nullptr;
+        for (Job& job : m_prep->jobs) {
+            if (job.parent == parent)
+                return &job;
+        }
+        return nullptr;
+    }
+    // Adds a job for each big level of parents that has none.
+    void AddJobs(const std::vector<const TreeNode*>& parents)
+    {
+        for (const TreeNode* parent : parents) {
+            if (!parent || !Sorts(parent) || m_orders.count(parent) > 0 || JobOf(parent))
                 continue;
             std::vector<TreeNode*> nodes = ShownChildren(parent);
             if (nodes.size() <= m_stepLevel)
@@ -795,49 +997,75 @@ private:
             job.run = m_run;
             job.plain = TreeNamesHavePlainOrder()
                 && std::all_of(nodes.begin(), nodes.end(), [](const TreeNode* node) { return IsPlainTreeName(node->GetName()); });
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                nodes[i]->ViewPlace() = i;
             job.nodes = std::move(nodes);
-            (job.plain ? job.plainKeys.reserve(job.nodes.size()) : job.keys.reserve(job.nodes.size()));
+            if (job.plain) {
+                job.plainKeys.reserve(job.nodes.size());
+                job.tailEnds.reserve(job.nodes.size());
+            } else {
+                job.keys.reserve(job.nodes.size());
+            }
             m_prep->jobs.push_back(std::move(job));
         }
-        if (m_prep->jobs.empty())
-            FinishPreparation();
-        else
-            QTimer::singleShot(0, this, [this, id = m_prep->id] { PreparationStep(id); });
     }
-    void PreparationStep(std::uint64_t id)
+    void StartPreparation()
     {
-        if (!m_prep || m_prep->id != id)
-            return; // cancelled meanwhile
-        if (m_prep->dirty) {
-            StartPreparation();
+        m_prep->dirty = false;
+        m_prep->jobs.clear();
+        AddJobs(m_prep->parents);
+        ScheduleStep();
+    }
+    void ScheduleStep()
+    {
+        if (!m_prep || m_prep->held || m_prep->scheduled)
             return;
+        m_prep->scheduled = true;
+        QTimer::singleShot(0, this, [this, id = m_prep->id] {
+            if (m_prep && m_prep->id == id) {
+                m_prep->scheduled = false;
+                PreparationStep();
+            }
+        });
+    }
+    void PreparationStep()
+    {
+        if (m_prep->held)
+            return;
+        if (m_prep->dirty)
+            StartPreparation();
+        // A level that changed by more than a big level's worth is ordered anew.
+        for (Job& job : m_prep->jobs) {
+            if (job.queued.size() + job.late.size() > m_stepLevel) {
+                const std::vector<const TreeNode*> parent{job.parent};
+                std::erase_if(m_prep->jobs, [&](const Job& j) { return j.parent == parent.front(); });
+                AddJobs(parent);
+                break; // one per step
+            }
         }
         QElapsedTimer clock;
         clock.start();
         bool done = true;
+        std::size_t pieces = 0;
         for (Job& job : m_prep->jobs) {
-            while (!job.done && clock.elapsed() < kStepMilliseconds)
+            while (!job.done && clock.elapsed() < kStepMilliseconds && pieces < m_piecesPerStep) {
                 job.Work();
+                ++pieces;
+            }
             done = done && job.done;
         }
-        if (done)
+        // The rows are shown in a step of their own.
+        if (done && pieces == 0)
             FinishPreparation();
         else
-            QTimer::singleShot(0, this, [this, id] { PreparationStep(id); });
+            ScheduleStep();
     }
     void FinishPreparation()
     {
+        bool stale = false;
         for (Job& job : m_prep->jobs) {
-            if (!job.done) {
-                // Fewer than two runs: ordered with the last piece of work.
-                while (!job.done)
-                    job.Work();
-            }
-            auto order = std::make_unique<OrderOf>();
-            order->list.Reserve(job.nodes.size());
-            for (std::uint32_t row : job.rows)
-                order->list.PushBack(job.nodes[row]);
-            order->sorted = job.nodes.size();
+            std::unique_ptr<OrderOf> order = job.TakeOrder();
+            stale = stale || IsStale(*order);
             m_orders[job.parent] = std::move(order);
             m_cachedValid = false;
         }
@@ -845,6 +1073,9 @@ private:
         m_prep.reset();
         if (ready)
             ready();
+        // What came during the install is placed in as any row that comes to a shown level.
+        if (stale)
+            ScheduleSort();
     }
 
     T* m_tree = nullptr;
@@ -865,6 +1096,7 @@ private:
     mutable bool m_cachedValid = false;
     std::size_t m_stepLevel = 50000;
     std::size_t m_run = 1 << 15;
+    std::size_t m_piecesPerStep = SIZE_MAX;
     std::unique_ptr<Preparation> m_prep;
     std::uint64_t m_prepCount = 0;
 };

@@ -47,7 +47,7 @@ bool IsPlainTreeName(const std::string& name)
     return true;
 }
 
-bool PlainTreeNameLess(const std::string& a, const std::string& b)
+bool PlainTreeNameLess(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {

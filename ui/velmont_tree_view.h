@@ -286,8 +286,9 @@ public:
             return;
         m_inBulk = true;
         if (m_model->IsPreparing()) {
-            // The last change's end is still being ordered: the pane waits on, with what it saved.
-            m_model->CancelPreparation();
+            // The last change's end is still being ordered: the pane waits on, with what it saved,
+            // and the ordering goes on at this change's end with what it has done.
+            m_model->HoldPreparation();
             return;
         }
         SaveState();

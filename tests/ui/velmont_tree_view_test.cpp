@@ -507,6 +507,189 @@ TEST(VelmontTreeView, ABigLevelIsOrderedInStepsAtABulkChangesEnd)
     }
 }
 
+// A level ordered in steps while objects keep coming, going and being renamed (a live
+// measurement, a run right after a load that files each object in a bulk change of its own):
+// the ordering takes the changes in instead of starting anew, so it ends within the steps of
+// an undisturbed ordering, with every row in the pane's order, and what the user had open,
+// selected, current and scrolled to comes back.
+TEST(VelmontTreeView, ALevelOrderedInStepsTakesInWhatChangesMeanwhile)
+{
+    const struct {
+        const char* name;
+        const char* prefix;
+        const char* renamedPrefix;
+    } cases[] = {{"plain names", "Spektrum ", "Öl "},
+                 {"plain names alike in their first bytes", "Spektrum der langen Messreihe Nummer ", "Spektrum der langen Messreihe Neu "},
+                 {"names for the collation", "Ärger ", "Zebra "}};
+    constexpr int kMany = 1500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Not in name order, as a file may hold them; unique.
+        const auto name = [&](int i) { return c.prefix + std::to_string((i * 7919) % 100000) + (i % 2 ? "" : "b"); };
+        std::vector<std::string> bulkNames;
+        for (int i = 100; i < kMany; ++i)
+            bulkNames.push_back(name(i));
+        // Passes of the event loop until the level is shown, change(pass) before each.
+        const auto passesUntilShown = [](SortingView& view, const std::function<void(int)>& change) {
+            int passes = 0;
+            for (; view.model()->rowCount() == 0 && passes < 2000; ++passes) {
+                change(passes);
+                QCoreApplication::processEvents();
+            }
+            return passes;
+        };
+        // A pane with a group open, rows selected, a caret and a scroll position; then a bulk
+        // change that files many.
+        const auto start = [&](SpectrumTree& tree, SortingView& view) {
+            view.GetModel()->SetStepSizes(100, 64, 1);
+            view.resize(200, 300);
+            view.show();
+            view.Attach(&tree);
+            std::vector<std::string> first = {"Gruppe:Eins", "Gruppe:Zwei"};
+            for (int i = 0; i < 100; ++i)
+                first.push_back(name(i));
+            Add(tree, first);
+            const auto item = [&](const std::string& path) { return view.ItemOf(tree.GetNodeByName(path, false, false)); };
+            view.setExpanded(item("Gruppe"), true);
+            for (const std::string& path : {std::string("Gruppe:Eins"), name(10), name(20)})
+                ASSERT_TRUE(view.SetItemState(item(path), CMultiTree::TVIS_SELECTED, CMultiTree::TVIS_SELECTED));
+            ASSERT_TRUE(view.SelectItem(item(name(30))));
+            view.verticalScrollBar()->setValue(40);
+            ASSERT_EQ(view.verticalScrollBar()->value(), 40);
+            SpectrumTree::BulkChange bulk(tree);
+            Add(tree, bulkNames);
+        };
+
+        int undisturbed = 0;
+        {
+            SpectrumTree tree;
+            SortingView view;
+            start(tree, view);
+            undisturbed = passesUntilShown(view, [](int) {});
+            ASSERT_GT(undisturbed, 20); // the ordering does take steps
+        }
+
+        SpectrumTree tree;
+        SortingView view;
+        start(tree, view);
+        const auto node = [&](const std::string& path) { return tree.GetNodeByName(path, false, false); };
+        const auto item = [&](const std::string& path) { return view.ItemOf(node(path)); };
+        const auto* renamedSelected = node(name(20));
+        const auto* caret = node(name(30));
+        const int passes = passesUntilShown(view, [&](int pass) {
+            if (pass == 0) {
+                tree.DeleteInserters(name(10)); // selected
+                ASSERT_TRUE(tree.RenameNode(node(name(20)), std::string(c.renamedPrefix) + "selected"));
+            }
+            // A filing at every pass, every third one in a bulk change of its own (a load).
+            if (pass % 3 == 2) {
+                SpectrumTree::BulkChange bulk(tree);
+                Add(tree, {name(kMany + pass)});
+            } else {
+                Add(tree, {name(kMany + pass)});
+            }
+            if (pass % 5 == 1)
+                tree.DeleteInserters(name(100 + pass));
+            if (auto* renamed = node(name(200 + pass)); renamed && pass % 7 == 3) {
+                ASSERT_TRUE(tree.RenameNode(renamed, c.renamedPrefix + std::to_string(pass)));
+            }
+        });
+        EXPECT_LE(passes, undisturbed + 2);
+        ASSERT_GT(view.model()->rowCount(), 0);
+
+        // What the user had: the caret and the scroll position come back with the rows' layout.
+        for (int i = 0; i < 1000 && view.GetFocusedItem() != view.ItemOf(caret); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(view.isExpanded(item("Gruppe")));
+        EXPECT_EQ(view.GetFocusedItem(), view.ItemOf(caret));
+        EXPECT_TRUE(view.IsSelected(item("Gruppe:Eins")));
+        EXPECT_TRUE(view.IsSelected(view.ItemOf(renamedSelected)));
+        EXPECT_TRUE(view.IsSelected(view.ItemOf(caret)));
+        EXPECT_EQ(view.GetSelectedCount(), 3);
+        EXPECT_EQ(view.verticalScrollBar()->value(), 40);
+
+        // The rows: the level's names in the pane's order (a row that came last is sorted in by now).
+        std::vector<std::string> expected;
+        for (const auto* child : tree.GetRootNode()->GetChildren())
+            expected.push_back(child->GetName());
+        std::stable_sort(expected.begin(), expected.end(), TreeNameLess);
+        std::vector<std::string> rows;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            rows.push_back(Text(view.model()->index(row, 0)));
+        EXPECT_EQ(rows, expected);
+        ExpectLinked(view, tree.GetRootNode());
+    }
+}
+
+// Levels being ordered in steps while a level goes, a node moves between two of them or the
+// tree is emptied: the pane ends with the tree's nodes in order at every shown level.
+TEST(VelmontTreeView, LevelsOrderedInStepsWhileNodesMoveOrGo)
+{
+    const struct {
+        const char* name;
+        std::function<void(SpectrumTree&)> change;
+    } cases[] = {
+        {"the open group deleted", [](SpectrumTree& t) { t.DeleteInserters("Gruppe"); }},
+        {"a node moved from the group to the top",
+         [](SpectrumTree& t) {
+             ASSERT_TRUE(t.MoveNode(t.GetNodeByName("Gruppe:Kind 6", false, false), t.GetNodeByName("Oben 4", false, false)));
+         }},
+        {"a node moved from the top into the group",
+         [](SpectrumTree& t) {
+             ASSERT_TRUE(t.MoveNode(t.GetNodeByName("Oben 5", false, false), t.GetNodeByName("Gruppe:Kind 9", false, false)));
+         }},
+        {"the tree emptied and filled anew",
+         [](SpectrumTree& t) {
+             t.ClearTree();
+             Add(t, {"Gruppe:Neu 2", "Gruppe:Neu 1", "Neu b", "Neu a"});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectrumTree tree;
+        SortingView view;
+        view.GetModel()->SetStepSizes(100, 64, 1);
+        view.Attach(&tree);
+        Add(tree, {"Gruppe:Kind 0"});
+        view.setExpanded(view.ItemOf(tree.GetNodeByName("Gruppe", false, false)), true);
+        {
+            SpectrumTree::BulkChange bulk(tree);
+            std::vector<std::string> names;
+            for (int i = 0; i < 600; ++i)
+                names.push_back((i % 3 ? "Oben " : "Gruppe:Kind ") + std::to_string((i * 7919) % 600));
+            Add(tree, names);
+        }
+        for (int pass = 0; pass < 2000 && view.model()->rowCount() == 0; ++pass) {
+            if (pass == 5)
+                c.change(tree);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_GT(view.model()->rowCount(), 0);
+        // Every level in the pane's order.
+        std::function<void(SpectrumTree::TreeNode*, const QModelIndex&)> expectOrdered = [&](SpectrumTree::TreeNode* node,
+                                                                                          const QModelIndex& item) {
+            std::vector<std::string> expected;
+            for (const auto* child : node->GetChildren())
+                expected.push_back(child->GetName());
+            std::stable_sort(expected.begin(), expected.end(), TreeNameLess);
+            std::vector<std::string> rows;
+            for (int row = 0; row < view.model()->rowCount(item); ++row)
+                rows.push_back(Text(view.model()->index(row, 0, item)));
+            EXPECT_EQ(rows, expected) << node->GetPath();
+            for (auto* child : node->GetChildren()) {
+                if (child->HasChildren())
+                    expectOrdered(child, view.ItemOf(child));
+            }
+        };
+        expectOrdered(tree.GetRootNode(), QModelIndex());
+        ExpectLinked(view, tree.GetRootNode());
+    }
+}
+
 // A pane attached anew inside a bulk change (a project opened over another) starts at the top
 // with nothing open or selected, instead of the state of the project it replaced.
 TEST(VelmontTreeView, AnOpenStartsAtTheTop)

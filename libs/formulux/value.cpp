@@ -15,7 +15,9 @@ namespace formulux {
 
 namespace {
 
-thread_local const std::shared_ptr<MemoryBudget>* tCurrentBudget = nullptr;
+// Initial-exec: the library is loaded with a plug-in at run time, and its thread-local block then
+// sits in the static TLS reserve instead of a dynamic block that outlives the plug-in's unloading.
+[[gnu::tls_model("initial-exec")]] thread_local const std::shared_ptr<MemoryBudget>* tCurrentBudget = nullptr;
 
 // Frees a buffer and gives its bytes back to the budget they were counted against.
 struct CountedDelete {

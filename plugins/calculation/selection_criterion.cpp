@@ -448,7 +448,9 @@ bool TechnologyValue(const SpectraSet& spectra, const std::vector<int>& selectio
     }
     // Each chosen spectrum scaled to its floored maximum once, for the pairwise overlaps, into
     // a buffer that this thread keeps from call to call.
-    thread_local std::vector<double> scaled;
+    // Initial-exec: a plug-in's thread-local block sits in the static TLS reserve, not in a
+    // dynamic block that outlives the plug-in's unloading.
+    [[gnu::tls_model("initial-exec")]] thread_local std::vector<double> scaled;
     std::size_t total = 0;
     for (int i : chosen)
         total += spectra.y[i].size();

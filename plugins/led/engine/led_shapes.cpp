@@ -38,7 +38,9 @@ const double* GridWavelengths(double x0, double dx, int count)
         double x0 = 0.0, dx = 0.0;
         std::vector<double> x;
     };
-    thread_local Kept kept;
+    // Initial-exec: a plug-in's thread-local block sits in the static TLS reserve, not in a
+    // dynamic block that outlives the plug-in's unloading.
+    [[gnu::tls_model("initial-exec")]] thread_local Kept kept;
     if (kept.x.size() != static_cast<std::size_t>(count) || kept.x0 != x0 || kept.dx != dx) {
         kept.x.resize(static_cast<std::size_t>(count));
         SampleLoop(kept.x.data(), x0, dx, count, [](double x) { return x; });

@@ -49,12 +49,30 @@ public:
             m_stopped = m_stop();
         return m_stopped;
     }
+    // Counts work done in points (a point of a wide window counts as its width, a whole
+    // curve as its length) and asks each time kPoints more were counted; true once stopped.
+    bool Step(std::size_t points)
+    {
+        m_counted += points;
+        if (m_counted < kPoints)
+            return m_stopped;
+        m_counted = 0;
+        return Now();
+    }
     bool Stopped() const { return m_stopped; }
 
 private:
     std::function<bool()> m_stop;
+    std::size_t m_counted = 0;
     bool m_stopped = false;
 };
+
+// The work of points counted on a poll that may be null (a run without a host, a pure
+// function called alone); true once it answered the abort.
+inline bool StepStopped(PointPoll* poll, std::size_t points)
+{
+    return poll && poll->Step(points);
+}
 
 // An output group or result name tidied in place by the tree's path rule (ns_tree::NormalizePath).
 inline void CleanGroupPath(std::string& path)

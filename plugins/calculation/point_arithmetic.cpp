@@ -1,5 +1,7 @@
 #include "calculation/point_arithmetic.h"
 
+#include "calculation/calc_common.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -152,7 +154,7 @@ bool CombineFinite(int op, std::span<const double> a, std::span<const double> b,
     return finite;
 }
 
-Statistics ComputeStatistics(std::span<const std::span<const double>> curves)
+Statistics ComputeStatistics(std::span<const std::span<const double>> curves, calc::PointPoll* poll)
 {
     Statistics s;
     if (curves.empty())
@@ -170,6 +172,8 @@ Statistics ComputeStatistics(std::span<const std::span<const double>> curves)
             s.minimum[j] = v < s.minimum[j] ? v : s.minimum[j];
             s.maximum[j] = v > s.maximum[j] ? v : s.maximum[j];
         }
+        if (calc::StepStopped(poll, count))
+            return s;
     }
     const double m = static_cast<double>(curves.size());
     for (double& mean : s.mean)
@@ -182,6 +186,8 @@ Statistics ComputeStatistics(std::span<const std::span<const double>> curves)
             const double d = y[j] - s.mean[j];
             s.sigma[j] += d * d;
         }
+        if (calc::StepStopped(poll, count))
+            return s;
     }
     for (double& sigma : s.sigma)
         sigma = std::sqrt(sigma / m);

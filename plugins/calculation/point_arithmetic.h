@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace calc {
+class PointPoll;
+}
+
 namespace point_arith {
 
 // The functions, numbered as the module's list (index + 1).
@@ -67,7 +71,9 @@ bool CombineFinite(int op, std::span<const double> a, std::span<const double> b,
 struct Statistics {
     std::vector<double> mean, sigma, minimum, maximum;
 };
-Statistics ComputeStatistics(std::span<const std::span<const double>> curves);
+// poll (when given) is asked after each curve of each pass; once it answers the abort the
+// figures are left unfinished.
+Statistics ComputeStatistics(std::span<const std::span<const double>> curves, calc::PointPoll* poll = nullptr);
 
 // log10, ln, 10^a or e^a of a for op 14 .. 17. False for log10 and ln of a value <= 0 (and
 // of NaN), for a result that is not finite (10^a and e^a overflow) and for another op.

@@ -422,12 +422,15 @@ void FilePairwise(ModuleInterface* host, SpectrumTree& tree, const Settings& set
     FlushBatch(tree, batch);
 }
 
-void FileStatistics(SpectrumTree& tree, const Settings& set, const std::vector<Curve>& curves)
+// Files nothing once poll answers the abort while the figures are computed.
+void FileStatistics(SpectrumTree& tree, const Settings& set, const std::vector<Curve>& curves, calc::PointPoll& poll)
 {
     std::vector<std::span<const double>> ys;
     for (const Curve& c : curves)
         ys.emplace_back(c.y);
-    const point_arith::Statistics stats = point_arith::ComputeStatistics(ys);
+    const point_arith::Statistics stats = point_arith::ComputeStatistics(ys, &poll);
+    if (poll.Stopped())
+        return;
     const Curve& first = curves.front();
     const std::string name = ResultGroup(set) + RemTransSpecModule::StatisticsName(set.lightDesc, first.name) +
                              ArithSuffix(set);
@@ -455,12 +458,12 @@ void FileStatistics(SpectrumTree& tree, const Settings& set, const std::vector<C
     }
 }
 
-void FileFunctions(ModuleInterface* host, SpectrumTree& tree, const Settings& set, const std::vector<Curve>& curves)
+// poll is asked before each curve and within its points; an abort keeps the results filed
+// before it and files no half-made one.
+void FileFunctions(ModuleInterface* host, SpectrumTree& tree, const Settings& set, const std::vector<Curve>& curves,
+                   calc::PointPoll& poll)
 {
     const std::string group = ResultGroup(set), suffix = point_arith::Suffix(set.op);
-    // Asked before each curve and within its points; an abort keeps the results filed before
-    // it and files no half-made one.
-    calc::PointPoll poll(host);
     for (const Curve& a : curves) {
         if (poll.Now())
             return;
@@ -514,31 +517,44 @@ bool RemTransSpecModule::ReadRun(RunScope& run, Settings& set, Inputs& in)
            ReadA(run.host, *run.spectra, set, found, in, bGrid, in.a);
 }
 
-std::string RemTransSpecModule::NotFinite(const Settings& set, const Inputs& in, const std::vector<double>& constants)
+std::string RemTransSpecModule::NotFinite(const Settings& set, const Inputs& in, const std::vector<double>& constants,
+                                          calc::PointPoll* poll)
 {
+    // Every pass below walks whole curves: the abort is asked after each.
     // The bounds prove most runs finite without a pass over the pairs.
     double aLargest = 0;
-    for (const Curve& a : in.a)
+    for (const Curve& a : in.a) {
         aLargest = std::max(aLargest, point_arith::LargestMagnitude(a.y));
+        if (calc::StepStopped(poll, a.y.size()))
+            return {};
+    }
     if (!set.pairwise) {
         for (std::size_t k = 0; k < in.a.size(); ++k) {
             const double b = constants[k];
             if (!point_arith::ProvenFinite(set.op, aLargest, std::fabs(b), std::fabs(b + point_arith::kConstantDivShift))
                 && !point_arith::CombineFinite(set.op, in.a[k].y, b, point_arith::kConstantDivShift))
                 return in.a[k].name;
+            if (calc::StepStopped(poll, in.a[k].y.size()))
+                return {};
         }
         return {};
     }
     const Pairing pairing(in.b, set.sameNames);
     std::vector<bool> proven(in.b.size());
-    for (std::size_t k = 0; k < in.b.size(); ++k)
+    for (std::size_t k = 0; k < in.b.size(); ++k) {
         proven[k] = point_arith::ProvenFinite(set.op, aLargest, point_arith::LargestMagnitude(in.b[k].y),
                                               point_arith::SmallestDivisor(in.b[k].y, pairing.shifts[k]));
+        if (calc::StepStopped(poll, 2 * in.b[k].y.size()))
+            return {};
+    }
     if (std::find(proven.begin(), proven.end(), false) != proven.end())
         for (const Curve& a : in.a)
-            for (std::size_t k : pairing.PartnersOf(PairShortName(a.name, set.grouped)))
+            for (std::size_t k : pairing.PartnersOf(PairShortName(a.name, set.grouped))) {
                 if (!proven[k] && !point_arith::CombineFinite(set.op, a.y, in.b[k].y, pairing.shifts[k]))
                     return a.name + " / " + in.b[k].name;
+                if (!proven[k] && calc::StepStopped(poll, a.y.size()))
+                    return {};
+            }
     return {};
 }
 
@@ -564,8 +580,13 @@ bool RemTransSpecModule::calculate()
     }
     // A result that is not finite (a divisor of 0, an overflow) refuses the run before
     // anything is filed.
+    // The check and the statistics walk every curve before anything is filed; an abort there
+    // files nothing.
+    calc::PointPoll poll(run.host);
     if (set.op <= point_arith::kLess) {
-        const std::string names = NotFinite(set, in, constants);
+        const std::string names = NotFinite(set, in, constants, &poll);
+        if (poll.Stopped())
+            return true;
         if (!names.empty()) {
             calc::LogError(run.host, platform::Format(kNotFinite, names.c_str()));
             return false;
@@ -576,8 +597,8 @@ bool RemTransSpecModule::calculate()
     else if (set.pairwise)
         FilePairwise(run.host, *run.spectra, set, in);
     else if (set.op <= point_arith::kMaximum)
-        FileStatistics(*run.spectra, set, in.a);
+        FileStatistics(*run.spectra, set, in.a, poll);
     else
-        FileFunctions(run.host, *run.spectra, set, in.a);
+        FileFunctions(run.host, *run.spectra, set, in.a, poll);
     return true;
 }

@@ -60,7 +60,10 @@ public:
     };
     // The first A spectrum (against constants[k] for A's spectrum k) or pair ("A / B") whose
     // result would not be finite; empty when all are finite. For the functions up to kLess.
-    static std::string NotFinite(const Settings& settings, const Inputs& inputs, const std::vector<double>& constants);
+    // poll (when given) is asked after each curve; once it answers the abort the result is
+    // empty and not known.
+    static std::string NotFinite(const Settings& settings, const Inputs& inputs, const std::vector<double>& constants,
+                                 calc::PointPoll* poll = nullptr);
 
 private:
     // The settings and the spectra of a run, every check with its line in order; false when

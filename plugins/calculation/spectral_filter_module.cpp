@@ -174,16 +174,18 @@ bool SpectralFilterModule::SpectralFilter()
     curves.reserve(inputs.size());
     for (const Input& in : inputs)
         curves.emplace_back(in.y);
-    const std::vector<int> stepList = spectral_filter::RunStepList(settings.filter, settings.autoDetect, curves);
+    // Asked while the joint steps are found, before each spectrum, within its filter and while
+    // a result of many points is filed; an abort keeps the results filed before it.
+    calc::PointPoll poll(run.host);
+    const std::vector<int> stepList =
+        spectral_filter::RunStepList(settings.filter, settings.autoDetect, curves, &poll);
 
     std::vector<double> out(inputs.front().y.size());
-    // Asked before each spectrum and while a result of many points is filed; an abort keeps
-    // the results filed before it.
-    calc::PointPoll poll(run.host);
     for (std::size_t k = 0; k < inputs.size() && !poll.Now(); ++k) {
         run.host->SetStatusText(platform::Format("Filtere Spektrum %zu von %zu", k + 1, inputs.size()));
-        spectral_filter::Apply(settings.filter, inputs[k].y, stepList, out);
-        File(*run.spectra, settings, inputs[k], out, poll);
+        spectral_filter::Apply(settings.filter, inputs[k].y, stepList, out, &poll);
+        if (!poll.Stopped())
+            File(*run.spectra, settings, inputs[k], out, poll);
     }
     if (poll.Stopped())
         calc::LogHint(run.host, calc::kAborted);

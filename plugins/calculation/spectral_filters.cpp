@@ -1,5 +1,7 @@
 #include "calculation/spectral_filters.h"
 
+#include "calculation/calc_common.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -162,7 +164,7 @@ double Laplace(std::span<const double> y, std::span<double> out)
     return 4;
 }
 
-double AdaptiveMean(std::span<const double> y, int width, std::span<double> out)
+double AdaptiveMean(std::span<const double> y, int width, std::span<double> out, calc::PointPoll* poll)
 {
     const int n = Size(y);
     const int h = (Odd(width) - 1) / 2;
@@ -186,6 +188,8 @@ double AdaptiveMean(std::span<const double> y, int width, std::span<double> out)
         }
         // A flat window weighs nothing: the point keeps its value.
         out[i] = weights != 0 ? sum / weights : y[i];
+        if (calc::StepStopped(poll, static_cast<std::size_t>(to - from + 1)))
+            return 1;
     }
     return 1;
 }
@@ -195,7 +199,7 @@ int BinomialPasses(int steps)
     return std::clamp(steps, 1, 3) + 1;
 }
 
-double Binomial(std::span<const double> y, int steps, std::span<double> out)
+double Binomial(std::span<const double> y, int steps, std::span<double> out, calc::PointPoll* poll)
 {
     const int n = Size(y);
     const int passes = BinomialPasses(steps);
@@ -209,11 +213,14 @@ double Binomial(std::span<const double> y, int steps, std::span<double> out)
             out[l] = p[l - 2 * t] + 4 * p[l - t] + 6 * p[l] + 4 * p[l + t] + p[l + 2 * t];
         ExtrapolateEnds(out, 2 * t, 2 * t);
         d *= 16;
+        if (calc::StepStopped(poll, y.size()))
+            return d;
     }
     return d;
 }
 
-double Median(std::span<const double> y, int width, bool outlierOnly, double threshold, std::span<double> out)
+double Median(std::span<const double> y, int width, bool outlierOnly, double threshold, std::span<double> out,
+              calc::PointPoll* poll)
 {
     const int n = Size(y);
     const int e = (Odd(width) - 1) / 2;
@@ -231,9 +238,14 @@ double Median(std::span<const double> y, int width, bool outlierOnly, double thr
             out[i] = e == 1 ? Median3(p[i - 1], p[i], p[i + 1]) : Median5(p + i - 2);
     } else {
         for (int i = from; i <= to; ++i) {
-            if (outlierOnly && !(0.25 * std::fabs(y[i - 1] - 2 * y[i] + y[i + 1]) > threshold))
+            if (outlierOnly && !(0.25 * std::fabs(y[i - 1] - 2 * y[i] + y[i + 1]) > threshold)) {
+                if (calc::StepStopped(poll, 1))
+                    return 1;
                 continue;
+            }
             out[i] = MiddleOf(y.data() + (i - e), window);
+            if (calc::StepStopped(poll, window.size()))
+                return 1;
         }
     }
     ExtrapolateEnds(out, e, e);
@@ -241,7 +253,7 @@ double Median(std::span<const double> y, int width, bool outlierOnly, double thr
 }
 
 double Continuity(std::span<const double> y, int steps, double threshold, int margin, std::span<const int> stepList,
-                  std::span<double> out)
+                  std::span<double> out, calc::PointPoll* poll)
 {
     const int n = Size(y);
     const auto inside = [&](int l) { return margin < l && l < n - margin; };
@@ -280,10 +292,14 @@ double Continuity(std::span<const double> y, int steps, double threshold, int ma
     double c = 0;
     bool negative = false;
     const double limit = (dMax - dMin) * threshold;
+    // The listed points marked once: a joint list can hold every point of a flat stretch, and
+    // a search of it for each point was quadratic.
+    std::vector<char> listed(static_cast<std::size_t>(n), stepList.empty() ? 1 : 0);
+    for (const int l : stepList)
+        if (l >= 0 && l < n)
+            listed[static_cast<std::size_t>(l)] = 1;
     for (int l = 0; l + 1 < n; ++l) {
-        const bool listed =
-            stepList.empty() || std::find(stepList.begin(), stepList.end(), l) != stepList.end();
-        if (D[l] > limit && left > 0 && listed) {
+        if (D[l] > limit && left > 0 && listed[static_cast<std::size_t>(l)]) {
             --left;
             c += values[l] - values[l + 1];
         } else {
@@ -291,6 +307,8 @@ double Continuity(std::span<const double> y, int steps, double threshold, int ma
                 negative = true;
             out[l] += c;
         }
+        if (calc::StepStopped(poll, 1))
+            return 1;
     }
     if (n >= 3)
         out[n - 1] = 2 * out[n - 2] - out[n - 3];
@@ -312,7 +330,7 @@ double Continuity(std::span<const double> y, int steps, double threshold, int ma
     return 1;
 }
 
-std::vector<int> StepList(std::span<const std::span<const double>> curves, int steps)
+std::vector<int> StepList(std::span<const std::span<const double>> curves, int steps, calc::PointPoll* poll)
 {
     std::vector<int> list;
     if (curves.empty())
@@ -325,6 +343,8 @@ std::vector<int> StepList(std::span<const std::span<const double>> curves, int s
         Laplace(y, q);
         for (int i = 0; i < n; ++i)
             P[i] += std::fabs(q[i]);
+        if (calc::StepStopped(poll, y.size()))
+            return {};
     }
     std::vector<double> sorted = P;
     // Descending, NaN last.
@@ -332,10 +352,13 @@ std::vector<int> StepList(std::span<const std::span<const double>> curves, int s
               [](double a, double b) { return !std::isnan(a) && (std::isnan(b) || a > b); });
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     const int take = std::min(std::max(steps, 0), static_cast<int>(sorted.size()));
-    for (int k = 0; k < take; ++k)
+    for (int k = 0; k < take; ++k) {
         for (int b = 1; b < n; ++b)
             if (P[b] == sorted[k])
                 list.push_back(b - 1);
+        if (calc::StepStopped(poll, static_cast<std::size_t>(n)))
+            return {};
+    }
     return list;
 }
 
@@ -378,28 +401,31 @@ void Finish(std::span<double> out, double d, bool keepSign)
             v = std::fabs(v);
 }
 
-bool Apply(const Settings& s, std::span<const double> y, std::span<const int> stepList, std::span<double> out)
+bool Apply(const Settings& s, std::span<const double> y, std::span<const int> stepList, std::span<double> out,
+           calc::PointPoll* poll)
 {
     double d;
     switch (s.filter) {
     case kCopy: d = Copy(y, out); break;
     case kBox3: d = Box3(y, out); break;
-    case kMean2: d = s.adaptive ? AdaptiveMean(y, s.steps, out) : Binomial(y, s.steps, out); break;
+    case kMean2: d = s.adaptive ? AdaptiveMean(y, s.steps, out, poll) : Binomial(y, s.steps, out, poll); break;
     case kSobel: d = Sobel(y, out); break;
     case kLaplace: d = Laplace(y, out); break;
-    case kMedian: d = Median(y, s.steps, s.adaptive, s.threshold, out); break;
-    case kContinuity: d = Continuity(y, s.steps, s.threshold, s.margin, stepList, out); break;
+    case kMedian: d = Median(y, s.steps, s.adaptive, s.threshold, out, poll); break;
+    case kContinuity: d = Continuity(y, s.steps, s.threshold, s.margin, stepList, out, poll); break;
     default: return false;
     }
+    if (calc::StepStopped(poll, y.size()))
+        return true;
     Finish(out, d, s.keepSign);
     return true;
 }
 
 std::vector<int> RunStepList(const Settings& settings, bool autoDetect,
-                             std::span<const std::span<const double>> curves)
+                             std::span<const std::span<const double>> curves, calc::PointPoll* poll)
 {
     if (settings.filter == kContinuity && autoDetect && curves.size() > 1)
-        return StepList(curves, settings.steps);
+        return StepList(curves, settings.steps, poll);
     return {};
 }
 

@@ -11,12 +11,8 @@ void SVDSelEventHandler::OnEvent(int type)
         return;
     const unsigned count = GetCount();
     const unsigned index = GetIndex();
-    if (m_host->UserWantsAbort()) {
-        SetAbort(true);
-        m_host->SetProgressBarPercentage(100);
-        m_host->AddLogColorMessage(kErrorColour, "%s", "Bitte Warten! Berechnung wird abgebrochen.");
+    if (AbortWanted())
         return;
-    }
     switch (type) {
     case 3:
         m_host->SetProgressBarPercentage(0);
@@ -36,6 +32,16 @@ void SVDSelEventHandler::OnEvent(int type)
     default:
         break;
     }
+}
+
+bool SVDSelEventHandler::AbortWanted()
+{
+    if (!m_host || !m_host->UserWantsAbort())
+        return false;
+    SetAbort(true);
+    m_host->SetProgressBarPercentage(100);
+    m_host->AddLogColorMessage(kErrorColour, "%s", "Bitte Warten! Berechnung wird abgebrochen.");
+    return true;
 }
 
 SVDSelectionStreamBuf::~SVDSelectionStreamBuf() = default;

@@ -19,6 +19,9 @@ public:
 
     void SetHost(ModuleInterface* host) { m_host = host; }
     void OnEvent(int type) override;
+    // Asks the host for the user's abort; a yes sets the abort flag and logs the red line.
+    // Also asked by the run while it prepares what the library gets.
+    bool AbortWanted();
 
 private:
     ModuleInterface* m_host;

@@ -160,13 +160,17 @@ double Factor(const Settings& s, const Spectrum& spectrum)
 // spectrum times the candidate is positive. Fills all with the candidates' targets.
 tyMBStatus SelectInSpectraMode(const Settings& s, const SpectrumList& candidates, const SpectrumList& starts,
                                const std::vector<const Spectrum*>& weights, CMBLibEventHandler* handler,
-                               CSpekContainer& all, std::vector<int>& indices, double& value)
+                               CSpekContainer& all, std::vector<int>& indices, double& value, calc::PointPoll* poll)
 {
     const int n = candidates.front()->GetPointCount();
+    const auto points = static_cast<std::size_t>(n);
     std::vector<double> summed(n, 0.0);
-    for (const Spectrum* w : weights)
+    for (const Spectrum* w : weights) {
         for (int k = 0; k < n; ++k)
             summed[k] += (*w)[k].y;
+        if (calc::StepStopped(poll, points))
+            return MB_ABORTED;
+    }
     auto target = [&](const Spectrum& c) {
         const double f = Factor(s, c);
         CMBTarget t(n, 0.0);
@@ -180,10 +184,16 @@ tyMBStatus SelectInSpectraMode(const Settings& s, const SpectrumList& candidates
         return t;
     };
     CSpekContainer start;
-    for (const Spectrum* c : candidates)
+    for (const Spectrum* c : candidates) {
         all.AddSpek(target(*c), c->GetName());
-    for (const Spectrum* st : starts)
+        if (calc::StepStopped(poll, 2 * points))
+            return MB_ABORTED;
+    }
+    for (const Spectrum* st : starts) {
         start.AddSpek(target(*st), st->GetName());
+        if (calc::StepStopped(poll, 2 * points))
+            return MB_ABORTED;
+    }
     CAprioriInterpolator interpolator(all, all, all[0], CMBTarget(), all, CMBTarget(), 1, 1);
     interpolator.SetEventHandler(handler);
     return interpolator.OptTargetSelection(s.specCount, start.GetSpekCount() > 0 ? &start : nullptr, false,
@@ -194,7 +204,7 @@ tyMBStatus SelectInSpectraMode(const Settings& s, const SpectrumList& candidates
 // start spectrum counts only as the candidate of its full name, with that candidate's sample.
 tyMBStatus SelectInSampleMode(const Settings& s, const SpectrumList& candidates, const SpectrumList& starts,
                               const std::vector<const Spectrum*>& weights, CMBLibEventHandler* handler,
-                              CSpekContainer& all, std::vector<int>& indices, double& value)
+                              CSpekContainer& all, std::vector<int>& indices, double& value, calc::PointPoll* poll)
 {
     const int n = candidates.front()->GetPointCount();
     CSpekContainer samples, start;
@@ -218,6 +228,8 @@ tyMBStatus SelectInSampleMode(const Settings& s, const SpectrumList& candidates,
         for (const Spectrum* st : starts)
             if (st->GetName() == c->GetName())
                 start.AddSpek(sample, c->GetName());
+        if (calc::StepStopped(poll, static_cast<std::size_t>(n) * (2 + weights.size())))
+            return MB_ABORTED;
     }
     value = s.minValue;
     CAprioriInterpolator interpolator(samples, samples, all[0], CMBTarget(), samples, CMBTarget(), 1, 1);
@@ -229,22 +241,26 @@ tyMBStatus SelectInSampleMode(const Settings& s, const SpectrumList& candidates,
 } // namespace
 
 std::optional<Result> Select(const Settings& s, SpectrumList& candidates, const SpectrumList& starts,
-                             const std::vector<const Spectrum*>& weights, CMBLibEventHandler* handler)
+                             const std::vector<const Spectrum*>& weights, CMBLibEventHandler* handler,
+                             calc::PointPoll* poll)
 {
     if (!candidates.SpecsSorted())
-        for (Spectrum* c : candidates)
+        for (Spectrum* c : candidates) {
             c->SortPoints();
+            if (calc::StepStopped(poll, static_cast<std::size_t>(c->GetPointCount())))
+                return std::nullopt;
+        }
     Result result{s.group, {}};
     double value = s.minValue;
     CSpekContainer all;
     std::vector<int> indices(s.specCount, -1);
     if (weights.size() < 2 || s.addSpecs) {
-        if (SelectInSpectraMode(s, candidates, starts, weights, handler, all, indices, value) != MB_OK)
+        if (SelectInSpectraMode(s, candidates, starts, weights, handler, all, indices, value, poll) != MB_OK)
             return std::nullopt;
         if (s.normSpecs)
             result.group += s.normType != 0 ? "_intnormed" : "_maxnormed";
     } else {
-        if (SelectInSampleMode(s, candidates, starts, weights, handler, all, indices, value) != MB_OK)
+        if (SelectInSampleMode(s, candidates, starts, weights, handler, all, indices, value, poll) != MB_OK)
             return std::nullopt;
         result.group += "_SampleMode";
         if (s.normSpecs)
@@ -476,8 +492,11 @@ bool SVDSelectionModule::Run(bool sensor)
     ModuleInterface* host = scope.host;
     SVDSelEventHandler handler(host);
     SVDSelectionStreamBuf logBuffer(host); // kept beside the handler; the selection logs nothing
+    // The candidates of millions of points are prepared with the abort asked as the library
+    // asks it: through the handler, which logs the abort's line.
+    calc::PointPoll poll([&handler] { return handler.AbortWanted(); });
     const std::optional<svdsel::Result> result =
-        svdsel::Select(sel->settings, sel->candidates, sel->starts, sel->weights, &handler);
+        svdsel::Select(sel->settings, sel->candidates, sel->starts, sel->weights, &handler, &poll);
     if (!result)
         return false;
     FileSelection(tree, *sel, *result);

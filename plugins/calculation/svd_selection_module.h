@@ -44,9 +44,11 @@ struct Result {
 
 // Chooses settings.specCount spectra (the starts first) from the candidates, which must
 // hold at least one spectrum of equal x values (their points are sorted first). Null when
-// the library stops (status, abort through handler) or the selection value is not finite.
+// the library stops (status, abort through handler), the selection value is not finite or
+// poll (when given) answers the abort while the candidates are prepared.
 std::optional<Result> Select(const Settings& settings, SpectrumList& candidates, const SpectrumList& starts,
-                             const std::vector<const Spectrum*>& weights, CMBLibEventHandler* handler);
+                             const std::vector<const Spectrum*>& weights, CMBLibEventHandler* handler,
+                             calc::PointPoll* poll = nullptr);
 
 } // namespace svdsel
 

@@ -102,29 +102,40 @@ std::vector<double> SimulatedResponses(const Measurement& m, const Spectrum& tar
 // The given responses reconstructed, then copies of the targets beside what stands at their
 // names.
 void ReconstructGiven(const Settings& s, const Pass& pass, const Measurement& m, const CSpekContainer& system,
-                      std::vector<Filing>& out)
+                      std::vector<Filing>& out, calc::PointPoll* poll)
 {
     const Spectrum& grid = *pass.rules[0];
+    // The rule's grid once per channel and once for the result.
+    const std::size_t work = static_cast<std::size_t>(grid.GetPointCount()) * (system.GetSpekCount() + 1);
     for (int r = 0; r < s.messCount; ++r)
         for (std::size_t i = 0; i < m.measured.size(); ++i) {
             auto rec = ReconstructOne(s, system, grid, m, m.measured[i].second, r, static_cast<int>(i));
             rec->SetName(ResultName(s, pass, m, m.measured[i].first, r));
             out.push_back({std::move(rec), true});
+            if (calc::StepStopped(poll, work))
+                return;
         }
     for (const Spectrum* target : m.targets) {
         auto copy = std::make_unique<Spectrum>(*target);
         copy->SetName(TruthName(*target));
         out.push_back({std::move(copy), false});
+        if (calc::StepStopped(poll, static_cast<std::size_t>(target->GetPointCount())))
+            return;
     }
 }
 
 // Each target measured by the simulated channels and reconstructed, followed by its ground
 // truth on the rule's grid.
 void ReconstructSimulated(const Settings& s, const Pass& pass, const Measurement& m, const CSpekContainer& system,
-                          std::vector<Filing>& out)
+                          std::vector<Filing>& out, calc::PointPoll* poll)
 {
     const Spectrum& grid = *pass.rules[0];
     const int gridPoints = grid.GetPointCount();
+    // The measurement over the channels' points, then the rule's grid once per channel, for
+    // the result and for the ground truth.
+    const std::size_t measuring =
+        m.simulated.empty() ? 0 : static_cast<std::size_t>(m.simulated[0]->GetPointCount()) * m.simulated.size();
+    const std::size_t work = measuring + static_cast<std::size_t>(gridPoints) * (system.GetSpekCount() + 2);
     for (int r = 0; r < s.messCount; ++r)
         for (std::size_t t = 0; t < m.targets.size(); ++t) {
             const Spectrum& target = *m.targets[t];
@@ -138,19 +149,23 @@ void ReconstructSimulated(const Settings& s, const Pass& pass, const Measurement
                 truth->AddPoint(SPoint(grid[j].x, target[j].y));
             out.push_back({std::move(rec), true});
             out.push_back({std::move(truth), true});
+            if (calc::StepStopped(poll, work))
+                return;
         }
 }
 
 } // namespace
 
-std::vector<Filing> Reconstruct(const Settings& s, const Pass& pass, const Measurement& m)
+std::vector<Filing> Reconstruct(const Settings& s, const Pass& pass, const Measurement& m, calc::PointPoll* poll)
 {
     const CSpekContainer system = RuleSystem(pass, pass.rules[0]->GetPointCount());
     std::vector<Filing> out;
+    if (calc::StepStopped(poll, static_cast<std::size_t>(pass.rules[0]->GetPointCount()) * system.GetSpekCount()))
+        return out;
     if (m.responseMode)
-        ReconstructGiven(s, pass, m, system, out);
+        ReconstructGiven(s, pass, m, system, out, poll);
     else
-        ReconstructSimulated(s, pass, m, system, out);
+        ReconstructSimulated(s, pass, m, system, out, poll);
     return out;
 }
 

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace calc {
+class PointPoll;
+}
+
 namespace tinterp {
 
 // The parameters of a run.
@@ -50,7 +54,9 @@ struct Filing {
 };
 
 // The reconstructions of the pass's targets (each followed by its ground truth) or of the
-// given responses (followed by copies of the targets), in filing order.
-std::vector<Filing> Reconstruct(const Settings& settings, const Pass& pass, const Measurement& measurement);
+// given responses (followed by copies of the targets), in filing order. poll (when given) is
+// asked after each reconstruction; once it answers the abort the list is unfinished.
+std::vector<Filing> Reconstruct(const Settings& settings, const Pass& pass, const Measurement& measurement,
+                                calc::PointPoll* poll = nullptr);
 
 } // namespace tinterp

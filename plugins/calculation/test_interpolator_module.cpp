@@ -54,6 +54,10 @@ struct TestInterpolatorModule::Run {
     int allChannels = 0;
     int mark = 0; // the random mark of the run's names
     std::vector<tinterp::Pass> passes;
+    // The user's abort, asked between passes and as the work on points goes.
+    calc::PointPoll* poll = nullptr;
+    bool Stop(std::size_t points) const { return calc::StepStopped(poll, points); }
+    bool Stopped() const { return poll && poll->Stopped(); }
 };
 
 TestInterpolatorModule::TestInterpolatorModule()
@@ -100,7 +104,7 @@ void TestInterpolatorModule::LogWithGroup(const std::string& message, const std:
     calc::LogError(GetModuleInterface(), group.empty() ? message : message + ": " + group);
 }
 
-bool TestInterpolatorModule::Resample(Spectrum& spectrum, double step)
+bool TestInterpolatorModule::Resample(Spectrum& spectrum, double step, const std::function<bool()>& stop)
 {
     const int n = spectrum.GetPointCount();
     if (n == 0 || !(step > 0))
@@ -112,7 +116,7 @@ bool TestInterpolatorModule::Resample(Spectrum& spectrum, double step)
     EpolLin epol;
     NormalizeSpek resampler(&ipol, &epol);
     const CSpekContainer::SpekInfo grid{x.front(), step, x.back()};
-    const CMBTarget values = resampler.run(x, y, grid, 0.0, 1.0, 0);
+    const CMBTarget values = resampler.run(x, y, grid, 0.0, 1.0, 0, stop);
     spectrum.ClearPoints();
     for (int k = 0; k < values.GetDim(); ++k)
         spectrum.AddPoint(SPoint(x.front() + step * k, values[k]));
@@ -123,8 +127,11 @@ void TestInterpolatorModule::FillNoise(Run& run)
 {
     platform::SRand(m_seedSource() * static_cast<std::uint32_t>(platform::Rand() + 1));
     m_noise.assign(static_cast<std::size_t>(run.messCount) * run.items * run.channels, 0.0);
-    for (double& n : m_noise)
+    for (double& n : m_noise) {
         n = platform::ranNorm2() * run.sekNoise / 100.0;
+        if (run.Stop(1))
+            return;
+    }
 }
 
 namespace {
@@ -178,7 +185,7 @@ bool TestInterpolatorModule::SimulatePrimary(Run& run, const SpectrumList& senso
         return false;
     }
     FillNoise(run);
-    if (sensors.empty())
+    if (sensors.empty() || run.Stopped())
         return false;
     const Spectrum& first = *sensors[0];
     if (!BuildIllumination(run, first)) {
@@ -202,14 +209,19 @@ bool TestInterpolatorModule::SimulatePrimary(Run& run, const SpectrumList& senso
         }
         for (double& b : Bv[s])
             b += largest * stop;
+        if (run.Stop(2 * static_cast<std::size_t>(sensor.GetPointCount())))
+            return false;
     }
     platform::SRand(m_seedSource());
     const double dx = first[1].x - first[0].x;
     const double x0 = first[0].x;
+    const std::function<bool()> resampleStop = [&run] { return run.poll && run.poll->Now(); };
     for (std::size_t s = 0; s < sensors.size(); ++s) {
         const auto shift = static_cast<long>(std::floor(platform::ranNorm2() * pos + 0.5));
         Spectrum copy(*sensors[s]);
-        Resample(copy, 1.0);
+        Resample(copy, 1.0, resampleStop);
+        if (run.Stopped())
+            return false;
         const int J = copy.GetPointCount();
         std::vector<double> u(static_cast<std::size_t>(J));
         for (int k = 0; k < J; ++k) {
@@ -219,7 +231,11 @@ bool TestInterpolatorModule::SimulatePrimary(Run& run, const SpectrumList& senso
         copy.ClearPoints();
         for (int k = 0; k < J; ++k)
             copy.AddPoint(SPoint(x0 + k, u[static_cast<std::size_t>(k)]));
-        Resample(copy, dx);
+        if (run.Stop(2 * static_cast<std::size_t>(J)))
+            return false;
+        Resample(copy, dx, resampleStop);
+        if (run.Stopped())
+            return false;
         // Only as many points as the sensor has draws for and the illumination has values.
         const int K = std::min({copy.GetPointCount(), static_cast<int>(V[s].size()),
                                 run.illumination.GetPointCount()});
@@ -319,6 +335,8 @@ bool TestInterpolatorModule::CalibrateFromTargets(Run& run, CColCalibBase& calib
         }
         measured.AddColor(CTarget(m), t->GetName());
         reference.AddColor(CTarget(r), t->GetName());
+        if (run.Stop(static_cast<std::size_t>(points) * std::max<std::size_t>(1, m.size())))
+            return false;
     }
     calib.SetTargetSet(measured, 0);
     calib.SetTargetSet(reference, 1);
@@ -628,7 +646,7 @@ bool TestInterpolatorModule::MeasureSystem(Run& run, const tinterp::Pass& pass, 
         simulate(run.reference,
                  "Hinweis: Simulation primäres (spektrales) / sekundäres Systemverhalten spektral gegebenes "
                  "Referenzsystem");
-    if (illuminationFailed)
+    if (illuminationFailed || run.Stopped())
         return false;
     if (!allSimulated) {
         // The given sensitivities as they are; a calibration from targets weighs its reference
@@ -650,7 +668,7 @@ bool TestInterpolatorModule::MeasureSystem(Run& run, const tinterp::Pass& pass, 
         if (m_noise.size() < static_cast<std::size_t>(run.messCount) * run.items * run.channels)
             FillNoise(run);
     }
-    return true;
+    return !run.Stopped();
 }
 
 // The calibration of the chosen method, from real or from computed calibration measurements.
@@ -672,6 +690,8 @@ void TestInterpolatorModule::Calibrate(const tinterp::Settings& s, Run& run, int
     }
     if (!run.calibTargets.empty() && (!run.sensors.empty() || !run.reference.empty()) && !m.simulated.empty()) {
         CalibrateFromTargets(run, *m.calib, m.simulated);
+        if (run.Stopped())
+            return;
         calc::LogHint(host, "Hinweis: Abgleichkalibrierung aus errechneten Kalibriermessungen und simuliertem "
                             "Systemverhalten");
     }
@@ -719,7 +739,13 @@ bool TestInterpolatorModule::testinterpolator()
     run.clipboard = scope.clipboard;
     if (!ReadRun(settings, run, *tree))
         return false;
+    // Asked before each pass and as its work on points goes: an abort files nothing of the pass
+    // it stops and keeps the passes filed before it.
+    calc::PointPoll poll(host);
+    run.poll = &poll;
     for (const tinterp::Pass& pass : run.passes) {
+        if (poll.Now())
+            break;
         // A pass that cannot run ends the run, or in grouped mode only itself.
         const std::optional<int> N = MatchPass(settings, run, pass);
         if (!N) {
@@ -734,11 +760,15 @@ bool TestInterpolatorModule::testinterpolator()
             calc::LogHint(host, "Hinweis: Die Abgleichkalibrierung (aus Messungen) wird auf ein toleranzfreies "
                                 "Messsystem angewendet.");
         if (!MeasureSystem(run, pass, *N, m)) {
+            if (poll.Stopped())
+                break;
             if (settings.grouped)
                 continue;
             return false;
         }
         Calibrate(settings, run, *N, m);
+        if (poll.Stopped())
+            break;
         m.base = BaseName(settings, run);
         LogCalibration(settings, pass, *N, m.transform);
         m.items = run.items;
@@ -749,7 +779,10 @@ bool TestInterpolatorModule::testinterpolator()
             platform::SRand(m_seedSource());
             m.darkening = (platform::Rand() / 32768.0 + 0.1) / 1.1;
         }
-        for (tinterp::Filing& f : tinterp::Reconstruct(settings, pass, m)) {
+        std::vector<tinterp::Filing> filings = tinterp::Reconstruct(settings, pass, m, &poll);
+        if (poll.Stopped())
+            break;
+        for (tinterp::Filing& f : filings) {
             if (f.replace)
                 calc::ReplaceSpectrum(*tree, std::move(f.spectrum));
             else
@@ -757,5 +790,7 @@ bool TestInterpolatorModule::testinterpolator()
         }
         host->RepaintSpecView();
     }
+    if (poll.Stopped())
+        calc::LogHint(host, calc::kAborted);
     return true;
 }

@@ -38,8 +38,9 @@ public:
     void SetSeedSource(std::function<std::uint32_t()> source) { m_seedSource = std::move(source); }
 
     // The spectrum's points replaced by linear-spline values on first x, first x + step, ...
-    // up to the last x. True.
-    static bool Resample(Spectrum& spectrum, double step);
+    // up to the last x. True. stop (when given) is asked between blocks of grid points; once
+    // it answered true the points are unfinished.
+    static bool Resample(Spectrum& spectrum, double step, const std::function<bool()>& stop = {});
 
     // The message, with ": " and the group behind it when a group is set, as an error line.
     void LogWithGroup(const std::string& message, const std::string& group);

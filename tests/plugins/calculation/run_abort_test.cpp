@@ -5,12 +5,15 @@
 #include "calculation/planckian_source_module.h"
 #include "calculation/rem_trans_spec_module.h"
 #include "calculation/spectral_filter_module.h"
+#include "calculation/svd_selection_module.h"
+#include "calculation/test_interpolator_module.h"
 
 #include "fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -22,9 +25,13 @@ namespace {
 using calc_test::AddCurve;
 using calc_test::Names;
 
-const std::string kAborted = "Hinweis: Berechnung durch den Benutzer abgebrochen.";
+const char kAborted[] = "Hinweis: Berechnung durch den Benutzer abgebrochen.";
+// The algebraic selection's line of an abort, logged by its event handler.
+const char kSelectionAborted[] = "Bitte Warten! Berechnung wird abgebrochen.";
 // Points of the large spectrum or grid: several blocks of the abort question.
 constexpr int kPoints = 800'000;
+// Points of a spectrum the runs walk whole between two questions: a little more than a block.
+constexpr int kBlockPoints = 270'000;
 
 // Answers the abort from its yesAt-th question on (0: never).
 struct StopHost : RecordingHost {
@@ -41,8 +48,8 @@ struct AbortCase {
     // Makes the module on host, fills the tree and sets the parameters.
     std::function<std::unique_ptr<calc::CalcModule>(StopHost&)> make;
     bool (*run)(calc::CalcModule&);
-    const char* result; // what a whole run files
-    bool hint;          // an abort is logged
+    const char* result;    // what a whole run files
+    const char* abortLine; // logged once by an abort; null: an abort logs nothing
 };
 
 template <class M, bool (M::*operation)()>
@@ -79,7 +86,7 @@ const AbortCase kRuns[] = {
          p.setStringParameter("TargetGroup", "Ziel");
          return module;
      },
-     Call<NormalizeModule, &NormalizeModule::normalize>, "Ziel:A", true},
+     Call<NormalizeModule, &NormalizeModule::normalize>, "Ziel:A", kAborted},
     {"normalising a shifted spectrum",
      [](StopHost& host) {
          auto module = Made<NormalizeModule>(host);
@@ -94,7 +101,7 @@ const AbortCase kRuns[] = {
          p.setStringParameter("TargetGroup", "Ziel");
          return module;
      },
-     Call<NormalizeModule, &NormalizeModule::normalize>, "Ziel:A", true},
+     Call<NormalizeModule, &NormalizeModule::normalize>, "Ziel:A", kAborted},
     {"a Planckian source on a grid of many points",
      [](StopHost& host) {
          auto module = Made<PlanckianSourceModule>(host);
@@ -107,7 +114,7 @@ const AbortCase kRuns[] = {
          p.setStringParameter("TargetGroup", "Planck");
          return module;
      },
-     Call<PlanckianSourceModule, &PlanckianSourceModule::calculate>, "Planck:Planckian_5000", true},
+     Call<PlanckianSourceModule, &PlanckianSourceModule::calculate>, "Planck:Planckian_5000", kAborted},
     {"filtering a spectrum of many points",
      [](StopHost& host) {
          auto module = Made<SpectralFilterModule>(host);
@@ -118,7 +125,19 @@ const AbortCase kRuns[] = {
          p.setStringParameter("SpecGroup", "Gefiltert");
          return module;
      },
-     Call<SpectralFilterModule, &SpectralFilterModule::SpectralFilter>, "Gefiltert:A", true},
+     Call<SpectralFilterModule, &SpectralFilterModule::SpectralFilter>, "Gefiltert:A", kAborted},
+    {"a wide median within one spectrum",
+     [](StopHost& host) {
+         auto module = Made<SpectralFilterModule>(host);
+         AddCurve(host, "G:A", 400, 0.01, 100'000, [](double x) { return std::fmod(x * 37, 1.0); });
+         ns_param::Paramora& p = module->getParameters();
+         p.setIntParameter("FilterSel", 5);
+         p.setIntParameter("AMISteps", 63);
+         p.setStringParameter("SpecDesc", "G:A");
+         p.setStringParameter("SpecGroup", "Median");
+         return module;
+     },
+     Call<SpectralFilterModule, &SpectralFilterModule::SpectralFilter>, "Median:A", kAborted},
     {"a function of a spectrum of many points",
      [](StopHost& host) {
          auto module = Made<RemTransSpecModule>(host);
@@ -129,7 +148,64 @@ const AbortCase kRuns[] = {
          p.setStringParameter("TargetGroup", "Log");
          return module;
      },
-     Call<RemTransSpecModule, &RemTransSpecModule::calculate>, nullptr, false},
+     Call<RemTransSpecModule, &RemTransSpecModule::calculate>, nullptr, nullptr},
+    {"the statistics over large spectra",
+     [](StopHost& host) {
+         auto module = Made<RemTransSpecModule>(host);
+         for (const char* name : {"G:A", "G:B"})
+             AddCurve(host, name, 400, 0.01, kBlockPoints, [](double x) { return x; });
+         ns_param::Paramora& p = module->getParameters();
+         p.setIntParameter("AritmetikfuncSel", 8); // mean
+         p.setStringParameter("LightSpecDesc", "G");
+         p.setStringParameter("TargetGroup", "Stat");
+         return module;
+     },
+     Call<RemTransSpecModule, &RemTransSpecModule::calculate>, nullptr, nullptr},
+    {"the finiteness check of a large spectrum",
+     [](StopHost& host) {
+         auto module = Made<RemTransSpecModule>(host);
+         AddCurve(host, "G:A", 400, 0.01, kBlockPoints, [](double x) { return x; });
+         ns_param::Paramora& p = module->getParameters();
+         p.setIntParameter("AritmetikfuncSel", 3); // A / B
+         p.setStringParameter("LightSpecDesc", "G:A");
+         p.setStringParameter("SpecDesc", "2");
+         p.setStringParameter("TargetGroup", "Quot");
+         return module;
+     },
+     Call<RemTransSpecModule, &RemTransSpecModule::calculate>, "Quot:A", nullptr},
+    {"preparing large candidates of the algebraic selection",
+     [](StopHost& host) {
+         auto module = Made<SVDSelectionModule>(host);
+         // Two candidates make a block of the question.
+         for (int k = 1; k <= 6; ++k)
+             AddCurve(host, "C:" + std::to_string(k), 400, 0.01, 70'000,
+                      [k](double x) { return 1 + std::sin(x * k); });
+         ns_param::Paramora& p = module->getParameters();
+         p.setStringParameter("SpecDesc", "C");
+         p.setIntParameter("SpecCount", 2);
+         p.setStringParameter("TargetGroup", "Wahl");
+         return module;
+     },
+     Call<SVDSelectionModule, &SVDSelectionModule::svdselection>, nullptr, kSelectionAborted},
+    {"the repeated reconstructions of an interpolator test on a large grid",
+     [](StopHost& host) {
+         auto module = Made<TestInterpolatorModule>(host);
+         // A reconstruction walks the grid six times: a block of the question.
+         constexpr int kGrid = 50'000;
+         for (int c = 1; c <= 2; ++c) {
+             AddCurve(host, "R:qSens:" + std::to_string(c), 400, 0.01, kGrid, [c](double x) { return x * c; });
+             AddCurve(host, "R:qSPECs:" + std::to_string(c), 400, 0.01, kGrid, [c](double) { return 0.001 * c; });
+         }
+         AddCurve(host, "T:A", 400, 0.01, kGrid, [](double) { return 0.5; });
+         ns_param::Paramora& p = module->getParameters();
+         p.setStringParameter("SpecMessSystem", "R:qSens");
+         p.setStringParameter("SpecInterpolator", "R:qSPECs");
+         p.setStringParameter("SpecTargets", "T");
+         p.setStringParameter("TargetGroup", "Rek");
+         p.setIntParameter("MessCount", 3);
+         return module;
+     },
+     Call<TestInterpolatorModule, &TestInterpolatorModule::testinterpolator>, "Rek:A_3", kAborted},
 };
 
 // Each run is asked several times within its one spectrum; stopped at the first, a middle or
@@ -163,7 +239,10 @@ TEST(RunAbort, AnAbortInsideOneLargeSpectrumFilesNothingHalfMade)
             EXPECT_EQ(host.abortPolls, yesAt); // not asked again after the answer
             EXPECT_EQ(Names(host), before);
             const std::vector<std::string> log = host.LogTexts();
-            EXPECT_EQ(std::count(log.begin(), log.end(), kAborted), r.hint ? 1 : 0);
+            if (r.abortLine)
+                EXPECT_EQ(std::count(log.begin(), log.end(), r.abortLine), 1);
+            else
+                EXPECT_EQ(std::count(log.begin(), log.end(), kAborted), 0);
         }
     }
 }

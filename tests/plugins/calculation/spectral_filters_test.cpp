@@ -3,9 +3,12 @@
 // faults.
 #include "calculation/spectral_filters.h"
 
+#include "calculation/calc_common.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <span>
 #include <vector>
@@ -254,6 +257,65 @@ TEST(SpectralFilters, MarginAndNonFiniteValues)
     Settings unknown = Filter(7);
     std::vector<double> out(y.size());
     EXPECT_FALSE(Apply(unknown, y, {}, out));
+}
+
+// The filters that do more than a few operations a point ask the abort as their work goes:
+// a run over a large curve asks several times, and one stopped at its first question asks
+// nothing more.
+TEST(SpectralFilters, LongFiltersAskTheAbortAsTheyGoAndStopAtTheAnswer)
+{
+    constexpr std::size_t n = 300'000;
+    std::vector<double> y(n), z(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        y[i] = std::fmod(i * 0.37, 1.0) + (i < n / 2 ? 0.0 : 5.0);
+        z[i] = y[i] * 2;
+    }
+    const std::vector<std::span<const double>> curves{y, z};
+    std::vector<double> out(n);
+    struct Row {
+        const char* what;
+        std::function<void(calc::PointPoll&)> run;
+    };
+    const Row rows[] = {
+        {"median 63", [&](calc::PointPoll& p) { Apply(Filter(kMedian, 63), y, {}, out, &p); }},
+        {"median 63 of outliers", [&](calc::PointPoll& p) { Median(y, 63, true, 0.0, out, &p); }},
+        {"adaptive mean 63", [&](calc::PointPoll& p) { Apply(Filter(kMean2, 63, true), y, {}, out, &p); }},
+        {"binomial", [&](calc::PointPoll& p) { Apply(Filter(kMean2, 3), y, {}, out, &p); }},
+        {"continuity", [&](calc::PointPoll& p) { Apply(Filter(kContinuity, 3), y, {}, out, &p); }},
+        {"joint steps", [&](calc::PointPoll& p) { StepList(curves, 3, &p); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int asked = 0;
+        calc::PointPoll whole([&] { return ++asked, false; });
+        r.run(whole);
+        EXPECT_GE(asked, 2);
+        asked = 0;
+        calc::PointPoll stopped([&] { return ++asked, true; });
+        r.run(stopped);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// The joint step list of flat curves ties every flat point; those points have no jump to
+// remove, so the filter gives what the list of the points around the step gives.
+TEST(SpectralFilters, ContinuityWithAJointListOfEveryFlatPoint)
+{
+    std::vector<double> y(400, 1.0);
+    for (std::size_t i = 200; i < y.size(); ++i)
+        y[i] = 3.0;
+    std::vector<double> twice(y);
+    for (double& v : twice)
+        v *= 2;
+    const std::vector<std::span<const double>> curves{y, twice};
+    const std::vector<int> list = StepList(curves, 3);
+    EXPECT_GT(list.size(), 300u); // the flat points all tie with one another
+    std::vector<int> nearStep;
+    for (const int l : list)
+        if (l >= 190 && l <= 210)
+            nearStep.push_back(l);
+    ASSERT_FALSE(nearStep.empty());
+    EXPECT_EQ(Filtered(Filter(kContinuity, 3), y, list), Filtered(Filter(kContinuity, 3), y, nearStep));
 }
 
 } // namespace

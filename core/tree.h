@@ -929,6 +929,9 @@ public:
         if (newParent != node->m_parent && newParent->GetChild(node->m_name))
             return false;
         TreeNode* oldParent = node->m_parent;
+        // A move changes which nodes stand below which: a deletion in steps that holds nodes
+        // must see it as it sees a removal (a held node may now stand below another held one).
+        ++m_removals;
         if (m_handler)
             m_handler->OnRemoveNode(node);
         PropagateDeleteEvent(node);
@@ -1323,8 +1326,8 @@ private:
     TreeNode m_root;
     ObjectList m_objects;
     EventHandler* m_handler = nullptr;
-    // Counts the removals of nodes (a deletion, a clear): a step that lets others act sees
-    // whether nodes went meanwhile.
+    // Counts the removals and moves of nodes (a deletion, a clear, a move): a step that lets
+    // others act sees whether nodes went or moved meanwhile.
     std::uint64_t m_removals = 0;
     std::vector<T*>* m_replacedSink = nullptr;
     // Index entries of nodes that went to the node sink, freed with them.

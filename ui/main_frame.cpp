@@ -260,6 +260,7 @@ private:
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("OrvantaGUI"));
+    m_editorQuestionWatch = std::make_unique<EditorQuestionWatch>(*this);
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -610,6 +611,39 @@ void CMainFrame::StoreEditorForm()
         form->UpdateData(true);
 }
 
+// Counts the questions and dialogs that stand; the form is shown disabled only while none does.
+class CMainFrame::EditorQuestionWatch final : public platform::QuestionWatch {
+public:
+    explicit EditorQuestionWatch(CMainFrame& frame) : m_frame(frame) { platform::AddQuestionWatch(this); }
+    ~EditorQuestionWatch() { platform::RemoveQuestionWatch(this); }
+    EditorQuestionWatch(const EditorQuestionWatch&) = delete;
+    EditorQuestionWatch& operator=(const EditorQuestionWatch&) = delete;
+
+    void OnQuestionShown() override
+    {
+        if (m_standing++ == 0 && m_frame.m_disabledEditor)
+            m_frame.m_disabledEditor->setEnabled(true);
+    }
+    void OnQuestionGone() override
+    {
+        if (m_standing > 0 && --m_standing == 0)
+            m_frame.ShowEditorDisabled();
+    }
+    bool Standing() const { return m_standing > 0; }
+
+private:
+    CMainFrame& m_frame;
+    int m_standing = 0;
+};
+
+void CMainFrame::ShowEditorDisabled()
+{
+    // A dialog opened without the prompter counts too: it is modal and may be the form's child.
+    if (m_disabledEditor && m_editorInputBlocker && !m_editorQuestionWatch->Standing()
+        && !QApplication::activeModalWidget())
+        m_disabledEditor->setEnabled(false);
+}
+
 void CMainFrame::BlockEditorInput(bool block)
 {
     if (block && !m_editorInputBlocker) {
@@ -625,7 +659,7 @@ void CMainFrame::BlockEditorInput(bool block)
             QWidget* focus = QApplication::focusWidget();
             m_editorFocus = focus && pane->isAncestorOf(focus) ? focus : nullptr;
             m_disabledEditor = pane;
-            pane->setEnabled(false);
+            ShowEditorDisabled();
         });
     } else if (!block && m_editorInputBlocker) {
         qApp->removeEventFilter(m_editorInputBlocker.get());

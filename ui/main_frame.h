@@ -291,6 +291,11 @@ private:
     // The form shown disabled while its input waits, and the field that had the focus in it.
     QPointer<QWidget> m_disabledEditor;
     QPointer<QWidget> m_editorFocus;
+    // While a question or a dialog stands, the form is enabled: a dialog that a form opens is
+    // its child, and disabling the form would disable the dialog and its "Abbrechen" with it.
+    class EditorQuestionWatch;
+    std::unique_ptr<EditorQuestionWatch> m_editorQuestionWatch;
+    void ShowEditorDisabled();
     // Ends a toolbar button's status tip once the pointer is off that button.
     class StatusTipWatch;
     std::unique_ptr<StatusTipWatch> m_statusTipWatch;

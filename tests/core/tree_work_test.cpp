@@ -164,4 +164,28 @@ TEST(TreeWork, DeletingNodesEndsWhereOthersRemovedNodesMeanwhile)
     }
 }
 
+// A node of the list moved below another node of the list between two steps would be freed with
+// that node and then read again: a move ends the deletion as a removal does.
+TEST(TreeWork, DeletingNodesEndsWhereANodeMovedMeanwhile)
+{
+    PlainTree tree;
+    std::vector<PlainTree::TreeNode*> nodes;
+    const int count = static_cast<int>(2 * PlainTree::kClearStep);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(tree.AddInserter(Named("S" + std::to_string(i))));
+    ASSERT_TRUE(tree.AddInserter(Named("G:x")));
+    for (int i = 0; i < count; ++i) {
+        if (i == static_cast<int>(PlainTree::kClearStep))
+            nodes.push_back(tree.GetNodeByName("G", false, false));
+        nodes.push_back(tree.GetNodeByName("S" + std::to_string(i), false, false));
+    }
+    const std::string last = "S" + std::to_string(count - 1);
+    const std::size_t deleted = tree.DeleteNodes(nodes, [&] {
+        ASSERT_TRUE(tree.MoveNode(tree.GetNodeByName(last, false, false), tree.GetNodeByName("G:x", false, false)));
+    });
+    EXPECT_EQ(deleted, PlainTree::kClearStep);
+    EXPECT_NE(tree.GetInserterByName("G:" + last), nullptr);
+    EXPECT_NE(tree.GetInserterByName("G:x"), nullptr);
+}
+
 } // namespace

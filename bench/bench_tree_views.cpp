@@ -85,6 +85,17 @@ struct Program {
         }
     }
 
+    // count top-level spectra filed into tree out of name order, as a file may hold them.
+    void AddScrambledSpectra(SpectrumTree& tree, int count)
+    {
+        AddSpectra(1, count, [&](Spectrum* s) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Spektrum %07d", static_cast<int>((tree.GetInserters().size() * 7919) % count));
+            s->SetName(name);
+            tree.AddInserter(s);
+        });
+    }
+
     CSpecListView& View() { return *frame.GetSpecListView(); }
 
     CountingPlot plot;
@@ -419,13 +430,7 @@ void BulkEnd(benchmark::State& state, bool filing)
         auto program = std::make_unique<Program>();
         SpectrumTree& tree = *program->doc.GetSpectrumTree();
         auto bulk = std::make_unique<SpectrumTree::BulkChange>(tree);
-        program->AddSpectra(1, count, [&](Spectrum* s) {
-            // Not in name order, as a file may hold them.
-            char name[64];
-            std::snprintf(name, sizeof name, "Spektrum %07d", static_cast<int>((tree.GetInserters().size() * 7919) % count));
-            s->SetName(name);
-            tree.AddInserter(s);
-        });
+        program->AddScrambledSpectra(tree, count);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double startCpu = ThreadCpuMs();
@@ -516,12 +521,7 @@ void BM_QuestionInBulk(benchmark::State& state)
         auto program = std::make_unique<Program>();
         SpectrumTree& tree = *program->doc.GetSpectrumTree();
         auto bulk = std::make_unique<SpectrumTree::BulkChange>(tree);
-        program->AddSpectra(1, count, [&](Spectrum* s) {
-            char name[64];
-            std::snprintf(name, sizeof name, "Spektrum %07d", static_cast<int>((tree.GetInserters().size() * 7919) % count));
-            s->SetName(name);
-            tree.AddInserter(s);
-        });
+        program->AddScrambledSpectra(tree, count);
         AnswerAtOnce answer;
         const auto ask = [] {
             platform::GetPrompter().Prompt(nullptr, QStringLiteral("Frage"), QStringLiteral("Überschreiben?"),

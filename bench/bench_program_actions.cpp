@@ -20,6 +20,7 @@
 #include "qt_bench_main.h"
 #include "bench_files.h"
 #include "program_bench.h"
+#include "yes_prompter.h"
 
 #include "calculation/normalize_module.h"
 #include "modules/led_fitter_settings_edit.h"
@@ -50,21 +51,6 @@ namespace {
 using bench_files::LoadPace;
 using program_bench::EventPasses;
 using program_bench::Program;
-
-// Answers every question "Ja" without showing it.
-class YesPrompter : public platform::Prompter {
-public:
-    YesPrompter() { m_old = platform::SetPrompter(this); }
-    ~YesPrompter() override { platform::SetPrompter(m_old); }
-    platform::PromptAnswer Prompt(QWidget*, const QString&, const QString&, platform::PromptIcon,
-                                  platform::PromptButtons) override
-    {
-        return platform::PromptAnswer::Yes;
-    }
-
-private:
-    platform::Prompter* m_old = nullptr;
-};
 
 // Fills the trees with one-point spectra (or clipboard objects) named prefix + number, as
 // one bulk change.

@@ -3,6 +3,7 @@
 // many siblings, a Shift+click over 2,000 visible spectra until the plot holds the
 // selection, and a question asked while a bulk change of the pane lasts.
 #include "qt_bench_main.h"
+#include "yes_prompter.h"
 
 #include "app/velmont_doc.h"
 #include "controls/spectrum_plot.h"
@@ -490,24 +491,6 @@ void BM_BulkEndWhileFiling(benchmark::State& state)
 }
 BENCHMARK(BM_BulkEndWhileFiling)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
 
-// Answers every question at once, so that a question's span is what the panes add to it.
-class AnswerAtOnce : public platform::Prompter {
-public:
-    AnswerAtOnce() : m_old(platform::SetPrompter(this)) {}
-    ~AnswerAtOnce() override { platform::SetPrompter(m_old); }
-    AnswerAtOnce(const AnswerAtOnce&) = delete;
-    AnswerAtOnce& operator=(const AnswerAtOnce&) = delete;
-    platform::PromptAnswer Prompt(QWidget*, const QString&, const QString&, platform::PromptIcon,
-                                  platform::PromptButtons) override
-    {
-        return platform::PromptAnswer::Yes;
-    }
-    int RunModal(QDialog&) override { return 0; }
-
-private:
-    platform::Prompter* m_old;
-};
-
 // A question while a bulk change that filed a million spectra at the top level lasts (a load's
 // or an open's overwrite question): the pane orders the level and shows it for the question,
 // then waits for the change's end again. Timed: the first question's span, answered at once;
@@ -522,7 +505,7 @@ void BM_QuestionInBulk(benchmark::State& state)
         SpectrumTree& tree = *program->doc.GetSpectrumTree();
         auto bulk = std::make_unique<SpectrumTree::BulkChange>(tree);
         program->AddScrambledSpectra(tree, count);
-        AnswerAtOnce answer;
+        const YesPrompter answer;
         const auto ask = [] {
             platform::GetPrompter().Prompt(nullptr, QStringLiteral("Frage"), QStringLiteral("Überschreiben?"),
                                            platform::PromptIcon::Question, platform::PromptButtons::YesNo);

@@ -1,12 +1,13 @@
 #include "core/disposal.h"
 
+#include "platform/huge_pages.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
 #include <condition_variable>
 #include <deque>
-#include <malloc.h>
 #include <mutex>
 #include <thread>
 
@@ -91,7 +92,7 @@ private:
             if (m_queue.empty()) {
                 // The last batch for now: what was freed goes back to the system.
                 lock.unlock();
-                ::malloc_trim(0);
+                platform::ReturnFreedMemory();
                 lock.lock();
             }
             m_busy = !m_queue.empty();

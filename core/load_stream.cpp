@@ -3,6 +3,7 @@
 #include "core/disposal.h"
 #include "core/log_colours.h"
 #include "core/module_interface.h"
+#include "platform/huge_pages.h"
 #include "platform/regular_file.h"
 #include "platform/vformat.h"
 
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +98,7 @@ LoadStream::~LoadStream()
 void LoadStream::GiveBack()
 {
     const auto start = std::chrono::steady_clock::now();
-    ::malloc_trim(0);
+    platform::ReturnFreedMemory();
     m_lastGiveBack = std::chrono::steady_clock::now();
     m_giveBackTook = m_lastGiveBack - start;
 }

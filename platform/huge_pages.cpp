@@ -1,5 +1,7 @@
 #include "platform/huge_pages.h"
 
+#include <malloc.h>
+
 #include <sys/mman.h>
 
 namespace platform {
@@ -60,6 +62,13 @@ void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end)
     end &= ~(kHugePageBytes - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void ReturnFreedMemory()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    ::malloc_trim(0);
+#endif
 }
 
 } // namespace platform

@@ -34,4 +34,9 @@ void UnmapPages(char* memory, std::size_t bytes);
 // as huge pages from then on. Memory that is not mapped is left as it is.
 void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end);
 
+// Gives the heap's freed pages back to the system (malloc_trim). Under AddressSanitizer the
+// sanitizer's allocator holds the memory and glibc's heap was never set up: a first trim from
+// two threads at once races in that setup, so nothing is done there.
+void ReturnFreedMemory();
+
 } // namespace platform

@@ -36,6 +36,7 @@ CLogWindowView::CLogWindowView(QWidget* parent) : QAbstractScrollArea(parent)
         m_horizontalOffset = value;
         viewport()->update();
     });
+    MeasureFont();
     RecalcMetrics();
 }
 
@@ -87,11 +88,17 @@ void CLogWindowView::Copy()
         clipboard->setText(QString::fromStdString(m_model.LastFormat()));
 }
 
-void CLogWindowView::RecalcMetrics()
+void CLogWindowView::MeasureFont()
 {
     const QFontMetrics metrics(font());
-    const int tw = std::max(1, metrics.horizontalAdvance(QString::fromLatin1(kTestText)));
-    const int th = std::max(1, metrics.height());
+    m_testWidth = std::max(1, metrics.horizontalAdvance(QString::fromLatin1(kTestText)));
+    m_testHeight = std::max(1, metrics.height());
+}
+
+void CLogWindowView::RecalcMetrics()
+{
+    const int tw = m_testWidth;
+    const int th = m_testHeight;
     const QSize client = viewport()->size();
     const int lineCount = static_cast<int>(m_model.LineCount());
 
@@ -133,6 +140,16 @@ void CLogWindowView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     RecalcMetrics();
+}
+
+void CLogWindowView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        MeasureFont();
+        RecalcMetrics();
+        viewport()->update();
+    }
 }
 
 void CLogWindowView::keyPressEvent(QKeyEvent* event)

@@ -50,14 +50,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Measures the test text in the log's font; again only when the font changes.
+    void MeasureFont();
     void RecalcMetrics();
     // Follows the newest line: bottom of the list, left edge; the paint follows with the next
     // pass of events, or at once when the last one is kPaintIntervalMs old.
     void ShowNewest();
 
     LogModel m_model;
+    // The test text's width and height in the log's font: shaping it for every message cost
+    // more than the reading of a load that logs a line per spectrum.
+    int m_testWidth = 1;
+    int m_testHeight = 1;
     int m_linesPerPage = 0;
     int m_widthUnitsPerPage = 0;
     int m_topLine = 0;

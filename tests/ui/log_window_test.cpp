@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -174,6 +175,25 @@ TEST_F(LogViewTest, FollowsTheNewestLineAndScrollsWithinTheRule)
     view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(view.TopLine(), maxTop);
+}
+
+TEST_F(LogViewTest, AFontChangeMeasuresThePageAnew)
+{
+    // The test text is measured once per font, not per message: a new font must still give
+    // its own lines per page, and the newest line stays at the bottom.
+    for (int i = 0; i < 100; ++i)
+        view.AddMessage("Zeile %d", i);
+    const int before = view.LinesPerPage();
+    ASSERT_GT(before, 3);
+    QFont larger = view.font();
+    larger.setPixelSize(larger.pixelSize() * 3);
+    view.setFont(larger);
+    const int after = view.LinesPerPage();
+    EXPECT_LT(after, before / 2);
+    EXPECT_GT(after, 0);
+    EXPECT_EQ(after, view.viewport()->height() / QFontMetrics(larger).height());
+    view.AddMessage("%s", "neu");
+    EXPECT_EQ(view.TopLine(), MaxLogTopLine(static_cast<int>(view.Model().LineCount()), after));
 }
 
 TEST_F(LogViewTest, CtrlCCopiesTheFormatTextOfTheNewestMessage)

@@ -4,11 +4,15 @@
 // pass of events, so the longest stretch without events is one the window really had, the end
 // included (the events an action leaves waiting belong to it). Each case prints its time, its
 // longest stretch and the peak resident size the action added, beside the run budget + 10%;
-// the CPU time of the action (all threads) is the counter cpu_s (--benchmark_format=json).
+// the CPU time of the action (all threads) is the counter cpu_s, the resident size after it
+// rss_after_mb (--benchmark_format=json).
 //
 // Cases (run one per process for its own peak, e.g. --benchmark_filter=BM_ActionDelete/0/):
 // - BM_ActionDelete/pane/n: n one-point objects at the top level of the spectrum pane (pane 0)
 //   or the clipboard pane (pane 1), all selected beforehand, deleted with the Delete key ("Ja").
+// - BM_ActionDeleteGroup/k: deleting with the Delete key ("Ja") one selected group of 1,000,000
+//   spectra, collapsed (k = 0) or expanded (1), and a Shift range of all 1,000,000 rows inside
+//   an open group (2).
 // - BM_ActionFileNew: "Datei > Neu" over a group of 1,000,000 spectra, expanded and selected.
 // - BM_ActionRows/k: 1,000,000 rows of one expanded group: Shift+click on the last row after a
 //   click on the first (k = 0), Shift+Up with every row selected (1), a right click on a row
@@ -136,6 +140,8 @@ void MeasureAction(benchmark::State& state, const std::string& what, const std::
         pace.End();
         state.counters["cpu_s"] = ProcessCpuSeconds() - cpuStart;
         calc::WaitForDisposals();
+        // What the process still holds once the action and its freeing are done.
+        state.counters["rss_after_mb"] = bench_files::StatusMegabytes("VmRSS");
         figures.loaded = true;
         figures.seconds = pace.Seconds();
         figures.stretch = pace.LongestStretch();
@@ -193,6 +199,45 @@ void FillExpandedGroup(Program& program, int count)
     view.setExpanded(group, true);
     view.setCurrentIndex(view.model()->index(0, 0, group));
 }
+
+void BM_ActionDeleteGroup(benchmark::State& state)
+{
+    const int count = 1'000'000;
+    const int kind = static_cast<int>(state.range(0));
+    const char* const whats[] = {"delete a group of 1,000,000, collapsed", "delete a group of 1,000,000, expanded",
+                                 "delete a Shift range of 1,000,000 in a group"};
+    const YesPrompter yes;
+    std::size_t left = 0;
+    MeasureAction(
+        state, whats[kind],
+        [&](Program& program) {
+            CSpecListView& view = *program.frame.GetSpecListView();
+            if (kind == 0) {
+                FillSpectra(program, "G:S", count);
+                Settle();
+            } else {
+                FillExpandedGroup(program, count);
+            }
+            const QModelIndex group = view.model()->index(0, 0);
+            if (kind < 2) {
+                Click(view, group, Qt::LeftButton, Qt::NoModifier);
+            } else {
+                Click(view, view.model()->index(0, 0, group), Qt::LeftButton, Qt::NoModifier);
+                Click(view, view.model()->index(count - 1, 0, group), Qt::LeftButton, Qt::ShiftModifier);
+            }
+            Settle();
+            if (view.GetSelectedCount() != (kind < 2 ? 1 : count))
+                state.SkipWithError("not the selection asked for");
+        },
+        [&](Program& program) {
+            SendKey(*program.frame.GetSpecListView(), Qt::Key_Delete);
+            left = program.doc.GetSpectrumTree()->GetInserters().size();
+        });
+    state.counters["time_limit_s"] = 2.0;
+    // Spectra the deletion left: none when it went through.
+    state.counters["left"] = static_cast<double>(left);
+}
+BENCHMARK(BM_ActionDeleteGroup)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_ActionFileNew(benchmark::State& state)
 {

@@ -117,6 +117,7 @@ void CMultiTree::OnModelAboutToBeReset()
     m_selected.clear();
     DropRun();
     m_bandInitial.clear();
+    m_bandWalked.clear();
     m_anchor = QPersistentModelIndex();
     ++m_selectionGeneration;
 }
@@ -209,6 +210,8 @@ void CMultiTree::ForgetKey(const void* key)
         ++m_selectionGeneration;
     if (!m_bandInitial.isEmpty())
         m_bandInitial.remove(key);
+    if (!m_bandWalked.isEmpty())
+        m_bandWalked.remove(key);
 }
 
 void CMultiTree::ForgetAllKeys()
@@ -216,6 +219,7 @@ void CMultiTree::ForgetAllKeys()
     m_selected.clear();
     DropRun();
     m_bandInitial.clear();
+    m_bandWalked.clear();
     ++m_selectionGeneration;
 }
 
@@ -1045,6 +1049,7 @@ void CMultiTree::BeginBand(bool left, Qt::KeyboardModifiers keys, const QPoint& 
     m_trackLeft = left;
     m_trackKeys = keys;
     m_bandInitial.clear();
+    m_bandWalked.clear();
     if (keys & (Qt::ShiftModifier | Qt::ControlModifier))
         m_bandInitial = SelectedKeys();
     m_bandCorner = point + ScrollOffset();
@@ -1113,13 +1118,15 @@ void CMultiTree::UpdateBandSelection(const QRect& band)
     walked.reserve(static_cast<qsizetype>(rows.size()));
     for (const auto& [row, hit] : rows)
         walked.insert(KeyOf(row));
-    QSet<const void*> others = SelectedKeys();
-    others.unite(m_bandInitial);
+    // The band began with the selection as its initial list (emptied without Shift or Ctrl), so
+    // of the items outside the rows only those an earlier step walked can differ from it: a
+    // step costs the rows and what the band passed over, not the whole selection.
     std::vector<std::pair<QModelIndex, bool>> items;
-    for (const QModelIndex& other : ItemsOfKeys(others, true)) {
+    for (const QModelIndex& other : ItemsOfKeys(m_bandWalked, true)) {
         if (!walked.contains(KeyOf(other)))
             items.emplace_back(other, false);
     }
+    m_bandWalked.unite(walked);
     items.insert(items.end(), rows.begin(), rows.end());
     for (const auto& [current, hit] : items) {
         const bool inList = m_bandInitial.contains(KeyOf(current));
@@ -1145,6 +1152,7 @@ void CMultiTree::EndBand()
         SelectAll(false); // a click beside the items
     m_track = Track::None;
     m_bandInitial.clear();
+    m_bandWalked.clear();
     const bool left = m_trackLeft;
     EndBatch();
     QScopedValueRollback<bool> emulated(m_emulatedNotify, true);
@@ -1177,6 +1185,7 @@ void CMultiTree::CancelTracking()
     m_bandTimer->stop();
     m_rubberBand->hide();
     m_bandInitial.clear();
+    m_bandWalked.clear();
     // Settled later: this may run inside a removal of items, where no view may react.
     if (--m_batchDepth == 0 && m_batchChanged) {
         QMetaObject::invokeMethod(

@@ -337,6 +337,8 @@ private:
     QPoint m_bandCorner;
     QPoint m_bandLast;
     QSet<const void*> m_bandInitial;
+    // The items the band's steps have walked so far.
+    QSet<const void*> m_bandWalked;
     bool m_bandStarted = false;
     QRubberBand* m_rubberBand = nullptr;
     QTimer* m_bandTimer = nullptr;

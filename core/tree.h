@@ -758,44 +758,35 @@ public:
     // it deletes. between (when given) is called every few hundred paths, as a clear calls it:
     // it may let the window's events through; the paths still to come are resolved after it,
     // so they see what it changed.
+    // A group larger than a step goes in steps as DeleteNodes says; should nodes leave the tree
+    // by another hand meanwhile, what is left of that group stays and the next path follows.
     void DeleteInserters(std::string_view names, const std::function<void()>& between = {})
     {
         BusyGuard busy;
-        const auto bulk = BulkFor(names);
-        std::vector<T*> objects;
+        auto bulk = BulkFor(names);
+        DeletionSteps steps(between);
         ForEachPath(
-            names,
-            [&](TreeNode* node) {
-                objects.clear();
-                CollectObjects(node, objects);
-                DeleteNode(node, true);
-                DeleteObjects(objects);
-            },
-            between);
+            names, [&](TreeNode* node) { DeleteSubtree(node, steps, bulk); }, between);
     }
 
     // Deletes the given nodes with their subtrees and every object below them, as
     // DeleteInserters does for these nodes' paths: a pane that holds its selected nodes spares
     // the paths and their lookups. No node may stand below another one of them. between (when
-    // given) is called every few hundred nodes; should nodes leave the tree by another hand
-    // meanwhile, those still to come may be gone: the deletion ends there and leaves them.
+    // given) is called every few hundred nodes deleted, also inside a large group: such a group
+    // goes node by node, children first, each node leaving the tree whole with its object, in a
+    // bulk change (the panes show the outcome at its end). Should nodes leave the tree by another
+    // hand meanwhile, those still to come may be gone: the deletion ends there and leaves them,
+    // and what is left of a group under way stays in the tree as it stands, whole.
     // The number of given nodes deleted.
     std::size_t DeleteNodes(const std::vector<TreeNode*>& nodes, const std::function<void()>& between = {})
     {
         BusyGuard busy;
-        const auto bulk = nodes.size() > 1 ? std::make_unique<BulkChange>(*this) : nullptr;
-        std::vector<T*> objects;
+        auto bulk = nodes.size() > 1 ? std::make_unique<BulkChange>(*this) : nullptr;
+        DeletionSteps steps(between);
         std::size_t done = 0;
         for (TreeNode* node : nodes) {
-            if (between && done > 0 && done % kClearStep == 0) {
-                const std::uint64_t removals = m_removals;
-                between();
-                if (m_removals != removals)
-                    break;
-            }
-            CollectObjects(node, objects);
-            DeleteNode(node, true);
-            DeleteObjects(objects);
+            if (!steps.Pass(*this) || !DeleteSubtree(node, steps, bulk))
+                break;
             ++done;
         }
         return done;
@@ -1078,6 +1069,92 @@ private:
         for (T* object : objects)
             takeObject(object);
         return rootIndex;
+    }
+
+    // The steps of a deletion that lets others act: the nodes deleted since between was last
+    // called, and whether nodes left the tree by another hand while it ran.
+    struct DeletionSteps {
+        explicit DeletionSteps(const std::function<void()>& step) : between(step) {}
+        // Calls between once a step's nodes went since the last call; false when nodes left or
+        // moved meanwhile (a node held across it may be gone).
+        bool Pass(const Tree& tree)
+        {
+            if (!between || work < kClearStep)
+                return true;
+            work = 0;
+            const std::uint64_t removals = tree.m_removals;
+            between();
+            return tree.m_removals == removals;
+        }
+        const std::function<void()>& between;
+        std::size_t work = 0;
+        std::vector<T*> objects; // the objects of the node being deleted, room kept for the next
+    };
+
+    // The nodes of a subtree, counted up to limit (limit for a larger one).
+    static std::size_t CountNodes(TreeNode* node, std::size_t limit)
+    {
+        std::vector<TreeNode*> pending{node};
+        std::size_t count = 0;
+        while (!pending.empty()) {
+            TreeNode* at = pending.back();
+            pending.pop_back();
+            if (++count >= limit)
+                return limit;
+            for (TreeNode* child : at->GetChildren()) {
+                if (count + pending.size() >= limit)
+                    return limit;
+                pending.push_back(child);
+            }
+        }
+        return count;
+    }
+
+    // Deletes a node with its subtree and every object standing there, as DeleteNode(node, true)
+    // with the objects after it. A subtree larger than a step, when steps lets others act, goes
+    // node by node instead, children first (the last child first: its place goes without a
+    // hole): each node leaves whole (events, unlink, its object freed, the groups it empties
+    // with it), so the tree is sound whenever others act; bulk is begun for it. An object met
+    // again below its own node (a module at its parameters) goes with its own node. False when
+    // nodes left the tree by another hand meanwhile: the rest of the subtree stays.
+    bool DeleteSubtree(TreeNode* node, DeletionSteps& steps, std::unique_ptr<BulkChange>& bulk)
+    {
+        std::vector<T*>& objects = steps.objects;
+        const std::size_t size = steps.between && node->HasChildren() ? CountNodes(node, kClearStep + 1) : 1;
+        if (size <= kClearStep) {
+            CollectObjects(node, objects);
+            DeleteNode(node, true);
+            DeleteObjects(objects);
+            steps.work += size;
+            return true;
+        }
+        if (!bulk)
+            bulk = std::make_unique<BulkChange>(*this);
+        for (TreeNode* at = node;;) {
+            // Others may have filed below at meanwhile: at's children go first.
+            if (!steps.Pass(*this))
+                return false;
+            while (at->HasChildren())
+                at = at->m_family->children.back();
+            // DeleteNode drops the groups that at leaves empty: the first node above that stays.
+            bool lastGoes = at == node;
+            TreeNode* stays = at->m_parent;
+            while (!lastGoes && stays != &m_root && stays->GetChildCount() == 1 && !stays->m_data) {
+                lastGoes = stays == node;
+                stays = stays->m_parent;
+            }
+            T* object = at->m_data ? at->m_data->GetObject() : nullptr;
+            const bool own = object && object->m_node == at;
+            DeleteNode(at, true);
+            if (own) {
+                objects.assign(1, object);
+                DeleteObjects(objects);
+            }
+            ++steps.work;
+            if (lastGoes)
+                return true;
+            at = stays;
+        }
     }
 
     // Puts a node's children on a stack of nodes to delete, the first child on top, so that

@@ -3,6 +3,7 @@
 // in the pane's colours, pictures for groups and objects, tips with the item's path, renaming
 // by a double click on the first selected item, and the selection text for drags, the
 // document and the plot.
+#include "platform/huge_pages.h"
 #include "platform/prompter.h"
 #include "ui/tree_label_delegate.h"
 #include "ui/tree_text.h"
@@ -108,16 +109,17 @@ protected:
             typename Base::Object* first = nullptr;
             void push_back(typename Base::Object* object) { first = size++ ? first : object; }
         } objects;
-        // The selection's keys are the selected nodes, all shown (a node that goes or is
-        // hidden leaves the selection). They are read and deleted in the order they were
-        // made, which is near the order of their memory: the walk goes forward through it
-        // instead of jumping.
-        for (const void* key : this->SelectedKeys())
-            nodes.push_back(static_cast<TreeNode*>(const_cast<void*>(key)));
-        std::sort(nodes.begin(), nodes.end());
-        std::erase_if(nodes, [this](const TreeNode* node) { return !node || HasSelectedParent(node); });
-        for (TreeNode* node : nodes)
-            tree->AddSubInserters(objects, node);
+        // The selected nodes in visible order, read from the selection as it is held (a Shift
+        // range by its two ends, not a key per row); a node below a selected group goes with it.
+        typename Base::SelectedAncestorTest held;
+        this->ForEachSelected([&](const QModelIndex& item) {
+            TreeNode* node = Base::NodeOf(item);
+            if (node && !held(*this, node)) {
+                nodes.push_back(node);
+                tree->AddSubInserters(objects, node);
+            }
+            return true;
+        });
         if (objects.size == 0)
             return false;
         const QString question = objects.size == 1
@@ -130,6 +132,9 @@ protected:
         this->ForgetAllKeys();
         this->viewport()->update();
         RunDeletion([&](const std::function<void()>& between) { tree->DeleteNodes(nodes, between); });
+        // The heap keeps what a large deletion freed until it is told to give it back.
+        if (objects.size >= kTrimAfter)
+            platform::ReturnFreedMemory();
         return true;
     }
 
@@ -185,16 +190,8 @@ protected:
     }
 
 private:
-    // True when a node above node (below the root) is selected: node goes with it.
-    bool HasSelectedParent(const TreeNode* node) const
-    {
-        const auto& selected = this->SelectedKeys();
-        for (const TreeNode* p = node->GetParent(); p && p->GetParent(); p = p->GetParent()) {
-            if (selected.contains(p))
-                return true;
-        }
-        return false;
-    }
+    // Objects deleted at once from which on the freed heap goes back to the system.
+    static constexpr std::size_t kTrimAfter = 10'000;
 
     CTreeLabelDelegate* m_delegate = nullptr;
     QIcon m_groupIcon;

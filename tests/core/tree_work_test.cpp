@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,156 @@ TEST(TreeWork, DeletingNodesEndsWhereANodeMovedMeanwhile)
     EXPECT_EQ(deleted, PlainTree::kClearStep);
     EXPECT_NE(tree.GetInserterByName("G:" + last), nullptr);
     EXPECT_NE(tree.GetInserterByName("G:x"), nullptr);
+}
+
+
+// Deleting one group of many nodes, in steps that let others act. A witness stands in for the
+// panes: every node is reported deleted once, childless and still at the path it had, removals
+// are bracketed, and the whole deletion is one bulk change. At every step the tree is sound:
+// each object it owns stands at its own path, no node reported deleted is reachable, and no
+// object was freed that the tree still shows. What another hand does at the first step decides
+// the end: a removal or a clear ends the deletion there (what is left stays whole), an object
+// filed into the group goes with it.
+class Tracked : public Inserter {
+public:
+    Tracked(const std::string& name, std::set<const Inserter*>& live) : m_live(live)
+    {
+        SetName(name);
+        m_live.insert(this);
+    }
+    ~Tracked() override { EXPECT_EQ(m_live.erase(this), 1u) << GetName(); }
+
+private:
+    std::set<const Inserter*>& m_live;
+};
+
+class Witness : public PlainTree::EventHandler {
+public:
+    void OnRemoveNode(PlainTree::TreeNode* node) override
+    {
+        EXPECT_NE(node->GetParent(), nullptr);
+        removing.push_back(node);
+    }
+    void OnNodeRemoved(PlainTree::TreeNode*, PlainTree::TreeNode* node) override
+    {
+        ASSERT_FALSE(removing.empty());
+        EXPECT_EQ(removing.back(), node);
+        removing.pop_back();
+    }
+    void OnDeleteNode(PlainTree::TreeNode* node) override
+    {
+        EXPECT_TRUE(deleted.insert(node).second) << "reported twice";
+        EXPECT_FALSE(node->HasChildren()) << "a parent before its children";
+        const auto was = paths.find(node);
+        if (was != paths.end())
+            EXPECT_EQ(node->GetPath(), was->second) << "reported away from where it stood";
+    }
+    void OnBeginBulk() override { ++begun; }
+    void OnEndBulk() override { ++ended; }
+
+    std::map<const PlainTree::TreeNode*, std::string> paths; // every node before the deletion
+    std::set<const PlainTree::TreeNode*> deleted;
+    std::vector<const PlainTree::TreeNode*> removing;
+    int begun = 0;
+    int ended = 0;
+};
+
+void NotePaths(PlainTree::TreeNode* node, std::map<const PlainTree::TreeNode*, std::string>& paths)
+{
+    for (PlainTree::TreeNode* child : node->GetChildren()) {
+        paths[child] = child->GetPath();
+        NotePaths(child, paths);
+    }
+}
+
+// The tree is sound: the live objects are exactly those it owns, each at its own path, and no
+// node it shows was reported deleted.
+void ExpectSound(PlainTree& tree, const std::set<const Inserter*>& live, const Witness& witness)
+{
+    std::size_t owned = 0;
+    for (Inserter* object : tree.GetInserters()) {
+        ++owned;
+        EXPECT_EQ(live.count(object), 1u);
+        EXPECT_EQ(tree.GetInserterByName(object->GetName()), object) << object->GetName();
+    }
+    EXPECT_EQ(owned, live.size());
+    std::vector<PlainTree::TreeNode*> pending{tree.GetRootNode()};
+    while (!pending.empty()) {
+        PlainTree::TreeNode* node = pending.back();
+        pending.pop_back();
+        EXPECT_EQ(witness.deleted.count(node), 0u) << "a deleted node is reachable";
+        for (PlainTree::TreeNode* child : node->GetChildren())
+            pending.push_back(child);
+    }
+}
+
+TEST(TreeWork, DeletingALargeGroupGoesInSoundSteps)
+{
+    const struct {
+        const char* what;
+        std::function<void(PlainTree&, std::set<const Inserter*>&)> meanwhile; // at the first step
+        bool groupGoes;
+    } cases[] = {
+        {"nothing else changes", [](PlainTree&, std::set<const Inserter*>&) {}, true},
+        {"a node of the group removed",
+         [](PlainTree& tree, std::set<const Inserter*>&) { tree.DeleteInserters("G:A:7"); }, false},
+        {"the tree cleared", [](PlainTree& tree, std::set<const Inserter*>&) { tree.ClearTree(); }, false},
+        {"an object filed into the group",
+         [](PlainTree& tree, std::set<const Inserter*>& live) {
+             ASSERT_TRUE(tree.AddInserter(new Tracked("G:A:neu", live)));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        for (const bool byNodes : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (byNodes ? ", by node" : ", by path"));
+            std::set<const Inserter*> live;
+            Witness witness;
+            {
+                PlainTree tree;
+                for (int i = 0; i < 600; ++i)
+                    ASSERT_TRUE(tree.AddInserter(new Tracked("G:A:" + std::to_string(i), live)));
+                for (int i = 0; i < 400; ++i)
+                    ASSERT_TRUE(tree.AddInserter(new Tracked("G:B:" + std::to_string(i), live)));
+                // An object with nodes below it, and one beside the group.
+                ASSERT_TRUE(tree.AddInserter(new Tracked("G:C", live)));
+                ASSERT_TRUE(tree.AddInserterStrict(new Tracked("G:C:x", live)));
+                ASSERT_TRUE(tree.AddInserter(new Tracked("Bleibt", live)));
+                NotePaths(tree.GetRootNode(), witness.paths);
+                tree.SetEventHandler(&witness);
+                int steps = 0;
+                const std::function<void()> between = [&] {
+                    ExpectSound(tree, live, witness);
+                    EXPECT_EQ(witness.begun - witness.ended, 1) << "others act outside the bulk change";
+                    if (++steps == 1)
+                        c.meanwhile(tree, live);
+                };
+                if (byNodes) {
+                    const std::size_t done = tree.DeleteNodes({tree.GetNodeByName("G", false, false)}, between);
+                    EXPECT_EQ(done, c.groupGoes ? 1u : 0u);
+                } else {
+                    tree.DeleteInserters("G:*", between);
+                }
+                EXPECT_GE(steps, c.groupGoes ? 3 : 1);
+                ExpectSound(tree, live, witness);
+                EXPECT_EQ(witness.begun, witness.ended);
+                EXPECT_TRUE(witness.removing.empty());
+                if (c.groupGoes) {
+                    EXPECT_EQ(tree.GetNodeByName("G", false, false), nullptr);
+                    EXPECT_EQ(live.size(), 1u);
+                    EXPECT_NE(tree.GetInserterByName("Bleibt"), nullptr);
+                } else if (!tree.IsEmpty()) {
+                    // What the first step left of the group stays, whole (checked above), and no
+                    // further step came.
+                    EXPECT_NE(tree.GetNodeByName("G", false, false), nullptr);
+                    EXPECT_GT(live.size(), 1u);
+                    EXPECT_EQ(steps, 1);
+                }
+                tree.SetEventHandler(nullptr);
+            }
+            EXPECT_TRUE(live.empty()) << "an object outlived its tree";
+        }
+    }
 }
 
 } // namespace

@@ -258,6 +258,43 @@ TEST_F(TreeViewsTest, ASelectedGroupShowsAllItsSpectraAndDeleteAsksForThem)
     EXPECT_EQ(prompter.shown.size(), 3u);
 }
 
+// A group larger than a deletion step, and a Shift range of as many rows in an open group, go
+// whole through the pane's Delete (in steps, the window's events passing): the question counts
+// their spectra, and nothing of them is left in the tree, the pane or the plot.
+TEST_F(TreeViewsTest, ALargeGroupOrAShiftRangeGoesWhole)
+{
+    constexpr int kCount = 600;
+    std::vector<std::string> names{"Referenz"};
+    for (int i = 0; i < kCount; ++i) {
+        names.push_back("G:S" + std::to_string(i));
+        names.push_back("H:T" + std::to_string(i));
+    }
+    AddSpectra(names);
+    QCoreApplication::processEvents();
+    const QString question = QString::number(kCount) + QStringLiteral(" selektierte Spektren wirklich löschen?");
+
+    Spectra().setExpanded(Item(Spectra(), "H"), true);
+    Click(Spectra(), "H:T0");
+    Click(Spectra(), "H:T" + std::to_string(kCount - 1), Qt::ShiftModifier);
+    ASSERT_EQ(plot.shown.size(), static_cast<std::size_t>(kCount));
+    Key(Spectra(), Qt::Key_Delete);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, question);
+    EXPECT_EQ(doc.GetSpectrumTree()->GetNodeByName("H", false, false), nullptr);
+    EXPECT_TRUE(Item(Spectra(), "G").isValid());
+    EXPECT_TRUE(plot.shown.empty());
+
+    Click(Spectra(), "G");
+    Key(Spectra(), Qt::Key_Delete);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].text, question);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc.GetSpectrumTree()->GetInserters().size(), 1u);
+    EXPECT_EQ(Spectra().model()->rowCount(), 1);
+    EXPECT_EQ(Text(Spectra().model()->index(0, 0)), "Referenz");
+    EXPECT_TRUE(plot.shown.empty());
+}
+
 // Collapsing a group whose spectrum was selected selects nothing in its place: the plot shows
 // nothing, and Delete has nothing to ask about.
 TEST_F(TreeViewsTest, CollapsingAGroupSelectsNothingInstead)

@@ -106,8 +106,8 @@ NormalizeSpek::Ends NormalizeSpek::Interpolate(const double* x, const double* y,
     e.lo = static_cast<std::size_t>(std::lower_bound(m_grid.begin(), m_grid.end(), e.xFirst) - m_grid.begin());
     e.hi = static_cast<std::size_t>(std::upper_bound(m_grid.begin(), m_grid.end(), e.xLast) - m_grid.begin());
     // A large grid in blocks, with the stop asked between them.
-    for (std::size_t from = e.lo; from < e.hi && !(from > e.lo && Stopped()); from += kStopBlock) {
-        const std::size_t block = m_stop ? std::min(kStopBlock, e.hi - from) : e.hi - from;
+    for (std::size_t from = e.lo; from < e.hi && !(from > e.lo && Stopped()); from += kEvalBlock) {
+        const std::size_t block = m_stop ? std::min(kEvalBlock, e.hi - from) : e.hi - from;
         m_ipol->Eval(m_grid.data() + from, block, out + from);
     }
     // End values and outward slopes through the interpolant at the two outermost points.

@@ -27,14 +27,18 @@ public:
     // - Inside [x first, x last] the interpolant, outside the extrapolator.
     // - Every value is then offset + scale * value; (0.0, 1.0, 0) is plain resampling.
     //   An offset or scale that is not finite gives an empty result.
-    // - stop (when given) is asked between blocks of kStopBlock grid points, so that a grid of
-    //   millions of points can be left within a fraction of a second; once it answers true
-    //   the result is empty.
+    // - stop (when given) is asked between blocks of kStopBlock grid points (kEvalBlock in the
+    //   interpolator's calls), so that a grid of millions of points can be left within a
+    //   fraction of a second; once it answers true the result is empty.
     CMBTarget run(std::span<const double> x, std::span<const double> y, const CSpekContainer::SpekInfo& info,
                   double offset, double scale, int count, const std::function<bool()>& stop = {});
 
     // Grid points between two questions to run's stop.
-    static constexpr std::size_t kStopBlock = std::size_t(1) << 18;
+    static constexpr std::size_t kStopBlock = std::size_t(1) << 15;
+    // Grid points of one interpolator call between two questions: the interpolators plan a
+    // call's queries once for every curve on the same points, so a grid up to this size stays
+    // one call (an evaluation is a few nanoseconds a point).
+    static constexpr std::size_t kEvalBlock = std::size_t(1) << 18;
 
 private:
     // The curve's interpolated part and what the extrapolator needs at its ends.

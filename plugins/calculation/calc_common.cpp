@@ -54,11 +54,6 @@ int SyncEnumFromSel(ns_param::Paramora& parameters, const std::string& name)
     return *sel;
 }
 
-PointPoll::PointPoll(ModuleInterface* host)
-    : PointPoll(host ? std::function<bool()>([host] { return host->UserWantsAbort(); }) : std::function<bool()>())
-{
-}
-
 bool FileSpectrum(SpectrumTree& tree, std::unique_ptr<Spectrum> spectrum)
 {
     if (!tree.AddInserter(spectrum.get()))

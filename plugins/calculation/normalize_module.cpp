@@ -331,7 +331,11 @@ std::vector<SPoint> NormalizeModule::Normalized(const Settings& set, NormalizeSp
         const CMBTarget fineValues = resampler.run(x, y, fine, 0.0, 1.0, 0, stop);
         const long fineCount = fineValues.GetDim();
         const long shiftSteps = ShiftSteps(set.xShift);
+        // Reserved whole (untouched until written): a growth by doubling would copy millions of
+        // points in one stretch.
         std::vector<double> shiftedX, shiftedY;
+        shiftedX.reserve(static_cast<std::size_t>(fineCount));
+        shiftedY.reserve(static_cast<std::size_t>(fineCount));
         for (long j = 0; j < fineCount; ++j) {
             if (poll.At(static_cast<std::size_t>(j)))
                 return {};

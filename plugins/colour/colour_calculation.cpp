@@ -117,15 +117,20 @@ bool ColorCalculationModule::ReadRun(RunScope& run, colour::Settings& set, colou
     return true;
 }
 
-void ColorCalculationModule::File(RunScope& run, const colour::Settings& set, const colour::Inputs& in,
-                                  const colour::Values& v)
+int ColorCalculationModule::File(RunScope& run, const colour::Settings& set, const colour::Inputs& in,
+                                 const colour::Values& v, calc::PointPoll& poll)
 {
+    if (poll.Now())
+        return 0;
     run.clipboard->DeleteInserters(set.target);
     const char* prefix = set.colourMode ? (set.integralWords ? "Erzeuge Farbwert " : "Erzeuge Farbvalenz ")
                                         : (set.integralWords ? "Erzeuge Integralwert " : "Erzeuge Merkmalvektor ");
     const int n = static_cast<int>(v.curves);
     const int total = static_cast<int>(v.values.size());
     for (int c = 0; c < total; ++c) {
+        // Each object is whole; an abort keeps those filed before it.
+        if (c > 0 && poll.Now())
+            return c;
         const std::size_t l = static_cast<std::size_t>(c) / in.specs.size();
         const std::string& spec = in.specs[static_cast<std::size_t>(c) % in.specs.size()]->GetName();
         std::string name = set.target + ":" + (in.lights.empty() ? "" : Leaf(in.lights[l]->GetName()) + ":") +
@@ -140,7 +145,9 @@ void ColorCalculationModule::File(RunScope& run, const colour::Settings& set, co
         run.host->SetStatusText(platform::Format("%s%d von %d", prefix, c + 1, total));
         run.host->SetProgressBarPercentage((c + 1) * 100.0 / total);
     }
-
+    // The responses and the ranked curves follow the last object.
+    if (poll.Now())
+        return total;
     for (std::size_t j = 0; j < v.responses.size(); ++j) {
         const Spectrum& o = *in.observers[j];
         const std::string& oname = o.GetName();
@@ -163,6 +170,7 @@ void ColorCalculationModule::File(RunScope& run, const colour::Settings& set, co
         if (run.spectra->AddInserter(copy.get()))
             copy.release();
     }
+    return total;
 }
 
 bool ColorCalculationModule::Calculate()
@@ -176,13 +184,27 @@ bool ColorCalculationModule::Calculate()
         return false;
     // Every check comes before anything is deleted or filed, so a refused run keeps the
     // earlier results.
+    // "Abbrechen" is answered while the values are worked out (nothing is deleted or filed
+    // then) and between whole results while they are filed (those filed stay, and are named).
+    calc::PointPoll poll(run.host);
     colour::Values values;
     const char* error = nullptr;
-    if (!colour::Compute(settings, inputs, values, error)) {
+    if (!colour::Compute(settings, inputs, values, error, &poll)) {
+        if (poll.Stopped()) {
+            calc::LogHint(run.host, calc::kAborted);
+            return false;
+        }
         calc::LogError(run.host, error);
         return false;
     }
-    File(run, settings, inputs, values);
+    const int filed = File(run, settings, inputs, values, poll);
+    if (poll.Stopped()) {
+        calc::LogHint(run.host, calc::kAborted);
+        if (filed > 0)
+            calc::LogHint(run.host, platform::Format("Hinweis: %d von %d Ergebnissen in '%s' abgelegt.", filed,
+                                                     static_cast<int>(values.values.size()), settings.target.c_str()));
+        return filed > 0;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // share one procedure and differ only in the points ModuleKind names.
 #include "colour/colour_values.h"
 #include "core/calc_form.h"
+#include "core/point_poll.h"
 
 #include <string>
 
@@ -29,9 +30,10 @@ private:
     // when the run must stop.
     bool ReadRun(RunScope& run, colour::Settings& settings, colour::Inputs& inputs);
     // Names and files the values: the clipboard group replaced, then responses and sorted
-    // curves in the spectrum tree.
-    void File(RunScope& run, const colour::Settings& settings, const colour::Inputs& inputs,
-              const colour::Values& values);
+    // curves in the spectrum tree. poll is asked before the group is emptied and between whole
+    // results; once it answered the abort nothing more is filed. The count of objects filed.
+    int File(RunScope& run, const colour::Settings& settings, const colour::Inputs& inputs,
+             const colour::Values& values, calc::PointPoll& poll);
 
     bool m_integral;
 };

@@ -78,9 +78,12 @@ struct Rows {
 };
 
 // Quantum-efficiency conversion: the curves times lambda, scaled by g_j = M1_j / M2_j.
-bool QeCurves(const Inputs& in, const Rows& rows, std::vector<double>& scale, std::vector<std::vector<double>>& qe)
+bool QeCurves(const Inputs& in, const Rows& rows, std::vector<double>& scale, std::vector<std::vector<double>>& qe,
+              calc::PointPoll* poll)
 {
     for (std::size_t j = 0; j < rows.n; ++j) {
+        if (calc::StepStopped(poll, static_cast<std::size_t>(rows.P)))
+            return false;
         double m1 = 0.0, m2 = 0.0;
         std::vector<double> weighted(static_cast<std::size_t>(rows.P));
         for (int i = 0; i < rows.P; ++i) {
@@ -99,11 +102,14 @@ bool QeCurves(const Inputs& in, const Rows& rows, std::vector<double>& scale, st
 }
 
 // Colour mode: the reference sums and the factor per illuminant (or once without).
-bool References(const Settings& set, const Rows& rows, std::size_t rounds, Values& out, std::vector<double>& factors)
+bool References(const Settings& set, const Rows& rows, std::size_t rounds, Values& out, std::vector<double>& factors,
+                calc::PointPoll* poll)
 {
     const bool normaliseWithLight = set.integral || rows.n == 3;
     const std::vector<double> ones(static_cast<std::size_t>(rows.P), 1.0);
     for (std::size_t l = 0; l < rounds; ++l) {
+        if (calc::StepStopped(poll, static_cast<std::size_t>(rows.P) * rows.n))
+            return false;
         std::vector<double> k(rows.n);
         colormath::WeightedSums(rows.lights.empty() ? ones.data() : rows.lights[l].data(), nullptr,
                                 rows.curvePointers.data(), rows.n, static_cast<std::size_t>(rows.P), k.data());
@@ -123,12 +129,14 @@ bool References(const Settings& set, const Rows& rows, std::size_t rounds, Value
 }
 
 // The largest response of each curve over the spectra (without f or g), ascending, stable.
-void SortCurves(const Inputs& in, const Rows& rows, Values& out)
+bool SortCurves(const Inputs& in, const Rows& rows, Values& out, calc::PointPoll* poll)
 {
     out.best.assign(rows.n, -HUGE_VAL);
     std::vector<double> values(rows.n);
     const double* w = rows.lights.empty() ? nullptr : rows.lights.front().data();
     for (const Spectrum* s : in.specs) {
+        if (calc::StepStopped(poll, static_cast<std::size_t>(rows.P) * rows.n))
+            return false;
         const std::vector<double> sy = YValues(*s, rows.P);
         colormath::WeightedSums(sy.data(), w, rows.curvePointers.data(), rows.n, static_cast<std::size_t>(rows.P),
                                 values.data());
@@ -139,12 +147,14 @@ void SortCurves(const Inputs& in, const Rows& rows, Values& out)
     std::iota(out.order.begin(), out.order.end(), 0);
     std::stable_sort(out.order.begin(), out.order.end(),
                      [&](std::size_t a, std::size_t b) { return out.best[a] < out.best[b]; });
+    return true;
 }
 
 } // namespace
 
-bool Compute(const Settings& set, const Inputs& in, Values& out, const char*& error)
+bool Compute(const Settings& set, const Inputs& in, Values& out, const char*& error, calc::PointPoll* poll)
 {
+    error = nullptr;
     Rows rows;
     rows.n = in.observers.size();
     rows.P = in.observers.front()->GetPointCount();
@@ -162,15 +172,17 @@ bool Compute(const Settings& set, const Inputs& in, Values& out, const char*& er
     out.scale.assign(n, 1.0);
     std::vector<std::vector<double>> qeCurves;
     std::vector<const double*> qePointers;
-    if (!set.colourMode && set.isQE && !QeCurves(in, rows, out.scale, qeCurves)) {
-        error = kNoQeConversion;
+    if (!set.colourMode && set.isQE && !QeCurves(in, rows, out.scale, qeCurves, poll)) {
+        if (!(poll && poll->Stopped()))
+            error = kNoQeConversion;
         return false;
     }
     for (const auto& c : qeCurves)
         qePointers.push_back(c.data());
     std::vector<double> factors;
-    if (set.colourMode && !References(set, rows, out.rounds, out, factors)) {
-        error = kNoNormalisation;
+    if (set.colourMode && !References(set, rows, out.rounds, out, factors, poll)) {
+        if (!(poll && poll->Stopped()))
+            error = kNoNormalisation;
         return false;
     }
     if (!set.colourMode)
@@ -179,6 +191,8 @@ bool Compute(const Settings& set, const Inputs& in, Values& out, const char*& er
     for (std::size_t l = 0; l < out.rounds; ++l) {
         const double* w = rows.lights.empty() ? nullptr : rows.lights[l].data();
         for (const Spectrum* s : in.specs) {
+            if (calc::StepStopped(poll, points * n))
+                return false;
             const std::vector<double> sy = YValues(*s, rows.P);
             std::vector<double> values(n);
             const bool qe = !set.colourMode && set.isQE;
@@ -197,9 +211,7 @@ bool Compute(const Settings& set, const Inputs& in, Values& out, const char*& er
             for (int i = 0; i < o.GetPointCount(); ++i)
                 out.responses.back().emplace_back(o[i].x, o[i].x * o[i].y * out.scale[j]);
         }
-    if (set.sort)
-        SortCurves(in, rows, out);
-    return true;
+    return !set.sort || SortCurves(in, rows, out, poll);
 }
 
 } // namespace colour

@@ -2,6 +2,7 @@
 // The arithmetic of the colour and integral value modules, without the host: the settings
 // a run reads, the spectra it takes and the values it works out. The module names and files
 // what this returns (colour_calculation.cpp).
+#include "core/point_poll.h"
 #include "core/spectrum.h"
 
 #include <cstddef>
@@ -45,7 +46,9 @@ struct Values {
 const char* GridError(const Inputs& in);
 
 // The values of inputs that passed GridError; false with the error line in error (nothing
-// then to file).
-bool Compute(const Settings& settings, const Inputs& in, Values& out, const char*& error);
+// then to file). poll (when given) is asked by the work of each curve and spectrum (its
+// points); once it answered the abort the result is false with no error line.
+bool Compute(const Settings& settings, const Inputs& in, Values& out, const char*& error,
+             calc::PointPoll* poll = nullptr);
 
 } // namespace colour

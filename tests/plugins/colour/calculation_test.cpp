@@ -261,4 +261,100 @@ TEST_F(ColourCalculation, RefusedRunsKeepEarlierResults)
     }
 }
 
+// Answers the abort from its yesAt-th question on (0: never).
+struct StopHost : RecordingHost {
+    bool UserWantsAbort() override
+    {
+        wantsAbort = yesAt > 0 && abortPolls + 1 >= yesAt;
+        return RecordingHost::UserWantsAbort();
+    }
+    int yesAt = 0;
+};
+
+// "Abbrechen": asked while the values are worked out, before the target group is emptied and
+// between whole results. An abort before the emptying changes nothing; one while the results
+// are filed keeps the objects filed so far, each whole, and names them in the log.
+TEST(ColourCalculationAbort, AnAbortLeavesNothingHalfFiled)
+{
+    constexpr int kSpectra = 30;
+    struct Run {
+        StopHost host;
+        ColorTessarine module;
+        Run()
+        {
+            // Spectra of 4,001 points: the values of a few spectra make a block of the question.
+            for (int k = 0; k < kSpectra; ++k)
+                AddCurve(host, "Proben:S" + std::to_string(k), 380, 0.1, 4001,
+                         [k](double x) { return 1 + k + x / 1000; });
+            for (const char* c : {"x", "y", "z"})
+                AddCurve(host, std::string("O:") + c, 380, 0.1, 4001,
+                         [c](double x) { return 1 + (c[0] - 'x') + x / 500; });
+            auto* old = new ClipboardObject;
+            old->SetName("T:Alt");
+            host.clipboard.AddInserter(old);
+            module.SetModuleInterface(&host);
+            ns_param::Paramora& p = module.getParameters();
+            p.setStringParameter("SpecDesc", "Proben");
+            p.setStringParameter("ObserverDesc", "O");
+            p.setStringParameter("TargetGroup", "T");
+            p.setBoolParameter("IsColorValue", false);
+            p.setBoolParameter("ObserverIsQE", true);
+            p.setBoolParameter("SaveObserverResponse", true);
+        }
+        std::size_t Objects() { return host.clipboard.GetInserters("T", false).size(); }
+        std::size_t Responses() { return host.spectra.GetInserters("O_resp", false).size(); }
+    };
+
+    // The whole run: how often it asks.
+    int questions = 0;
+    {
+        Run whole;
+        ASSERT_TRUE(whole.module.CalculateColors()) << ::testing::PrintToString(whole.host.LogTexts());
+        questions = whole.host.abortPolls;
+        EXPECT_EQ(whole.Objects(), std::size_t(kSpectra));
+        EXPECT_EQ(whole.host.clipboard.GetInserter("T:Alt"), nullptr);
+        EXPECT_EQ(whole.Responses(), 3u);
+    }
+    // Asked within the values, once before the emptying, between the objects and before the
+    // responses.
+    const int valueQuestions = questions - 1 - (kSpectra - 1) - 1;
+    ASSERT_GE(valueQuestions, 3);
+
+    struct Case {
+        const char* what;
+        int yesAt; // the question answered yes
+        int filed; // objects filed in T (-1: the old group stays)
+        bool result;
+    } cases[] = {
+        {"within the values", 2, -1, false},
+        {"the last question within the values", valueQuestions, -1, false},
+        {"before the group is emptied", valueQuestions + 1, -1, false},
+        {"after the first object", valueQuestions + 2, 1, true},
+        {"before the last object", questions - 1, kSpectra - 1, true},
+        {"before the responses", questions, kSpectra, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run run;
+        run.host.yesAt = c.yesAt;
+        EXPECT_EQ(run.module.CalculateColors(), c.result);
+        EXPECT_EQ(run.host.abortPolls, c.yesAt); // not asked again after the answer
+        std::vector<std::string> expected = {"Hinweis: Berechnung durch den Benutzer abgebrochen."};
+        if (c.filed < 0) {
+            EXPECT_NE(run.host.clipboard.GetInserter("T:Alt"), nullptr);
+            EXPECT_EQ(run.Objects(), 1u);
+        } else {
+            EXPECT_EQ(run.host.clipboard.GetInserter("T:Alt"), nullptr);
+            EXPECT_EQ(run.Objects(), std::size_t(c.filed));
+            for (int k = 0; k < c.filed; ++k)
+                EXPECT_EQ(Array(run.host.clipboard.GetInserter("T:S" + std::to_string(k)), "ClpValues").size(), 3u)
+                    << k;
+            expected.push_back("Hinweis: " + std::to_string(c.filed) + " von " + std::to_string(kSpectra) +
+                               " Ergebnissen in 'T' abgelegt.");
+        }
+        EXPECT_EQ(run.Responses(), 0u);
+        EXPECT_EQ(run.host.LogTexts(), expected);
+    }
+}
+
 } // namespace

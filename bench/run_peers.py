@@ -345,7 +345,7 @@ XML_ENTRIES = []
 
 
 def measure(bench_dir, rounds, only):
-    """{(row index, "ours" | "peer" | "limit"): [value per round]}"""
+    """{(row index, "ours" | "peer" | "limit"): [value per round, None where it is missing]}"""
     samples = {}
     groups = [g for g in GROUPS if not only or g.key in only]
     for r in range(rounds):
@@ -368,8 +368,8 @@ def measure(bench_dir, rounds, only):
                         continue
                     value = peer_value(figures, spec.pattern) if isinstance(spec, Peer) \
                         else bench_value(entries, spec.alternatives)
-                    if value is not None:
-                        samples.setdefault((i, role), []).append(value)
+                    # Kept per round, a missing figure as None, so that the rounds stay in step.
+                    samples.setdefault((i, role), []).append(value)
     return samples
 
 
@@ -529,14 +529,32 @@ def judge(kind, limit, ours, peer, lim):
     return (f"{ratio:.2f}x limit" if ratio else "n/a"), f"<= {limit:g}x limit", (ratio <= limit if ratio else None)
 
 
+def round_ratios(samples, i, row):
+    """The ratio of the row's first target (or of ours to its peer or limit) in each round where
+    every figure it needs was measured, as the judge states it: "min / median" or "n/a"."""
+    kind = row.targets[0][0] if row.targets else ("faster" if row.peer is not None else "within")
+    other = "peer" if kind == "faster" else "limit"
+    ours, them = samples.get((i, "ours"), []), samples.get((i, other), [])
+    if not ours or len(ours) != len(them):
+        return "n/a"
+    ratios = []
+    for o, t in zip(ours, them):
+        if not o or not t:
+            continue
+        ratios.append(t / o if kind in ("faster", "share") else o / t)
+    if not ratios:
+        return "n/a"
+    return f"{min(ratios):.2f} / {statistics.median(ratios):.2f}"
+
+
 def table(samples, rounds, only):
-    head = ["hot path", "ours", "peer", "limit", "ratio", "target", "met"]
+    head = ["hot path", "ours", "peer", "limit", "ratio", "per round min / median", "target", "met"]
     lines = []
     for i, row in enumerate(ROWS):
         if only and row.ours.group not in only:
             continue
-        median = {role: (statistics.median(samples[(i, role)]) if (i, role) in samples else None)
-                  for role in ("ours", "peer", "limit")}
+        measured = {role: [v for v in samples.get((i, role), []) if v is not None] for role in ("ours", "peer", "limit")}
+        median = {role: (statistics.median(values) if values else None) for role, values in measured.items()}
         ratios, targets, verdicts = [], [], []
         for kind, limit in row.targets:
             ratio, target, met = judge(kind, limit, median["ours"], median["peer"], median["limit"])
@@ -551,13 +569,14 @@ def table(samples, rounds, only):
         lines.append([row.name, show(median["ours"], row.unit),
                       "-" if row.peer is None else show(median["peer"], row.unit),
                       "-" if row.limit is None else show(median["limit"], row.unit),
-                      ", ".join(ratios), ", ".join(targets) or "-", met])
+                      ", ".join(ratios), round_ratios(samples, i, row), ", ".join(targets) or "-", met])
     widths = [max(len(r[c]) for r in [head] + lines) for c in range(len(head))]
 
     def fmt(cells):
         return "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
 
-    print(f"Medians of {rounds} interleaved rounds (ours: real time per run; peers: best of their repeats).")
+    print(f"Medians of {rounds} interleaved rounds (ours: real time per run; peers: best of their repeats);"
+          " beside them the ratio of the first target in each round, its min and median.")
     print(fmt(head))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for line in lines:

@@ -6,6 +6,7 @@
 #include "engine/led_model.h"
 #include "engine/thermal_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -146,11 +147,13 @@ void LEDArray::RandomizeParameters()
 
 void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, ThermalModel* thermal) const
 {
-    MatZero(out);
     const int n = MatRows(out);
     const int count = GridPointCount();
-    if (n <= 0 || n < count)
-        return;
+    if (n <= 0 || n < count || MatCols(out) != 1) {
+        MatZero(out);
+        if (n <= 0 || n < count)
+            return;
+    }
     // Rows beyond the grid stay 0. The channels up to the last drive, each with its samples on
     // the grid, read in place from its model's cache (sampled afresh only when the cache could
     // not be had).
@@ -164,8 +167,10 @@ void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, 
             const double* cached = m->GetGridSamples(T, j);
             if (!cached) {
                 LSMatrixHandle work(count, 1);
-                if (!work)
+                if (!work) {
+                    MatZero(out);
                     return;
+                }
                 m->SampleChannel(work, XStart, XEnd, XStep, T, j);
                 cached = fresh.emplace_back(std::move(work)).get();
             }
@@ -175,12 +180,13 @@ void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, 
     }
     // Every row is 0 + sample * drive of each channel in turn, scaled first and added then:
     // the sums of one channel after the other, in one pass over the rows, eight at a time (as
-    // many sums in flight as hide the latency of an addition).
+    // many sums in flight as hide the latency of an addition). The sums start at 0 rather than
+    // at the zeroed column, which is written once.
+    std::fill(out + count, out + n, 0.0);
     const std::size_t channels = samples.size();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        double a0 = out[i], a1 = out[i + 1], a2 = out[i + 2], a3 = out[i + 3];
-        double a4 = out[i + 4], a5 = out[i + 5], a6 = out[i + 6], a7 = out[i + 7];
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
         for (std::size_t c = 0; c < channels; ++c) {
             const double* s = samples[c] + i;
             const double d = scale[c];
@@ -203,7 +209,7 @@ void LEDArray::ComputeSpectrum(LSMatrix out, const std::vector<double>& drives, 
         out[i + 7] = a7;
     }
     for (; i < count; ++i) {
-        double a = out[i];
+        double a = 0.0;
         for (std::size_t c = 0; c < channels; ++c)
             a += samples[c][i] * scale[c];
         out[i] = a;

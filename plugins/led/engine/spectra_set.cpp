@@ -370,12 +370,21 @@ bool SpectrumBlocks::FreeLast()
     return true;
 }
 
-void ResampleSpectrum(const double* v, int m, int valueCount, double fileStart, double fileEnd,
-                      double* out, int n, double start, double end)
+namespace {
+
+// The wavelength of point i of n from start to end.
+double GridPoint(int i, int n, double start, double end)
+{
+    return n > 1 ? i * (end - start) / (n - 1) + start : start;
+}
+
+// ResampleSpectrum with the wavelength of point i given by xAt(i).
+template <class X>
+void ResampleAt(const double* v, int m, int valueCount, double fileStart, double fileEnd, double* out, int n, X xAt)
 {
     auto value = [&](int k) { return k < valueCount ? v[k] : 0.0; };
     for (int i = 0; i < n; ++i) {
-        const double x = n > 1 ? i * (end - start) / (n - 1) + start : start;
+        const double x = xAt(i);
         double y = 0.0;
         if (m == 1) {
             if (std::fabs(x - fileStart) <= kGridTolerance)
@@ -394,6 +403,14 @@ void ResampleSpectrum(const double* v, int m, int valueCount, double fileStart, 
         }
         out[i] = y;
     }
+}
+
+} // namespace
+
+void ResampleSpectrum(const double* v, int m, int valueCount, double fileStart, double fileEnd,
+                      double* out, int n, double start, double end)
+{
+    ResampleAt(v, m, valueCount, fileStart, fileEnd, out, n, [&](int i) { return GridPoint(i, n, start, end); });
 }
 
 SpectraSet::SpectraSet()
@@ -595,7 +612,7 @@ void SpectraSet::EmptyForLoad(calc::LoadStream& load)
 }
 
 SpectraSet::Kept SpectraSet::Keep(calc::LoadStream& load, std::string& name, const std::vector<double>& values,
-                                  int filePoints, double fileStart, double fileEnd)
+                                  int filePoints, double fileStart, double fileEnd, const std::vector<double>& gridX)
 {
     if (!calc::ReserveOneMore(load, m_names) || !calc::ReserveOneMore(load, m_spectra) ||
         !load.Take(static_cast<double>(SpectrumBytes(PointCount, name))))
@@ -610,8 +627,8 @@ SpectraSet::Kept SpectraSet::Keep(calc::LoadStream& load, std::string& name, con
             return Kept::kNoMatrix;
     }
     const LSMatrix resampled = m_blocks.Place(PointCount);
-    ResampleSpectrum(values.data(), filePoints, static_cast<int>(values.size()), fileStart, fileEnd, resampled,
-                     PointCount, XStart, XEnd);
+    ResampleAt(values.data(), filePoints, static_cast<int>(values.size()), fileStart, fileEnd, resampled, PointCount,
+               [&gridX](int i) { return gridX[static_cast<std::size_t>(i)]; });
     m_names.push_back(std::move(name));
     m_spectra.push_back(resampled);
     return Kept::kKept;
@@ -698,6 +715,12 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
         load.Refuse();
         return stopped();
     }
+    // The set's wavelengths, the same for every spectrum, worked out once. Like the line and
+    // token buffers they are the reader's own, not counted against the budget: no more than one
+    // spectrum takes, which the budget was just seen to have room for.
+    std::vector<double> gridX(static_cast<std::size_t>(PointCount));
+    for (int i = 0; i < PointCount; ++i)
+        gridX[static_cast<std::size_t>(i)] = GridPoint(i, PointCount, XStart, XEnd);
     std::vector<double> values;
     std::string line;
     for (double k = 0; k < file.count; ++k) {
@@ -724,7 +747,7 @@ bool SpectraSet::Read(const std::string& fileName, bool onFileGrid, ModuleInterf
         if (onFileGrid && static_cast<int>(values.size()) < file.points)
             return false;
 
-        const Kept kept = Keep(load, name, values, file.points, file.start, file.end);
+        const Kept kept = Keep(load, name, values, file.points, file.start, file.end, gridX);
         if (kept != Kept::kKept)
             return kept == Kept::kNoRoom ? stopped() : false;
 

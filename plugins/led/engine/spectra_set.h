@@ -167,8 +167,9 @@ private:
     // set's grid and keeps them under name. kNoRoom: the load's budget or the memory refused
     // them; kNoMatrix: no matrix could be made.
     enum class Kept { kKept, kNoRoom, kNoMatrix };
+    // gridX: the wavelength of each point of the set's grid.
     Kept Keep(calc::LoadStream& load, std::string& name, const std::vector<double>& values, int filePoints,
-              double fileStart, double fileEnd);
+              double fileStart, double fileEnd, const std::vector<double>& gridX);
     void TakeGlobalGrid();
     // The grid of a file whose table is kept as it stands.
     void TakeGrid(double start, double end, double step, int points);

@@ -264,7 +264,8 @@ void LEDModuleBase::WriteSpectraSet(const SpectraSet& set, const std::string& gr
     const std::string prefix = Prefix(group);
     const double start = XStart;
     const double step = XStep;
-    std::vector<SPoint> points;
+    // The wavelengths are the same for every spectrum of the set.
+    std::vector<double> wavelengths;
     for (int i = 0; i < set.GetCount(); ++i) {
         auto spectrum = std::make_unique<Spectrum>();
         std::string name = prefix + set.GetName(i);
@@ -272,16 +273,19 @@ void LEDModuleBase::WriteSpectraSet(const SpectraSet& set, const std::string& gr
         spectrum->SetName(name);
         const LSMatrix column = set.GetSpectrum(i);
         const int rows = MatRows(column);
-        // The wavelengths are the same for every spectrum of the set.
-        if (points.size() != static_cast<std::size_t>(rows)) {
-            points.resize(static_cast<std::size_t>(rows));
+        if (wavelengths.size() != static_cast<std::size_t>(rows)) {
+            wavelengths.resize(static_cast<std::size_t>(rows));
             for (int j = 0; j < rows; ++j)
-                points[static_cast<std::size_t>(j)].x = std::max((j * step + start) * 1000.0, 0.0);
+                wavelengths[static_cast<std::size_t>(j)] = std::max((j * step + start) * 1000.0, 0.0);
         }
-        for (int j = 0; j < rows; ++j)
-            points[static_cast<std::size_t>(j)].y = column[j];
-        spectrum->ReservePoints(rows);
-        spectrum->AddPoints(points.data(), points.size());
+        // The points are written once, into the vector the spectrum takes.
+        if (rows > 0) {
+            std::vector<SPoint> points;
+            points.reserve(static_cast<std::size_t>(rows));
+            for (int j = 0; j < rows; ++j)
+                points.emplace_back(wavelengths[static_cast<std::size_t>(j)], column[j]);
+            spectrum->TakePoints(std::move(points));
+        }
         if (tree->AddInserter(spectrum.get()))
             spectrum.release();
     }

@@ -17,6 +17,7 @@
 //   spectrum (k = 0), 20,000 draws of a 2,001-point spectrum (1), one spectrum onto a grid of
 //   10,000,000 points (2) and the same with "Abbrechen" pressed 1 s in (3, abort_s: from the
 //   press to the end).
+// - BM_ActionRenameGroup/k: renaming a group of 1,000,000 spectra, collapsed (0) or expanded (1).
 #include "qt_bench_main.h"
 #include "bench_files.h"
 #include "program_bench.h"
@@ -324,6 +325,28 @@ void BM_ActionNormalize(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ActionNormalize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// Renames the group "G" of 1,000,000 spectra to "H" as the pane's label edit does.
+void BM_ActionRenameGroup(benchmark::State& state)
+{
+    const bool shown = state.range(0) == 1;
+    MeasureAction(
+        state, shown ? "rename a group of 1,000,000, shown" : "rename a group of 1,000,000",
+        [&](Program& program) {
+            if (shown)
+                FillExpandedGroup(program, 1'000'000);
+            else
+                FillSpectra(program, "G:S", 1'000'000);
+            Settle();
+        },
+        [&](Program& program) {
+            SpectrumTree& tree = *program.doc.GetSpectrumTree();
+            program.frame.GetSpecListView()->RenameNode(tree.GetNodeByName("G", false, false), "H");
+            if (!tree.GetInserterByName("H:S999999"))
+                state.SkipWithError("the group's spectra were not renamed");
+        });
+}
+BENCHMARK(BM_ActionRenameGroup)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 
 // ---- The script form and the fitter-settings dialog over the program ----

@@ -18,6 +18,7 @@
 //   10,000,000 points (2) and the same with "Abbrechen" pressed 1 s in (3, abort_s: from the
 //   press to the end).
 // - BM_ActionRenameGroup/k: renaming a group of 1,000,000 spectra, collapsed (0) or expanded (1).
+// - BM_ActionSaveProject: saving a project of 1,000,000 one-point spectra.
 #include "qt_bench_main.h"
 #include "bench_files.h"
 #include "program_bench.h"
@@ -40,6 +41,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <ctime>
 #include <fstream>
@@ -347,6 +349,24 @@ void BM_ActionRenameGroup(benchmark::State& state)
         });
 }
 BENCHMARK(BM_ActionRenameGroup)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// "Speichern unter" of a project of 1,000,000 one-point spectra (into a temporary folder).
+void BM_ActionSaveProject(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    MeasureAction(
+        state, "save a project of 1,000,000",
+        [&](Program& program) {
+            FillSpectra(program, "S", 1'000'000);
+            while (program.frame.GetSpecListView()->IsInBulk())
+                QCoreApplication::processEvents();
+        },
+        [&](Program& program) {
+            if (!program.doc.OnSaveDocument(folder.filePath(QStringLiteral("gross.pxml"))))
+                state.SkipWithError("not saved");
+        });
+}
+BENCHMARK(BM_ActionSaveProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 
 // ---- The script form and the fitter-settings dialog over the program ----

@@ -25,6 +25,8 @@
 #include "yes_prompter.h"
 
 #include "calculation/normalize_module.h"
+#include "save_tabbed_data_module.h"
+#include "save_xml_module.h"
 #include "modules/led_fitter_settings_edit.h"
 #include "modules/led_selection_module.h"
 #include "platform/file_chooser.h"
@@ -367,6 +369,33 @@ void BM_ActionSaveProject(benchmark::State& state)
         });
 }
 BENCHMARK(BM_ActionSaveProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A save module's "save" of the group "G" of 1,000,000 one-point spectra: XML (0) or tab-separated
+// text (1), into a temporary folder.
+void BM_ActionSaveModule(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    const bool xml = state.range(0) == 0;
+    MeasureAction(
+        state, xml ? "XML save of 1,000,000" : "text save of 1,000,000",
+        [&](Program& program) {
+            FillSpectra(program, "G:S", 1'000'000);
+            Settle();
+        },
+        [&](Program& program) {
+            std::unique_ptr<SaveModuleBase> module;
+            if (xml)
+                module = std::make_unique<SaveXMLModule>();
+            else
+                module = std::make_unique<SaveTabbedDataModule>();
+            module->SetModuleInterface(&program.doc);
+            module->getParameters().setStringParameter("FileName", folder.filePath(QStringLiteral("gross.txt")).toStdString());
+            module->getParameters().setStringParameter("SpecListDesc", "G:*");
+            if (!module->RunSave())
+                state.SkipWithError("not saved");
+        });
+}
+BENCHMARK(BM_ActionSaveModule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 
 // ---- The script form and the fitter-settings dialog over the program ----

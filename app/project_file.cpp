@@ -69,14 +69,22 @@ private:
     bool m_on = true;
 };
 
-void WriteProject(ns_xandril::XMLWriteModul& writer, ProjectDocument& document, const std::string& comment)
+// between is called after every module, spectrum and clipboard object.
+void WriteProject(ns_xandril::XMLWriteModul& writer, ProjectDocument& document, const std::string& comment,
+                  const std::function<void()>& between)
 {
+    const auto step = [&] {
+        if (between)
+            between();
+    };
     ModuleInterface& host = document.Host();
     writer.enterGroup("VelmontEnvironment");
 
     writer.enterGroup("Modules");
-    for (Module* module : host.GetModuleTree()->GetInserters())
+    for (Module* module : host.GetModuleTree()->GetInserters()) {
         module->addToXML(writer);
+        step();
+    }
     writer.writeString("LastModule", "", document.LastModule());
     writer.leaveGroup();
 
@@ -85,6 +93,7 @@ void WriteProject(ns_xandril::XMLWriteModul& writer, ProjectDocument& document, 
             writer.enterGroup("Spectrum");
             spectrum->writeToXML(writer);
             writer.leaveGroup();
+            step();
         }
         writer.leaveGroup();
     }
@@ -95,6 +104,7 @@ void WriteProject(ns_xandril::XMLWriteModul& writer, ProjectDocument& document, 
             writer.writeString("ObjectName", "", object->GetName());
             object->GetParameters().addToXML(writer);
             writer.leaveGroup();
+            step();
         }
         writer.leaveGroup();
     }
@@ -493,6 +503,11 @@ void ProjectDocument::EndOpen()
     Host().EndCalculation();
 }
 
+void ProjectDocument::RunWrite(const std::function<void(const std::function<void()>& between)>& write)
+{
+    write({});
+}
+
 std::optional<std::string> SaveProject(ProjectDocument& document, const std::string& path)
 {
     // What the user sees in the open form is what is saved.
@@ -515,10 +530,13 @@ std::optional<std::string> SaveProject(ProjectDocument& document, const std::str
         // The document goes to its temporary file in blocks as it is built; where that file
         // cannot be made, nothing is built.
         ns_xandril::XMLWriteModul writer;
-        if (writer.streamToFile(target)) {
-            WriteProject(writer, document, comment);
-            written = writer.writeToFile(target);
-        }
+        // A project of a million spectra takes seconds to write: the window stays alive.
+        document.RunWrite([&](const std::function<void()>& between) {
+            if (writer.streamToFile(target)) {
+                WriteProject(writer, document, comment, between);
+                written = writer.writeToFile(target);
+            }
+        });
         error = writer.lastError();
     }
     if (!written) {

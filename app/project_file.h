@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ public:
     // reset left it (empty). A host that knows no other run brackets the open as a calculation.
     virtual void StartOpen();
     virtual void EndOpen();
+    // Runs the writing of a save, given the step that lets the program's events through now
+    // and then while nothing can change the project (a host without events calls it without).
+    virtual void RunWrite(const std::function<void(const std::function<void()>& between)>& write);
 };
 
 // Writes the project to ProjectSavePath(path) (a temporary file renamed over the target).

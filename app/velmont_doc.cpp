@@ -221,6 +221,10 @@ public:
         if (m_doc.m_frame)
             m_doc.m_frame->StoreEditorForm();
     }
+    void RunWrite(const std::function<void(const std::function<void()>& between)>& write) override
+    {
+        m_doc.RunBusy(write);
+    }
 
 private:
     CVelmontDoc& m_doc;
@@ -563,13 +567,13 @@ void CVelmontDoc::EndRun()
     m_freeHold.reset();
 }
 
-void CVelmontDoc::RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+void CVelmontDoc::RunBusy(const std::function<void(const std::function<void()>& between)>& work)
 {
     if (m_calculationDepth > 0) {
-        deletion([this] { PumpEventsIfDue(); });
+        work([this] { PumpEventsIfDue(); });
         return;
     }
-    // The events pass only within a run: the deletion counts as one for the pump.
+    // The events pass only within a run: the work counts as one for the pump.
     ++m_calculationDepth;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QPointer<QWidget> focus = QApplication::focusWidget();
@@ -586,13 +590,13 @@ void CVelmontDoc::RunDeletion(const std::function<void(const std::function<void(
     m_eventPump.Restart();
     const auto end = qScopeGuard([&] {
         disable(false);
-        // The pane the Delete key came from has the keys again.
+        // The pane the work came from (the Delete key's) has the keys again.
         if (focus && focus->isEnabled())
             focus->setFocus();
         QApplication::restoreOverrideCursor();
         --m_calculationDepth;
     });
-    deletion([this] { PumpEventsIfDue(); });
+    work([this] { PumpEventsIfDue(); });
 }
 
 void CVelmontDoc::ReportException(const char* what)

@@ -131,13 +131,17 @@ public:
     void StartProjectOpen();
     void EndProjectOpen();
 
-    // A deletion the user asked for in a pane: deletion runs at once and is given the step that
-    // lets the window's events through now and then. Meanwhile the panes, the editor pane and
-    // the File commands are disabled as in a run, so nothing starts a second deletion or
-    // acts on objects half deleted; "Abbrechen" stays off (a deletion is not aborted), and
-    // nothing is logged, shown in the status bar or held: each object goes as it is deleted.
-    // Inside a run the deletion runs as it is, with the run's own state.
-    void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion);
+    // Work on the whole project that is no run (a deletion the user asked for in a pane, a
+    // project save): work runs at once and is given the step that lets the window's events
+    // through now and then. Meanwhile the panes, the editor pane and the File commands are
+    // disabled as in a run, so nothing starts a second one or changes the trees under it;
+    // "Abbrechen" stays off (neither is aborted), and nothing is logged, shown in the status
+    // bar or held. Inside a run the work runs as it is, with the run's own state.
+    void RunBusy(const std::function<void(const std::function<void()>& between)>& work);
+    void RunDeletion(const std::function<void(const std::function<void()>& between)>& deletion)
+    {
+        RunBusy(deletion);
+    }
 
     // Nesting depth of the runs (calculations and opens); only the outermost pair changes state.
     int GetCalculationDepth() const { return m_calculationDepth; }

@@ -21,12 +21,16 @@
 //   spectrum (k = 0), 20,000 draws of a 2,001-point spectrum (1), one spectrum onto a grid of
 //   10,000,000 points (2) and the same with "Abbrechen" pressed 1 s in (3, abort_s: from the
 //   press to the end).
+// - BM_ActionRenameGroup/k: renaming a group of 1,000,000 spectra, collapsed (0) or expanded (1).
+// - BM_ActionSaveProject: saving a project of 1,000,000 one-point spectra.
 #include "qt_bench_main.h"
 #include "bench_files.h"
 #include "program_bench.h"
 #include "yes_prompter.h"
 
 #include "calculation/normalize_module.h"
+#include "save_tabbed_data_module.h"
+#include "save_xml_module.h"
 #include "modules/led_fitter_settings_edit.h"
 #include "modules/led_selection_module.h"
 #include "platform/file_chooser.h"
@@ -43,6 +47,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <ctime>
 #include <fstream>
@@ -369,6 +374,73 @@ void BM_ActionNormalize(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ActionNormalize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// Renames the group "G" of 1,000,000 spectra to "H" as the pane's label edit does.
+void BM_ActionRenameGroup(benchmark::State& state)
+{
+    const bool shown = state.range(0) == 1;
+    MeasureAction(
+        state, shown ? "rename a group of 1,000,000, shown" : "rename a group of 1,000,000",
+        [&](Program& program) {
+            if (shown)
+                FillExpandedGroup(program, 1'000'000);
+            else
+                FillSpectra(program, "G:S", 1'000'000);
+            Settle();
+        },
+        [&](Program& program) {
+            SpectrumTree& tree = *program.doc.GetSpectrumTree();
+            program.frame.GetSpecListView()->RenameNode(tree.GetNodeByName("G", false, false), "H");
+            if (!tree.GetInserterByName("H:S999999"))
+                state.SkipWithError("the group's spectra were not renamed");
+        });
+}
+BENCHMARK(BM_ActionRenameGroup)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// "Speichern unter" of a project of 1,000,000 one-point spectra (into a temporary folder).
+void BM_ActionSaveProject(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    MeasureAction(
+        state, "save a project of 1,000,000",
+        [&](Program& program) {
+            FillSpectra(program, "S", 1'000'000);
+            while (program.frame.GetSpecListView()->IsInBulk())
+                QCoreApplication::processEvents();
+        },
+        [&](Program& program) {
+            if (!program.doc.OnSaveDocument(folder.filePath(QStringLiteral("gross.pxml"))))
+                state.SkipWithError("not saved");
+        });
+}
+BENCHMARK(BM_ActionSaveProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A save module's "save" of the group "G" of 1,000,000 one-point spectra: XML (0) or tab-separated
+// text (1), into a temporary folder.
+void BM_ActionSaveModule(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    const bool xml = state.range(0) == 0;
+    MeasureAction(
+        state, xml ? "XML save of 1,000,000" : "text save of 1,000,000",
+        [&](Program& program) {
+            FillSpectra(program, "G:S", 1'000'000);
+            Settle();
+        },
+        [&](Program& program) {
+            std::unique_ptr<SaveModuleBase> module;
+            if (xml)
+                module = std::make_unique<SaveXMLModule>();
+            else
+                module = std::make_unique<SaveTabbedDataModule>();
+            module->SetModuleInterface(&program.doc);
+            module->getParameters().setStringParameter("FileName", folder.filePath(QStringLiteral("gross.txt")).toStdString());
+            module->getParameters().setStringParameter("SpecListDesc", "G:*");
+            if (!module->RunSave())
+                state.SkipWithError("not saved");
+        });
+}
+BENCHMARK(BM_ActionSaveModule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 
 // ---- The script form and the fitter-settings dialog over the program ----

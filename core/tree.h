@@ -1322,20 +1322,31 @@ private:
 
     // Gives every object in the subtree the path of the node where it stands (an object met
     // again further down, such as a module at its parameter nodes, keeps its own node's path).
+    // The path grows and shrinks along the walk instead of being made anew at every node. An
+    // object at a leaf that is its own node stands nowhere else, so only the others are
+    // remembered.
     void RenameObjects(TreeNode* node)
     {
         std::unordered_set<T*> seen;
-        RenameObjects(node, seen);
+        std::string path = node->GetPath();
+        RenameObjects(node, path, seen);
     }
-    void RenameObjects(TreeNode* node, std::unordered_set<T*>& seen)
+    void RenameObjects(TreeNode* node, std::string& path, std::unordered_set<T*>& seen)
     {
         if (node->m_data) {
-            T* object = node->m_data->GetObject();
-            if (object && seen.insert(object).second)
-                object->SetName(node->GetPath());
+            if (T* object = node->m_data->GetObject()) {
+                const bool onlyHere = object->m_node == node && !node->HasChildren();
+                if (onlyHere ? seen.empty() || seen.count(object) == 0 : seen.insert(object).second)
+                    object->SetName(path);
+            }
         }
-        for (TreeNode* child : node->GetChildren())
-            RenameObjects(child, seen);
+        const std::size_t length = path.size();
+        for (TreeNode* child : node->GetChildren()) {
+            path += ':';
+            path += child->GetName();
+            RenameObjects(child, path, seen);
+            path.resize(length);
+        }
     }
 
     // The highest nodes whose object is marked.

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -111,6 +112,8 @@ struct XMLWriteModul::Impl {
     std::string streamPath;
     std::string tmpPath;
     bool streamFailed = false;
+    std::uint64_t streamed = 0; // bytes handed to the temporary file
+    std::uint64_t synced = 0;   // of which on the disk
     bool written = false; // a streamed document was completed (or given up)
     int error = 0;        // errno of the step that failed last
 
@@ -129,11 +132,23 @@ struct XMLWriteModul::Impl {
     }
 
     // Hands the buffer to the temporary file; a failed write is remembered for writeToFile.
+    // The disk starts writing each block at once, and the block before it is waited for here,
+    // so the final fsync waits for the last block only, not for the whole file (seconds for a
+    // large project on a slow disk, in one stretch). Errors show at that fsync.
     void flush()
     {
         if (!streamFailed && !writeAll(fd, out, {})) {
             streamFailed = true;
             error = errno;
+        }
+        if (!streamFailed && !out.empty()) {
+            ::sync_file_range(fd, static_cast<off64_t>(streamed), static_cast<off64_t>(out.size()),
+                              SYNC_FILE_RANGE_WRITE);
+            if (streamed > 0)
+                ::sync_file_range(fd, static_cast<off64_t>(synced), static_cast<off64_t>(streamed - synced),
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            synced = streamed;
+            streamed += out.size();
         }
         out.clear();
     }

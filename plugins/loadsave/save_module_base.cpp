@@ -64,6 +64,12 @@ bool SaveModuleBase::SaveClipboardObjects(const std::string&, const std::list<Cl
 
 bool SaveModuleBase::RunSave() { return SaveObjects(loadsave::StringParameter(*this, "FileName"), loadsave::StringParameter(*this, "SpecListDesc")); }
 
+void SaveModuleBase::PassEvents()
+{
+    if (ModuleInterface* host = GetModuleInterface())
+        static_cast<void>(host->UserWantsAbort());
+}
+
 bool SaveModuleBase::IsClipboardModule() const { return GetName().find("Clip") != std::string::npos; }
 
 

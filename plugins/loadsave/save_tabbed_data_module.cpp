@@ -92,8 +92,30 @@ std::string WithTxtExtension(const std::string& path)
     return path.find('.') == std::string::npos ? path + ".txt" : path;
 }
 
-std::string SpectraText(const SpectrumList& spectra, const std::string& separator, bool saveNames, char mark)
+namespace {
+
+// Calls between after every kStep calls of itself.
+class Steps {
+public:
+    explicit Steps(const std::function<void()>& between) : m_between(between) {}
+    void operator()()
+    {
+        if (m_between && ++m_count % kStep == 0)
+            m_between();
+    }
+
+private:
+    static constexpr std::size_t kStep = 256;
+    const std::function<void()>& m_between;
+    std::size_t m_count = 0;
+};
+
+} // namespace
+
+std::string SpectraText(const SpectrumList& spectra, const std::string& separator, bool saveNames, char mark,
+                        const std::function<void()>& between)
 {
+    Steps step(between);
     std::string out;
     if (spectra.empty())
         return out;
@@ -102,8 +124,10 @@ std::string SpectraText(const SpectrumList& spectra, const std::string& separato
     const char numberMark = NumberMark(mark, field);
     if (saveNames) {
         out += tabMode ? "\t " : separator;
-        for (const Spectrum* spectrum : spectra)
+        for (const Spectrum* spectrum : spectra) {
             out += LastLevel(spectrum->GetName()) + (tabMode ? "\t" : separator + " ");
+            step();
+        }
         out += "\r\n";
     }
     const int count = spectra.front()->GetPointCount();
@@ -112,6 +136,7 @@ std::string SpectraText(const SpectrumList& spectra, const std::string& separato
         for (const Spectrum* spectrum : spectra) {
             out += field;
             AppendFixed(out, (*spectrum)[i].y, numberMark);
+            step();
         }
         out += "\r\n";
     }
@@ -119,8 +144,9 @@ std::string SpectraText(const SpectrumList& spectra, const std::string& separato
 }
 
 std::string ClipboardText(const std::list<ClipboardObject*>& objects, const std::string& separator, bool compact,
-                          bool noNames, char mark)
+                          bool noNames, char mark, const std::function<void()>& between)
 {
+    Steps step(between);
     std::string out;
     if (objects.empty())
         return out;
@@ -139,6 +165,7 @@ std::string ClipboardText(const std::list<ClipboardObject*>& objects, const std:
                 AppendCompactValue(out, parameter->getValueText(numberMark), separator);
             }
             out += " \r\n";
+            step();
         }
         return out;
     }
@@ -164,6 +191,7 @@ std::string ClipboardText(const std::list<ClipboardObject*>& objects, const std:
             out += it->first + (metaForm ? "=" : ":") + it->second->getValueText(mark);
         }
         out += " \r\n";
+        step();
     }
     return out;
 }
@@ -240,7 +268,7 @@ bool SaveTabbedDataModule::SaveSpectra(const std::string& fileName, const Spectr
         return false;
     }
     const std::string text = SpectraText(spectra, StringParameter(*this, "Trennzeichen"),
-                                         BoolParameter(*this, "SaveNames"), GetDecimalMark());
+                                         BoolParameter(*this, "SaveNames"), GetDecimalMark(), [this] { PassEvents(); });
     return WriteOrReport(*this, WithTxtExtension(fileName), text);
 }
 
@@ -251,6 +279,6 @@ bool SaveTabbedDataModule::SaveClipboardObjects(const std::string& fileName,
         return false;
     const std::string text = ClipboardText(objects, StringParameter(*this, "Trennzeichen"),
                                            BoolParameter(*this, "CompactFile"), BoolParameter(*this, "NoNames"),
-                                           GetDecimalMark());
+                                           GetDecimalMark(), [this] { PassEvents(); });
     return WriteOrReport(*this, WithTxtExtension(fileName), text);
 }

@@ -4,6 +4,7 @@
 // clipboard objects, any other spectra.
 #include "save_module_base.h"
 
+#include <functional>
 #include <optional>
 
 class SaveTabbedDataModule : public SaveModuleBase {
@@ -29,10 +30,12 @@ private:
 namespace loadsave {
 
 // The text layouts, as pure functions. mark is the user's decimal mark; where the field
-// separator holds it, the other mark is written.
-std::string SpectraText(const SpectrumList& spectra, const std::string& separator, bool saveNames, char mark);
+// separator holds it, the other mark is written. between (when given) is called every few
+// hundred values or objects: it may let the window's events through.
+std::string SpectraText(const SpectrumList& spectra, const std::string& separator, bool saveNames, char mark,
+                        const std::function<void()>& between = {});
 std::string ClipboardText(const std::list<ClipboardObject*>& objects, const std::string& separator, bool compact,
-                          bool noNames, char mark);
+                          bool noNames, char mark, const std::function<void()>& between = {});
 // ".txt" appended to a path without any ".".
 std::string WithTxtExtension(const std::string& path);
 

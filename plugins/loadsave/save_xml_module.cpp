@@ -83,6 +83,7 @@ bool SaveXMLModule::SaveSpectra(const std::string& fileName, const SpectrumList&
             writer.enterGroup("Spectrum");
             spectrum->writeToXML(writer);
             writer.leaveGroup();
+            PassEvents();
         }
         writer.leaveGroup();
     });
@@ -122,6 +123,7 @@ bool SaveXMLModuleClp::SaveClipboardObjects(const std::string& fileName, const s
             writer.enterGroup("Clipboard");
             spectrum.writeToXML(writer);
             writer.leaveGroup();
+            PassEvents();
         }
         writer.leaveGroup();
     });

@@ -5,6 +5,7 @@
 #include "app/velmont_app.h"
 #include "app/velmont_doc.h"
 #include "controls/spectrum_plot.h"
+#include "core/clipboard_object.h"
 #include "platform/data_exchange.h"
 #include "platform/prompter.h"
 #include "support/fake_file_chooser.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,64 @@ TEST_F(ProjectDocumentTest, FailedSaveKeepsPathTitleRecentFilesAndModifiedFlag)
     EXPECT_FALSE(Logged("Orvanta-Projekt-Datei '" + File("datei.txt/neu.pxml").toStdString() + "' gespeichert"));
     EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Bereit"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Writing a large project takes seconds: the window's events pass meanwhile, while nothing can
+// change the project under the writing (panes, File commands and closing refused, no abort),
+// and the file holds every spectrum and clipboard object written.
+TEST_F(ProjectDocumentTest, ASaveLetsEventsThroughWithNothingToChangeTheProjectMeanwhile)
+{
+    // The pump's clock moves a second at each read: it lets the events through whenever it asks.
+    std::int64_t now = 0;
+    doc.SetEventPumpClock([&] { return EventPump::TimePoint(std::chrono::seconds(++now)); });
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("Messung:S" + std::to_string(i));
+        ASSERT_TRUE(doc.GetSpectrumTree()->AddInserter(MakeOldSpectrum(names.back().c_str())));
+    }
+    auto* object = new ClipboardObject;
+    object->SetName("Ablage");
+    ASSERT_TRUE(doc.GetClipboardTree()->AddInserter(object));
+    QCoreApplication::processEvents();
+
+    struct During {
+        int passes = 0;
+        bool anyEnabled = true;
+        bool closed = true;
+        QString status;
+    } during;
+    QTimer::singleShot(0, &frame, [&] {
+        ++during.passes;
+        during.anyEnabled = frame.GetSpecListView()->isEnabled() || frame.GetClipboardView()->isEnabled()
+                            || frame.GetModuleView()->isEnabled() || frame.Action(cmd::FileNew)->isEnabled()
+                            || frame.Action(cmd::FileOpen)->isEnabled() || frame.Action(cmd::Abort)->isEnabled();
+        during.closed = frame.close();
+        during.status = frame.GetStatusPaneText(0);
+    });
+    chooser.answer = File("gross");
+    ASSERT_TRUE(doc.OnFileSaveAs());
+
+    EXPECT_EQ(during.passes, 1);
+    EXPECT_FALSE(during.anyEnabled);
+    EXPECT_FALSE(during.closed);
+    EXPECT_EQ(during.status, QStringLiteral("Speichere"));
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.GetSpecListView()->isEnabled() && frame.GetClipboardView()->isEnabled()
+                && frame.GetModuleView()->isEnabled() && frame.Action(cmd::FileNew)->isEnabled());
+    EXPECT_FALSE(frame.IsBusy());
+    EXPECT_EQ(doc.GetCalculationDepth(), 0);
+    EXPECT_EQ(frame.GetStatusPaneText(0), QStringLiteral("Bereit"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // What was written comes back whole.
+    doc.OnFileNew();
+    chooser.answer = File("gross.pxml");
+    doc.OnFileOpen();
+    std::vector<std::string> read;
+    for (const Spectrum* spectrum : doc.GetSpectrumTree()->GetInserters())
+        read.push_back(spectrum->GetName());
+    EXPECT_EQ(read, names);
+    EXPECT_NE(doc.GetClipboardTree()->GetInserter("Ablage"), nullptr);
 }
 
 // A project whose file name holds bytes that are not UTF-8 opens under its own bytes, from

@@ -316,6 +316,59 @@ TEST(SaveXml, FileNamesAndRefusals)
     EXPECT_EQ(files, (std::vector<std::string>{"folder.xml", "regular"}));
 }
 
+// A save of many objects lets the window's events through as it goes (it asks the host), and it
+// runs to its end: an "Abbrechen" pressed meanwhile leaves no cut file. Oracle: the same save
+// with nobody pressing (the spectra's random IDs aside).
+TEST(Saves, ManyObjectsLetEventsThroughAndASaveRunsToItsEnd)
+{
+    const auto withoutIds = [](const std::string& text) {
+        std::string kept;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string_view line(text.data() + start, end - start);
+            if (line.find("key=\"SpecID\"") == std::string_view::npos)
+                kept.append(line).push_back('\n');
+            start = end + 1;
+        }
+        return kept;
+    };
+    test_support::TempDir dir;
+    RecordingHost host;
+    constexpr int kCount = 1500;
+    for (int i = 0; i < kCount; ++i) {
+        AddSpectrum(host, "G:S" + std::to_string(i), {{380, 0.5 + i}});
+        AddRecord(host, "G:P" + std::to_string(i), {0.25 * i});
+    }
+    auto& spectraText = AddModule<SaveTabbedDataModule>(host, kSaveSpectraTextPath);
+    auto& clipText = AddModule<SaveTabbedDataModule>(host, kSaveClipTextPath);
+    spectraText.SetDecimalMark('.');
+    clipText.SetDecimalMark('.');
+    const struct {
+        const char* name;
+        SaveModuleBase& saver;
+        const char* extension;
+    } rows[] = {{"spectra as XML", AddModule<SaveXMLModule>(host, kSaveSpectraXmlPath), ".xml"},
+                {"clipboard as XML", AddModule<SaveXMLModuleClp>(host, kSaveClipXmlPath), ".xml"},
+                {"spectra as text", spectraText, ".txt"},
+                {"clipboard as text", clipText, ".txt"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SaveModuleBase& saver = row.saver;
+        const std::string quiet = dir.file(std::string("ruhig") + row.extension);
+        const std::string pressed = dir.file(std::string("gedrueckt") + row.extension);
+        host.wantsAbort = false;
+        host.abortPolls = 0;
+        ASSERT_TRUE(saver.SaveObjects(quiet, "G:*"));
+        EXPECT_GE(host.abortPolls, 5) << "the window's events pass while the objects are written";
+        host.wantsAbort = true;
+        ASSERT_TRUE(saver.SaveObjects(pressed, "G:*"));
+        const std::string written = withoutIds(ReadBytes(quiet));
+        EXPECT_TRUE(withoutIds(ReadBytes(pressed)) == written) << "the pressed save's file differs";
+        EXPECT_GT(written.size(), static_cast<std::size_t>(kCount));
+    }
+}
+
 // Every failed save names its cause: the open line with the reason where the file could not be
 // opened, the line of a save that failed while it was written (a full medium) otherwise, which
 // says whether an old file stays. An old file stays whole and no temporary file is left.

@@ -53,18 +53,33 @@ constexpr std::size_t kFirstCapacity = 16;
 // The kinds of key elements the writer writes; any other element is Other.
 enum class Tag : std::uint8_t { Other, String, Int, Double, Doubles };
 
-Tag tagOf(const char* name)
-{
-    if (std::strcmp(name, "string") == 0)
-        return Tag::String;
-    if (std::strcmp(name, "int") == 0)
-        return Tag::Int;
-    if (std::strcmp(name, "double") == 0)
-        return Tag::Double;
-    if (std::strcmp(name, "doubles") == 0)
-        return Tag::Doubles;
-    return Tag::Other;
-}
+// The element names of the layout as the parser's dictionary holds them. The parser hands
+// every element name over from its dictionary, one copy per name, so a name is told by its
+// address alone, without comparing its characters.
+struct LayoutNames {
+    const xmlChar* group = nullptr;
+    const xmlChar* tags[4] = {}; // string, int, double, doubles
+
+    // False when the dictionary could not take them.
+    bool Look(xmlDict* dict)
+    {
+        const char* const names[4] = {"string", "int", "double", "doubles"};
+        group = xmlDictLookup(dict, BAD_CAST "group", -1);
+        bool all = group != nullptr;
+        for (int i = 0; i < 4; ++i)
+            all &= (tags[i] = xmlDictLookup(dict, BAD_CAST names[i], -1)) != nullptr;
+        return all;
+    }
+
+    Tag TagOf(const xmlChar* name) const
+    {
+        constexpr Tag kinds[4] = {Tag::String, Tag::Int, Tag::Double, Tag::Doubles};
+        for (int i = 0; i < 4; ++i)
+            if (name == tags[i])
+                return kinds[i];
+        return Tag::Other;
+    }
+};
 
 // The fields of an array key, converted while its text was parsed.
 struct Array {
@@ -399,6 +414,8 @@ public:
         if (!m_ctxt)
             fail(name, "out of memory");
         xmlCtxtUseOptions(m_ctxt.get(), kParseOptions);
+        if (!m_names.Look(m_ctxt->dict))
+            fail(name, "out of memory");
         xmlParseDocument(m_ctxt.get());
         m_text.clear();
         if (m_error)
@@ -673,7 +690,7 @@ private:
         Parse& p = of(ctx);
         if (p.m_stopped || p.m_error)
             return; // what the parser still had when a read stopped it
-        p.Guarded([&] { p.Start(reinterpret_cast<const char*>(localName), nbAttributes, attributes); });
+        p.Guarded([&] { p.Start(localName, nbAttributes, attributes); });
     }
 
     static void onEnd(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*)
@@ -681,7 +698,7 @@ private:
         Parse& p = of(ctx);
         if (p.m_stopped || p.m_error)
             return;
-        p.Guarded([&] { p.End(reinterpret_cast<const char*>(localName)); });
+        p.Guarded([&] { p.End(localName); });
     }
 
     static void onText(void* ctx, const xmlChar* text, int length)
@@ -716,9 +733,9 @@ private:
         }
     }
 
-    void Start(const char* name, int nbAttributes, const xmlChar** attributes)
+    void Start(const xmlChar* name, int nbAttributes, const xmlChar** attributes)
     {
-        const bool group = std::strcmp(name, "group") == 0;
+        const bool group = name == m_names.group;
         ++m_depth;
         if (m_depth > kMaxElementDepth || (group && ++m_groupDepth > kMaxNesting)) {
             m_tooDeep = true;
@@ -737,7 +754,8 @@ private:
         }
         Open& parent = m_open.back();
         if (group) {
-            auto made = std::make_unique<Group>();
+            std::size_t room = 0;
+            std::unique_ptr<Group> made = Spare(room);
             forAttributes(nbAttributes, attributes, [&](std::string_view n, std::string_view v) {
                 if (n == "name" && !made->hasName) {
                     made->hasName = true;
@@ -747,16 +765,34 @@ private:
             Open open{made.get(), 0, 0, 0, {}};
             open.level = parent.level + 1;
             Follow(parent, open);
+            if (room != 0 && open.targetOf == 0) {
+                // A group that stays in the document gets no more room than it needs: the kept
+                // storage waits for the next group a taker takes.
+                auto fresh = std::make_unique<Group>();
+                fresh->hasName = made->hasName;
+                fresh->name = std::move(made->name);
+                made->name = std::string();
+                made->hasName = false;
+                Keep(std::move(made));
+                made = std::move(fresh);
+                open.group = made.get();
+                room = 0;
+            }
             std::vector<std::unique_ptr<Group>>& siblings = parent.group->groups;
             if (!RoomForOneMore(siblings))
                 return;
             siblings.push_back(std::move(made));
-            m_held += HeapBytes(sizeof(Group)) + HeapBytesOf(open.group->name);
+            m_held += HeapBytes(sizeof(Group)) + HeapBytesOf(open.group->name) + room;
             m_open.push_back(std::move(open));
             return;
         }
         m_keyDepth = m_depth;
         Key key;
+        if (!m_spareMores.empty()) {
+            key.more = std::move(m_spareMores.back());
+            m_spareMores.pop_back();
+            m_held -= HeapBytes(sizeof(KeyMore));
+        }
         bool hasKey = false;
         forAttributes(nbAttributes, attributes, [&](std::string_view n, std::string_view v) {
             if (n == "key") {
@@ -773,9 +809,11 @@ private:
         });
         if (!hasKey)
             return; // no reader finds it
-        key.tag = tagOf(name);
+        key.tag = m_names.TagOf(name);
         if (key.tag == Tag::Doubles)
             key.More().array.emplace();
+        if (key.more && key.more->written == 0 && !key.more->array)
+            KeepMore(std::move(key.more)); // nothing of it is used
         const std::size_t bytes = heldBy(key);
         std::vector<Key>& keys = parent.group->keys;
         if (!RoomForOneMore(keys))
@@ -1001,9 +1039,9 @@ private:
             Tell();
     }
 
-    void End(const char* name)
+    void End(const xmlChar* name)
     {
-        const bool group = std::strcmp(name, "group") == 0;
+        const bool group = name == m_names.group;
         const int depth = m_depth--;
         if (group)
             --m_groupDepth;
@@ -1060,17 +1098,69 @@ private:
         // The taken group leaves the document: it is the last group of its parent.
         std::vector<std::unique_ptr<Group>>& siblings = m_open.back().group->groups;
         m_held -= std::min(m_held, groupBytes);
+        std::unique_ptr<Group> taken = std::move(siblings.back());
         siblings.pop_back();
+        Keep(std::move(taken));
         Tell();
+    }
+
+    // A taken group's storage stays for the next group: its keys' room and the extra parts of
+    // its keys, so that a load of many small groups does not allocate them again for each.
+    // What is kept is counted as held while it waits.
+    void Keep(std::unique_ptr<Group> group)
+    {
+        for (Key& key : group->keys)
+            if (key.more)
+                KeepMore(std::move(key.more));
+        group->keys.clear();
+        group->groups.clear();
+        group->name = std::string();
+        group->hasName = false;
+        if (m_spare)
+            m_held -= std::min(m_held, m_spareBytes);
+        m_spare = std::move(group);
+        m_spareBytes = HeapBytes(sizeof(Group)) + HeapBytesOf(m_spare->keys) + HeapBytesOf(m_spare->groups);
+        m_held += m_spareBytes;
+    }
+
+    // A group to fill: the kept one or a new one; room is what the kept one's storage holds
+    // beyond the group itself, which counts again once the group stands in the document.
+    std::unique_ptr<Group> Spare(std::size_t& room)
+    {
+        room = 0;
+        if (!m_spare)
+            return std::make_unique<Group>();
+        m_held -= std::min(m_held, m_spareBytes);
+        m_spareBytes = 0;
+        room = HeapBytesOf(m_spare->keys) + HeapBytesOf(m_spare->groups);
+        return std::move(m_spare);
+    }
+
+    // A key's extra part, emptied, for the next key that needs one (a few are kept).
+    void KeepMore(std::unique_ptr<KeyMore> more)
+    {
+        if (m_spareMores.size() >= kSpareMores)
+            return;
+        for (std::string& attribute : more->attributes)
+            attribute = std::string();
+        more->written = 0;
+        more->array.reset();
+        m_spareMores.push_back(std::move(more));
+        m_held += HeapBytes(sizeof(KeyMore));
     }
 
     XMLReadModul& m_reader;
     XMLReadModul::Impl& m_impl;
     ReadSource& m_source;
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> m_ctxt;
+    LayoutNames m_names;
     std::unique_ptr<Group> m_root;
     std::vector<Open> m_open;
     std::vector<XMLReadModul::Impl::Frame> m_takerFrames; // see End
+    static constexpr std::size_t kSpareMores = 8;
+    std::unique_ptr<Group> m_spare; // see Keep
+    std::size_t m_spareBytes = 0;   // what it holds
+    std::vector<std::unique_ptr<KeyMore>> m_spareMores;
     Key* m_key = nullptr;   // the key element open directly in a group
     int m_keyDepth = 0;     // its element depth; 0 when none is open
     int m_depth = 0;        // open elements

@@ -188,6 +188,73 @@ TEST(XandrilStream, TakersGetEachGroupOnceItIsReadAndTheDocumentLetsItGo)
     }
 }
 
+// Groups taken one after the other each read as their own text alone: nothing of a group
+// before (a key, its comment, its min and max, an array and its count) shows in the next, and
+// a group that stays in the document after taken ones keeps what it holds.
+TEST(XandrilStream, EachTakenGroupReadsAsItsOwnTextAlone)
+{
+    struct Case {
+        const char* group;
+        bool hasName;
+        std::string name, comment;
+        bool hasN;
+        int n, min, max; // -1: left unchanged
+        bool hasV;
+        std::vector<double> v;
+    };
+    const std::vector<Case> cases = {
+        {"<string key=\"Name\" comment=\"erster\">A</string><int key=\"N\" min=\"2\" max=\"9\">5</int>"
+         "<doubles key=\"V\" count=\"2\">1 2</doubles>",
+         true, "A", "erster", true, 5, 2, 9, true, {1, 2}},
+        {"<string key=\"Name\">B</string><int key=\"N\">6</int><doubles key=\"V\">3</doubles>",
+         true, "B", "", true, 6, -1, -1, true, {3}},
+        {"", false, "", "", false, 0, -1, -1, false, {}},
+        {"<doubles key=\"V\" count=\"1\">4</doubles><string key=\"Name\" comment=\"c\">C</string>",
+         true, "C", "c", false, 0, -1, -1, true, {4}},
+        {"<int key=\"N\" max=\"7\">1</int>", false, "", "", true, 1, -1, 7, false, {}},
+    };
+    std::string text = "<xandril><group name=\"Liste\">";
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            text += std::string("<group name=\"Eintrag\">") + c.group + "</group>";
+    text += "<group name=\"Bleibt\"><string key=\"Name\">D</string></group></group></xandril>";
+
+    std::size_t at = 0;
+    XMLReadModul reader;
+    reader.takeGroups({"Liste", "Eintrag"}, [&](XMLReadModul& group) {
+        const Case& c = cases[at++ % cases.size()];
+        SCOPED_TRACE(at);
+        std::string name, comment;
+        EXPECT_EQ(group.readString("Name", comment, name), c.hasName);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(comment, c.comment);
+        int n = 0, min = -1, max = -1;
+        EXPECT_EQ(group.readInt("N", comment, n, min, max), c.hasN);
+        EXPECT_EQ(n, c.n);
+        EXPECT_EQ(min, c.min);
+        EXPECT_EQ(max, c.max);
+        std::vector<double> v;
+        EXPECT_EQ(group.takeArrayFields("V", v), c.hasV);
+        EXPECT_EQ(v, c.v);
+        EXPECT_FALSE(group.enterGroup("Eintrag"));
+        return true;
+    });
+    Blocks blocks(text, {7});
+    reader.readFromSource(blocks, "liste");
+    EXPECT_EQ(at, 2 * cases.size());
+
+    ASSERT_TRUE(reader.enterGroup("Liste"));
+    ASSERT_TRUE(reader.enterGroup("Bleibt"));
+    std::string name;
+    EXPECT_TRUE(reader.readString("Name", name));
+    EXPECT_EQ(name, "D");
+    std::size_t count = 0;
+    EXPECT_FALSE(reader.countArrayFields("V", count));
+    std::string comment;
+    int n = 0;
+    EXPECT_FALSE(reader.readInt("N", comment, n));
+}
+
 // What the reader tells its source it holds is at least what the allocator holds for its
 // document (and not far above), for many small groups and keys and for a long array.
 TEST(XandrilStream, WhatTheReaderHoldsIsCountedAsTheAllocatorHoldsIt)

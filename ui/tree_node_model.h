@@ -188,8 +188,12 @@ public:
         m_waiting.clear();
         m_prep->ready = std::move(ready);
         m_prep->held = false;
-        AddJobs(parents);
-        if (m_prep->jobs.empty() && !m_prep->dirty)
+        // A big level's job is made in a step of its own: it reads every child.
+        for (const TreeNode* parent : parents) {
+            if (IsBigUnordered(parent) && std::find(m_prep->pending.begin(), m_prep->pending.end(), parent) == m_prep->pending.end())
+                m_prep->pending.push_back(parent);
+        }
+        if (m_prep->jobs.empty() && m_prep->pending.empty() && !m_prep->dirty)
             FinishPreparation();
         else
             ScheduleStep();
@@ -343,6 +347,7 @@ public:
     {
         if (m_prep) {
             std::erase(m_prep->parents, node);
+            std::erase(m_prep->pending, node);
             std::erase_if(m_prep->jobs, [node](const Job& job) { return job.parent == node; });
             if (Job* job = JobOf(node->GetParent()))
                 job->Drop(node);
@@ -370,6 +375,7 @@ public:
             m_prep->jobs.clear();
             const TreeNode* root = m_tree ? m_tree->GetRootNode() : nullptr;
             std::erase_if(m_prep->parents, [root](const TreeNode* parent) { return parent != root; });
+            m_prep->pending.clear(); // made anew from the parents at the next step
         }
         ClearOrders();
         m_hidden.clear();
@@ -1017,6 +1023,8 @@ private:
         bool dirty = false;
         // A bulk change of the tree runs: the steps wait for its end.
         bool held = false;
+        // Parents whose jobs the next step makes.
+        std::vector<const TreeNode*> pending;
         bool scheduled = false;
         std::uint64_t id = 0;
     };
@@ -1036,6 +1044,15 @@ private:
                 return &job;
         }
         return nullptr;
+    }
+    // True for a level that sorts, has no order or job yet, and more shown children than a big level.
+    bool IsBigUnordered(const TreeNode* parent)
+    {
+        if (!parent || !Sorts(parent) || m_orders.count(parent) > 0 || JobOf(parent))
+            return false;
+        const std::size_t walk = WalkCount(parent);
+        const std::size_t hidden = HiddenCount(parent);
+        return walk > hidden && walk - hidden > m_stepLevel;
     }
     // Adds a job for each big level of parents that has none.
     void AddJobs(const std::vector<const TreeNode*>& parents)
@@ -1067,6 +1084,7 @@ private:
     {
         m_prep->dirty = false;
         m_prep->jobs.clear();
+        m_prep->pending.clear();
         AddJobs(m_prep->parents);
         ScheduleStep();
     }
@@ -1088,6 +1106,13 @@ private:
             return;
         if (m_prep->dirty)
             StartPreparation();
+        if (!m_prep->pending.empty()) {
+            const std::vector<const TreeNode*> pending = std::move(m_prep->pending);
+            m_prep->pending.clear();
+            AddJobs(pending);
+            ScheduleStep();
+            return;
+        }
         // A level that changed by more than a big level's worth is ordered anew.
         for (Job& job : m_prep->jobs) {
             if (job.queued.size() + job.late.size() > m_stepLevel) {

@@ -104,6 +104,15 @@ struct Program {
     CMainFrame frame;
 };
 
+// Passes the events until the pane shows its rows (a big level is ordered in steps meanwhile).
+void UntilShown(CSpecListView& view)
+{
+    for (int quiet = 0; quiet < 3;) {
+        QCoreApplication::processEvents();
+        quiet = view.IsInBulk() ? 0 : quiet + 1;
+    }
+}
+
 std::size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -122,6 +131,7 @@ void Rebuild(benchmark::State& state, int groups, int perGroup)
     const std::size_t before = HeapInUse();
     program.View().Attach(program.doc.GetSpectrumTree(), &program.doc);
     const std::size_t attached = HeapInUse();
+    UntilShown(program.View());
     program.View().model()->rowCount();
     const std::size_t counted = HeapInUse();
     // Every group opened, as a user does (not expandAll, which keeps an entry per row).
@@ -136,6 +146,7 @@ void Rebuild(benchmark::State& state, int groups, int perGroup)
                      counted - attached, expanded - counted, after - expanded);
     for (auto _ : state) {
         program.View().Rebuild();
+        UntilShown(program.View());
         program.View().viewport()->repaint();
         benchmark::DoNotOptimize(program.View().model()->rowCount());
     }
@@ -211,7 +222,7 @@ void BM_ClearTree(benchmark::State& state)
         state.PauseTiming();
         auto program = std::make_unique<Program>();
         program->AddSpectra(1, count);
-        QCoreApplication::processEvents();
+        UntilShown(program->View());
         program->View().viewport()->repaint();
         state.ResumeTiming();
         program->doc.GetSpectrumTree()->ClearTree();
@@ -231,7 +242,7 @@ void BM_RemoveAmongMany(benchmark::State& state)
 {
     Program program;
     program.AddSpectra(1, static_cast<int>(state.range(0)));
-    QCoreApplication::processEvents();
+    UntilShown(program.View());
     program.View().viewport()->repaint();
     SpectrumTree& tree = *program.doc.GetSpectrumTree();
     int i = 0;
@@ -325,7 +336,7 @@ void PaneActions(benchmark::State& state, bool inGroup)
         program.doc.GetSpectrumTree()->AddInserter(s);
     });
     program.View().Attach(program.doc.GetSpectrumTree(), &program.doc);
-    QCoreApplication::processEvents();
+    UntilShown(program.View());
     CSpecListView& view = program.View();
     const auto row = [&](int i) {
         const QModelIndex top = view.model()->index(0, 0);
@@ -414,14 +425,17 @@ double ThreadCpuMs()
 
 // The end of a bulk change that filed a million spectra at the top level: the pane orders the
 // level and shows it. Timed: the longest stretch between two passes of the event loop, the
-// end's first stretch included, and the time until the rows are laid out (wall and CPU time
+// end's first stretch included, the rows' layout and paint each a stretch of its own as in
+// the window, and the time until the rows are laid out and painted (wall and CPU time
 // of the thread; the machine may be shared). With filing, one more spectrum is filed at every
 // pass of the events until the rows are shown (a live measurement, a run after the load).
-void BulkEnd(benchmark::State& state, bool filing)
+// With open, the panes are given the document again at the end, as after a project is opened.
+void BulkEnd(benchmark::State& state, bool filing, bool open = false)
 {
     const int count = static_cast<int>(state.range(0));
     double longest = 0;
     double longestCpu = 0;
+    double mostCpu = 0;
     double total = 0;
     double totalCpu = 0;
     int passes = 0;
@@ -437,7 +451,7 @@ void BulkEnd(benchmark::State& state, bool filing)
         const double startCpu = ThreadCpuMs();
         auto stretch = start;
         double stretchCpu = startCpu;
-        const auto measure = [&] {
+        const auto measure = [&](const char* what = "events") {
             const auto now = std::chrono::steady_clock::now();
             const double nowCpu = ThreadCpuMs();
             const double ms = std::chrono::duration<double, std::milli>(now - stretch).count();
@@ -445,16 +459,27 @@ void BulkEnd(benchmark::State& state, bool filing)
                 longest = ms;
                 longestCpu = nowCpu - stretchCpu;
             }
+            mostCpu = std::max(mostCpu, nowCpu - stretchCpu);
+            if (std::getenv("BENCH_STRETCHES") && nowCpu - stretchCpu > 20)
+                std::fprintf(stderr, "%s at pass %d: %.1f ms (cpu %.1f ms)\n", what, passes, ms, nowCpu - stretchCpu);
             stretch = now;
             stretchCpu = nowCpu;
         };
         bulk.reset();
+        if (open)
+            program->frame.InitialUpdateAllViews(&program->doc);
         CSpecListView& view = program->View();
         for (passes = 0; passes < 100000; ++passes) {
-            // The check lays the rows out once they are there: part of the stretch.
-            const bool shown = view.model()->rowCount() > 0 && view.visualRect(view.model()->index(0, 0)).isValid();
+            // Once the rows are there, they are laid out as the window does in an event of its
+            // own after them (the caret and the scroll position come back then), and painted.
+            const bool there = view.model()->rowCount() > 0;
             measure();
-            if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+            if (there) {
+                view.visualRect(view.model()->index(0, 0));
+                measure("layout");
+                break;
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
                 break;
             if (filing) {
                 auto* s = new Spectrum;
@@ -464,7 +489,7 @@ void BulkEnd(benchmark::State& state, bool filing)
             QCoreApplication::processEvents();
         }
         view.viewport()->repaint();
-        measure();
+        measure("paint");
         total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         totalCpu = ThreadCpuMs() - startCpu;
         notShown = notShown || view.model()->rowCount() == 0;
@@ -474,6 +499,8 @@ void BulkEnd(benchmark::State& state, bool filing)
     }
     state.counters["longest ms"] = longest;
     state.counters["longest cpu ms"] = longestCpu;
+    // The stretch of most CPU time: on a shared machine the wall-clock longest may be another.
+    state.counters["most cpu ms"] = mostCpu;
     state.counters["until shown ms"] = total;
     state.counters["until shown cpu ms"] = totalCpu;
     state.counters["passes"] = passes;
@@ -490,6 +517,13 @@ void BM_BulkEndWhileFiling(benchmark::State& state)
     BulkEnd(state, true);
 }
 BENCHMARK(BM_BulkEndWhileFiling)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+// A project of a million spectra at the top level opened: read in a bulk change, the panes
+// given the document again.
+void BM_BulkEndOfAnOpen(benchmark::State& state)
+{
+    BulkEnd(state, false, true);
+}
+BENCHMARK(BM_BulkEndOfAnOpen)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
 
 // A question while a bulk change that filed a million spectra at the top level lasts (a load's
 // or an open's overwrite question): the pane orders the level and shows it for the question,

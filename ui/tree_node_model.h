@@ -18,6 +18,11 @@
 // are renamed meanwhile (a live measurement, a run after a load) are taken into the work done,
 // so the ordering ends after about one ordering plus what changed.
 //
+// No level of more than a big level's worth is sorted in one stretch: asked for outside such a
+// preparation (a reset, a sort rule switched on, a group opened, many nodes come between two
+// turns of the event loop), it stands in the tree's order until the pane's reorder call, made
+// after the current event, orders the shown levels in steps as a bulk change's end does.
+//
 // Hiding: while set, nodes that come are not shown (a live measurement); ShowHidden shows
 // them in one reset. A hidden node stands after the shown ones of its parent in the tree's
 // order (it came later), so a parent's shown rows are its first rows.
@@ -68,6 +73,9 @@ public:
         // parameter and operation entries): neither it nor the children after it are shown.
         std::function<bool(const TreeNode* child)> endsWalk;
         std::function<QIcon(const TreeNode* node)> icon;
+        // Orders the shown levels anew in steps (Freeze, PrepareOrders, Thaw); called after the
+        // current event when a big level waits for its order. Unset: a big level sorts at once.
+        std::function<void()> reorder;
         bool editable = false;
     };
 
@@ -126,6 +134,16 @@ public:
         m_removing.clear();
         endResetModel();
     }
+    // As Freeze, and every order is made anew (a level that stopped sorting shows the tree's
+    // order again); a preparation under way goes on.
+    void FreezeAnew()
+    {
+        beginResetModel();
+        m_frozen = true;
+        ClearOrders();
+        m_removing.clear();
+        endResetModel();
+    }
     // Shows the tree again; with prepared, the orders PrepareOrders made stay.
     void Thaw(bool prepared = false)
     {
@@ -161,10 +179,21 @@ public:
             if (std::find(m_prep->parents.begin(), m_prep->parents.end(), parent) == m_prep->parents.end())
                 m_prep->parents.push_back(parent);
         }
+        // The levels that stood in the tree's order for want of one are ordered too.
+        for (const TreeNode* parent : m_waiting) {
+            if (std::find(m_prep->parents.begin(), m_prep->parents.end(), parent) == m_prep->parents.end())
+                m_prep->parents.push_back(parent);
+            parents.push_back(parent);
+        }
+        m_waiting.clear();
         m_prep->ready = std::move(ready);
         m_prep->held = false;
-        AddJobs(parents);
-        if (m_prep->jobs.empty() && !m_prep->dirty)
+        // A big level's job is made in a step of its own: it reads every child.
+        for (const TreeNode* parent : parents) {
+            if (IsBigUnordered(parent) && std::find(m_prep->pending.begin(), m_prep->pending.end(), parent) == m_prep->pending.end())
+                m_prep->pending.push_back(parent);
+        }
+        if (m_prep->jobs.empty() && m_prep->pending.empty() && !m_prep->dirty)
             FinishPreparation();
         else
             ScheduleStep();
@@ -179,15 +208,6 @@ public:
     void CancelPreparation() { m_prep.reset(); }
     bool IsPreparing() const { return m_prep != nullptr; }
     bool IsFrozen() const { return m_frozen; }
-    // Everything anew (orders made again when asked).
-    void Reset()
-    {
-        beginResetModel();
-        ClearOrders();
-        TouchPreparation();
-        endResetModel();
-    }
-
     void SetHidingNew(bool hide) { m_hidingNew = hide; }
     bool IsHidingNew() const { return m_hidingNew; }
     // Shows the hidden nodes, in one reset.
@@ -209,8 +229,14 @@ public:
     {
         m_sortPending = false;
         bool stale = false;
-        for (const auto& [parent, order] : m_orders)
-            stale = stale || (Sorts(parent) && IsStale(*order));
+        for (const auto& [parent, order] : m_orders) {
+            if (!Sorts(parent) || !IsStale(*order))
+                continue;
+            if (WaitsForSteps(*order))
+                RequestReorder(parent);
+            else
+                stale = true;
+        }
         if (stale)
             Relayout(false);
     }
@@ -321,12 +347,15 @@ public:
     {
         if (m_prep) {
             std::erase(m_prep->parents, node);
+            std::erase(m_prep->pending, node);
             std::erase_if(m_prep->jobs, [node](const Job& job) { return job.parent == node; });
             if (Job* job = JobOf(node->GetParent()))
                 job->Drop(node);
         }
         if (!m_orders.empty())
             EraseOrder(node);
+        if (!m_waiting.empty())
+            std::erase(m_waiting, node);
         if (!m_hidden.empty() && m_hidden.erase(node) > 0 && node->GetParent()) {
             auto count = m_hiddenCount.find(node->GetParent());
             if (count != m_hiddenCount.end() && --count->second == 0)
@@ -346,6 +375,7 @@ public:
             m_prep->jobs.clear();
             const TreeNode* root = m_tree ? m_tree->GetRootNode() : nullptr;
             std::erase_if(m_prep->parents, [root](const TreeNode* parent) { return parent != root; });
+            m_prep->pending.clear(); // made anew from the parents at the next step
         }
         ClearOrders();
         m_hidden.clear();
@@ -488,6 +518,7 @@ private:
     void ClearOrders()
     {
         m_orders.clear();
+        m_waiting.clear();
         m_cachedValid = false;
     }
     void EraseOrder(const TreeNode* parent)
@@ -567,13 +598,42 @@ private:
             return *found->second;
         auto order = std::make_unique<OrderOf>();
         std::vector<TreeNode*> nodes = ShownChildren(parent);
-        SortByName(nodes.begin(), nodes.end());
+        // A big level stands in the tree's order until it is ordered in steps.
+        const bool waits = m_show.reorder && Sorts(parent) && nodes.size() > m_stepLevel;
+        if (waits)
+            RequestReorder(parent);
+        else
+            SortByName(nodes.begin(), nodes.end());
         order->list.Reserve(nodes.size());
         for (TreeNode* node : nodes)
             order->list.PushBack(node);
-        order->sorted = nodes.size();
+        order->sorted = waits ? 0 : nodes.size();
         m_cachedValid = false;
         return *m_orders.emplace(parent, std::move(order)).first->second;
+    }
+    // True when the unsorted part of a big level is too much to sort in one stretch: the level
+    // is ordered in steps instead.
+    bool WaitsForSteps(const OrderOf& order) const
+    {
+        return m_show.reorder && order.list.size() - std::min(order.sorted, order.list.size()) + order.renamed.size() > m_stepLevel;
+    }
+    // parent's level waits for the pane's reorder, which comes after the current event.
+    void RequestReorder(const TreeNode* parent) const
+    {
+        if (std::find(m_waiting.begin(), m_waiting.end(), parent) == m_waiting.end())
+            m_waiting.push_back(parent);
+        if (m_reorderPending)
+            return;
+        m_reorderPending = true;
+        auto* self = const_cast<CTreeNodeModel*>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                self->m_reorderPending = false;
+                if (!self->m_waiting.empty() && self->m_show.reorder)
+                    self->m_show.reorder();
+            },
+            Qt::QueuedConnection);
     }
     std::vector<TreeNode*> ShownChildren(const TreeNode* parent) const
     {
@@ -709,7 +769,7 @@ private:
             DropSortedOrders();
         } else {
             for (auto& [parent, order] : m_orders) {
-                if (Sorts(parent) && IsStale(*order))
+                if (Sorts(parent) && IsStale(*order) && !WaitsForSteps(*order))
                     Merge(*order);
             }
         }
@@ -963,6 +1023,8 @@ private:
         bool dirty = false;
         // A bulk change of the tree runs: the steps wait for its end.
         bool held = false;
+        // Parents whose jobs the next step makes.
+        std::vector<const TreeNode*> pending;
         bool scheduled = false;
         std::uint64_t id = 0;
     };
@@ -982,6 +1044,15 @@ private:
                 return &job;
         }
         return nullptr;
+    }
+    // True for a level that sorts, has no order or job yet, and more shown children than a big level.
+    bool IsBigUnordered(const TreeNode* parent)
+    {
+        if (!parent || !Sorts(parent) || m_orders.count(parent) > 0 || JobOf(parent))
+            return false;
+        const std::size_t walk = WalkCount(parent);
+        const std::size_t hidden = HiddenCount(parent);
+        return walk > hidden && walk - hidden > m_stepLevel;
     }
     // Adds a job for each big level of parents that has none.
     void AddJobs(const std::vector<const TreeNode*>& parents)
@@ -1013,6 +1084,7 @@ private:
     {
         m_prep->dirty = false;
         m_prep->jobs.clear();
+        m_prep->pending.clear();
         AddJobs(m_prep->parents);
         ScheduleStep();
     }
@@ -1034,6 +1106,13 @@ private:
             return;
         if (m_prep->dirty)
             StartPreparation();
+        if (!m_prep->pending.empty()) {
+            const std::vector<const TreeNode*> pending = std::move(m_prep->pending);
+            m_prep->pending.clear();
+            AddJobs(pending);
+            ScheduleStep();
+            return;
+        }
         // A level that changed by more than a big level's worth is ordered anew.
         for (Job& job : m_prep->jobs) {
             if (job.queued.size() + job.late.size() > m_stepLevel) {
@@ -1099,4 +1178,7 @@ private:
     std::size_t m_piecesPerStep = SIZE_MAX;
     std::unique_ptr<Preparation> m_prep;
     std::uint64_t m_prepCount = 0;
+    // Big levels standing in the tree's order until the pane orders them in steps.
+    mutable std::vector<const TreeNode*> m_waiting;
+    mutable bool m_reorderPending = false;
 };

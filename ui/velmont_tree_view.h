@@ -49,6 +49,7 @@ public:
         if constexpr (std::is_base_of_v<ModuleTreeBase, T>)
             presentation.endsWalk = [](const TreeNode* child) { return EndsWalk(child); };
         presentation.icon = [this](const TreeNode* node) { return IconOf(node); };
+        presentation.reorder = [this] { OrderAnew(); };
         m_model->SetPresentation(std::move(presentation));
         setModel(m_model);
         QObject::connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -131,10 +132,25 @@ public:
         m_bulkSelection.clear();
         m_bulkCaret = nullptr;
         m_bulkScroll = 0;
-        if (!m_inBulk)
-            m_model->Reset();
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
+        if (m_inBulk)
+            return; // the change's end shows the tree
+        // The shown levels are ordered as at a bulk change's end (an ordering of the last
+        // change's end that is still under way goes on); there is nothing to restore.
+        m_model->FreezeAnew();
+        m_model->PrepareOrders(ShownLevels(), [this] { m_model->Thaw(true); });
+    }
+    // Orders the shown levels anew, a big one in steps with the window's events passing: the
+    // pane shows nothing meanwhile, and what the user had open, selected, current and scrolled
+    // to comes back with the rows. Inside a bulk change (or its ordering) the change's end does it.
+    void OrderAnew()
+    {
+        if (m_inBulk || !m_tree || m_model->IsPreparing() || m_model->IsFrozen())
+            return;
+        SaveState();
+        m_model->Freeze();
+        m_model->PrepareOrders(ShownLevels(), [this] { ShowOrdered(); });
     }
 
     static TreeNode* NodeOf(const QModelIndex& item) { return Model::NodeOf(item); }
@@ -300,10 +316,7 @@ public:
             return;
         m_inBulk = false;
         // The shown levels are ordered first (a big one in steps, the window's events passing).
-        m_model->PrepareOrders(ShownLevels(), [this] {
-            m_model->Thaw(true);
-            RestoreState();
-        });
+        m_model->PrepareOrders(ShownLevels(), [this] { ShowOrdered(); });
     }
     // True from a bulk change's start until its outcome is shown.
     bool IsInBulk() const { return m_inBulk || m_model->IsPreparing(); }
@@ -446,6 +459,12 @@ protected:
     }
 
 private:
+    // The shown levels are ordered: the rows come back with what the user had.
+    void ShowOrdered()
+    {
+        m_model->Thaw(true);
+        RestoreState();
+    }
     // The rest of RestoreState, after a pass of events: the rows laid out and drawn, the caret
     // and the scroll position back. A bulk change begun in between restores them at its end.
     void RestoreCaretAndScroll()

@@ -4,6 +4,7 @@
 #include "core/load_filing.h"
 #include "core/spectrum.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QScrollBar>
@@ -688,6 +689,136 @@ TEST(VelmontTreeView, LevelsOrderedInStepsWhileNodesMoveOrGo)
         expectOrdered(tree.GetRootNode(), QModelIndex());
         ExpectLinked(view, tree.GetRootNode());
     }
+}
+
+// A pane whose sort rule can be switched, at the top level or below it.
+class SwitchedSortView : public SpecView {
+public:
+    bool sortsTop = true;
+    bool sortsBelow = false;
+
+protected:
+    bool SortsChildrenOf(const TreeNode* parent) const override
+    {
+        return parent == GetTree()->GetRootNode() ? sortsTop : sortsBelow;
+    }
+};
+
+// A big level asked for outside a bulk change's end is never sorted in one stretch: it is
+// ordered in steps with the window's events passing (the pane shows no rows of it in the
+// wrong order for longer than the event in which it was asked), and ends in the pane's order.
+TEST(VelmontTreeView, ABigLevelAskedForOutsideABulkChangeIsOrderedInSteps)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // The pane's order as its collation gives it, without regard to case.
+    QCollator collation{QLocale()};
+    collation.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto expectOrdered = [&](SwitchedSortView& view, const QModelIndex& level) {
+        const SpectrumTree::TreeNode* node = level.isValid() ? SpecView::NodeOf(level) : view.GetTree()->GetRootNode();
+        std::vector<std::string> expected;
+        for (const auto* child : node->GetChildren())
+            expected.push_back(child->GetName());
+        std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+            return collation.compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+        });
+        std::vector<std::string> rows;
+        for (int row = 0; row < view.model()->rowCount(level); ++row)
+            rows.push_back(Text(view.model()->index(row, 0, level)));
+        EXPECT_EQ(rows, expected);
+    };
+    constexpr int kMany = 1500;
+    const struct {
+        const char* name;
+        const char* prefix;
+        // Fills the tree and shows it; in a group when the group is the level to look at.
+        std::function<void(SpectrumTree&, SwitchedSortView&, const std::vector<std::string>&)> fill;
+        // What the user does; then the pane asks for the level's rows, as its layout does.
+        std::function<void(SpectrumTree&, SwitchedSortView&, const std::vector<std::string>&)> act;
+        bool inGroup;
+    } cases[] = {
+        {"a project opened: filed in a bulk change, the pane attached again", "Spektrum ",
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>&) { v.Attach(&t); },
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>& names) {
+             {
+                 SpectrumTree::BulkChange open(t);
+                 Add(t, names);
+             }
+             v.Attach(&t);
+         },
+         false},
+        {"a rebuild of a filled tree", "Ärger ",
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>& names) {
+             Add(t, names);
+             v.Attach(&t);
+         },
+         [](SpectrumTree&, SwitchedSortView& v, const std::vector<std::string>&) { v.Rebuild(); }, false},
+        {"the sort rule switched on", "Spektrum ",
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>& names) {
+             v.sortsTop = false;
+             Add(t, names);
+             v.Attach(&t);
+             ASSERT_EQ(v.model()->rowCount(), static_cast<int>(names.size()));
+         },
+         [](SpectrumTree&, SwitchedSortView& v, const std::vector<std::string>&) {
+             v.sortsTop = true;
+             v.GetModel()->Resort();
+         },
+         false},
+        {"many filed between two turns of the event loop", "Ärger ",
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>&) {
+             v.Attach(&t);
+             Add(t, {"Zuerst"});
+         },
+         [](SpectrumTree& t, SwitchedSortView&, const std::vector<std::string>& names) { Add(t, names); }, false},
+        {"a big group opened where every level sorts", "Spektrum ",
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>& names) {
+             v.sortsBelow = true;
+             std::vector<std::string> paths{"Anfang"};
+             for (const std::string& name : names)
+                 paths.push_back("Gruppe:" + name);
+             Add(t, paths);
+             v.Attach(&t);
+             ASSERT_EQ(v.model()->rowCount(), 2);
+         },
+         [](SpectrumTree& t, SwitchedSortView& v, const std::vector<std::string>&) {
+             v.setExpanded(v.ItemOf(t.GetNodeByName("Gruppe", false, false)), true);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (int i = 0; i < kMany; ++i)
+            names.push_back(c.prefix + std::to_string((i * 7919) % kMany) + (i % 2 ? "" : "b"));
+        SpectrumTree tree;
+        SwitchedSortView view;
+        view.GetModel()->SetStepSizes(100, 64, 1);
+        // Passes of the event loop until the pane shows its rows (and a few more show that it
+        // stays so).
+        const auto passesUntilShown = [&] {
+            int passes = 0;
+            for (int quiet = 0; quiet < 3 && passes < 5000; ++passes) {
+                QCoreApplication::processEvents();
+                quiet = view.IsInBulk() ? 0 : quiet + 1;
+            }
+            return passes - 3;
+        };
+        c.fill(tree, view, names);
+        passesUntilShown();
+        const auto level = [&] {
+            return c.inGroup ? view.ItemOf(tree.GetNodeByName("Gruppe", false, false)) : QModelIndex();
+        };
+        c.act(tree, view, names);
+        view.model()->rowCount(level());
+        EXPECT_GT(passesUntilShown(), 20); // the ordering did take steps
+        ASSERT_FALSE(view.IsInBulk());
+        ASSERT_TRUE(level().isValid() || !c.inGroup);
+        EXPECT_TRUE(!c.inGroup || view.isExpanded(level()));
+        expectOrdered(view, level());
+        ExpectLinked(view, tree.GetRootNode());
+    }
+    QLocale::setDefault(before);
 }
 
 // A pane attached anew inside a bulk change (a project opened over another) starts at the top

@@ -17,6 +17,7 @@
 //   spectrum (k = 0), 20,000 draws of a 2,001-point spectrum (1), one spectrum onto a grid of
 //   10,000,000 points (2) and the same with "Abbrechen" pressed 1 s in (3, abort_s: from the
 //   press to the end).
+// - BM_ActionRunSelected/k/n: an empty run over a selection (below).
 #include "qt_bench_main.h"
 #include "bench_files.h"
 #include "program_bench.h"
@@ -324,6 +325,46 @@ void BM_ActionNormalize(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ActionNormalize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// An empty run over a selection: the run's start stores the selection text and shows its
+// spectra, its end resolves the text again and shows them.
+// - BM_ActionRunSelected/k/n: n one-point spectra, at the top level all selected (k = 0), in
+//   one group selected as a whole ("G:*", 1), in one open group selected from its first row to
+//   its last by Shift+click (2).
+void BM_ActionRunSelected(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const char* const whats[] = {"top level", "one group", "Shift range in a group"};
+    const std::string what = std::string("run over selection, ") + whats[kind] + " " + std::to_string(count);
+    MeasureAction(
+        state, what,
+        [&](Program& program) {
+            FillSpectra(program, kind == 0 ? "S" : "G:S", count);
+            CSpecListView& view = *program.frame.GetSpecListView();
+            while (view.IsInBulk())
+                QCoreApplication::processEvents();
+            Settle();
+            const QModelIndex group = view.model()->index(0, 0);
+            if (kind == 0) {
+                view.SelectAll();
+            } else if (kind == 1) {
+                Click(view, group, Qt::LeftButton, Qt::NoModifier);
+            } else {
+                view.setExpanded(group, true);
+                Settle();
+                Click(view, view.model()->index(0, 0, group), Qt::LeftButton, Qt::NoModifier);
+                Click(view, view.model()->index(count - 1, 0, group), Qt::LeftButton, Qt::ShiftModifier);
+            }
+            if (program.frame.GetSpecListView()->GetSelectedCount() != (kind == 1 ? 1 : count))
+                state.SkipWithError("the selection is not as meant");
+        },
+        [](Program& program) { const RunBracket run(&program.doc); });
+    state.counters["stretch_target_s"] = 0.25;
+}
+BENCHMARK(BM_ActionRunSelected)
+    ->Args({0, 1'000'000})->Args({0, 200'000})->Args({1, 1'000'000})->Args({2, 1'000'000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 
 // ---- The script form and the fitter-settings dialog over the program ----

@@ -721,11 +721,14 @@ public:
     {
         BusyGuard busy;
         std::list<T*> result;
-        const auto bulk = remove ? BulkFor(names) : nullptr;
+        if (!remove) {
+            ForEachPathInOrder(names, [&](TreeNode* node) { AddSubInserters(result, node); });
+            return result;
+        }
+        const auto bulk = BulkFor(names);
         ForEachPath(names, [&](TreeNode* node) {
             AddSubInserters(result, node);
-            if (remove)
-                DeleteNode(node, true);
+            DeleteNode(node, true);
         });
         return result;
     }
@@ -736,9 +739,7 @@ public:
     {
         BusyGuard busy;
         std::vector<T*> result;
-        PathCursor cursor(*this);
-        SplitPaths(names, [&](std::string_view path) { return cursor.Resolve(path); },
-                   [&](TreeNode* node) { AddSubInserters(result, node); }, {});
+        ForEachPathInOrder(names, [&](TreeNode* node) { AddSubInserters(result, node); });
         return result;
     }
 
@@ -1211,6 +1212,15 @@ private:
     void ForEachPath(std::string_view names, F&& f, const std::function<void()>& between = {})
     {
         SplitPaths(names, [this](std::string_view path) { return ResolveSelection(path); }, f, between);
+    }
+
+    // ForEachPath for a walk that changes nothing in the tree: paths of one level that follow
+    // each other cost no full lookup each (PathCursor).
+    template <class F>
+    void ForEachPathInOrder(std::string_view names, F&& f)
+    {
+        PathCursor cursor(*this);
+        SplitPaths(names, [&](std::string_view path) { return cursor.Resolve(path); }, f, {});
     }
 
     // ForEachPath with resolve(path) giving each path's node (null: none).

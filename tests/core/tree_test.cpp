@@ -292,8 +292,8 @@ TEST_F(TreeTest, GetInsertersFollowsTheSelectionList)
         {"D:*;D:6;D", {"D:*", "D:6", "D:*", "D:6"}},
         {"C:4;D:*;C:4", {"C:4", "D:*", "C:4"}},
     };
-    // The list (resolving each path on its own) and the vector (following paths of one level
-    // through the level's index) find the same objects.
+    // The list and the vector find the same objects, also where following the paths of one
+    // level through the level's index must fall back to a lookup.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.names);
         EXPECT_EQ(Names(tree->GetInserters(row.names, false)), row.expected);

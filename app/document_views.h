@@ -47,8 +47,6 @@ public:
     virtual void RepaintPane(Pane pane) = 0;
     // The module view selects name when it fills itself next; false: there is no module view.
     virtual bool ReselectModule(const QString& name) = 0;
-    // Appends the names selected in the spectrum pane (nothing without the pane).
-    virtual void BuildSpectrumSelection(std::string& selection) = 0;
     virtual void SetSpectrumLiveMode(bool live) = 0;
     // Forgets the clipboard pane's "all" answers to the overwrite question.
     virtual void ClearClipboardOverwriteAnswers() = 0;
@@ -58,6 +56,10 @@ public:
     virtual void NestDiagramSettings(CVelmontDoc* document) = 0;
     // The spectra of tree at selection go to the plot (if any); the diagram repaints.
     virtual void ShowSpectraInDiagram(SpectrumTree& tree, const std::string& selection) = 0;
+    // Appends the spectrum pane's selection text to selection and shows the spectra it stands
+    // for, found in the same walk over the pane's selection (no path looked up again); without
+    // the pane the plot shows nothing. The diagram repaints.
+    virtual void ShowSpectrumSelection(SpectrumTree& tree, std::string& selection) = 0;
     virtual void RepaintDiagram() = 0;
     virtual void AddLogLine(COLORREF colour, const std::string& format, const std::string& text) = 0;
 

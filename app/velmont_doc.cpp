@@ -503,10 +503,8 @@ void CVelmontDoc::StartRun(RunKind kind)
     if (m_frame) {
         m_frame->EnablePane(DocumentViews::Pane::Modules, false);
         m_frame->RepaintPane(DocumentViews::Pane::Modules);
-        if (calculation) {
-            m_frame->BuildSpectrumSelection(m_storedSelection);
-            ShowSpectraInDiagram(m_storedSelection);
-        }
+        if (calculation)
+            m_frame->ShowSpectrumSelection(m_spectrumTree, m_storedSelection);
         m_frame->RepaintPane(DocumentViews::Pane::Spectra);
         m_frame->RepaintPane(DocumentViews::Pane::Clipboard);
         m_frame->EnablePane(DocumentViews::Pane::Spectra, false);
@@ -614,8 +612,7 @@ void CVelmontDoc::EndLive()
 {
     std::string selection;
     if (m_frame)
-        m_frame->BuildSpectrumSelection(selection);
-    ShowSpectraInDiagram(selection);
+        m_frame->ShowSpectrumSelection(m_spectrumTree, selection);
 }
 
 void CVelmontDoc::InitLive()

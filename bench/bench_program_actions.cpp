@@ -23,6 +23,8 @@
 //   press to the end).
 // - BM_ActionRenameGroup/k: renaming a group of 1,000,000 spectra, collapsed (0) or expanded (1).
 // - BM_ActionSaveProject: saving a project of 1,000,000 one-point spectra.
+// - BM_ActionSaveModule/k: the XML (0) and text (1) save modules over a group of 1,000,000.
+// - BM_ActionRunSelected/k/n: an empty run over a selection (below).
 #include "qt_bench_main.h"
 #include "bench_files.h"
 #include "program_bench.h"
@@ -441,6 +443,46 @@ void BM_ActionSaveModule(benchmark::State& state)
         });
 }
 BENCHMARK(BM_ActionSaveModule)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// An empty run over a selection: the run's start stores the selection text and shows its
+// spectra, its end resolves the text again and shows them.
+// - BM_ActionRunSelected/k/n: n one-point spectra, at the top level all selected (k = 0), in
+//   one group selected as a whole ("G:*", 1), in one open group selected from its first row to
+//   its last by Shift+click (2).
+void BM_ActionRunSelected(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const char* const whats[] = {"top level", "one group", "Shift range in a group"};
+    const std::string what = std::string("run over selection, ") + whats[kind] + " " + std::to_string(count);
+    MeasureAction(
+        state, what,
+        [&](Program& program) {
+            FillSpectra(program, kind == 0 ? "S" : "G:S", count);
+            CSpecListView& view = *program.frame.GetSpecListView();
+            while (view.IsInBulk())
+                QCoreApplication::processEvents();
+            Settle();
+            const QModelIndex group = view.model()->index(0, 0);
+            if (kind == 0) {
+                view.SelectAll();
+            } else if (kind == 1) {
+                Click(view, group, Qt::LeftButton, Qt::NoModifier);
+            } else {
+                view.setExpanded(group, true);
+                Settle();
+                Click(view, view.model()->index(0, 0, group), Qt::LeftButton, Qt::NoModifier);
+                Click(view, view.model()->index(count - 1, 0, group), Qt::LeftButton, Qt::ShiftModifier);
+            }
+            if (program.frame.GetSpecListView()->GetSelectedCount() != (kind == 1 ? 1 : count))
+                state.SkipWithError("the selection is not as meant");
+        },
+        [](Program& program) { const RunBracket run(&program.doc); });
+    state.counters["stretch_target_s"] = 0.25;
+}
+BENCHMARK(BM_ActionRunSelected)
+    ->Args({0, 1'000'000})->Args({0, 200'000})->Args({1, 1'000'000})->Args({2, 1'000'000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 
 // ---- The script form and the fitter-settings dialog over the program ----

@@ -598,6 +598,14 @@ void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
         DeselectAllQuietly(ignore);
         return;
     }
+    if (select && !ReportsEachItem() && !ignore.isValid() && NothingSelected() && model()) {
+        // Every visible item: the range from the first to the last, held as its ends.
+        QModelIndex last = model()->index(model()->rowCount() - 1, 0);
+        for (int n = 0; last.isValid() && isExpanded(last) && (n = model()->rowCount(last)) > 0;)
+            last = model()->index(n - 1, 0, last);
+        SelectRange(GetFirstVisibleItem(), last);
+        return;
+    }
     std::vector<QModelIndex> items;
     if (!select) {
         // Deselecting costs the selected items only (in visible order when the model walks).

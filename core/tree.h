@@ -721,21 +721,25 @@ public:
     {
         BusyGuard busy;
         std::list<T*> result;
-        const auto bulk = remove ? BulkFor(names) : nullptr;
+        if (!remove) {
+            ForEachPathInOrder(names, [&](TreeNode* node) { AddSubInserters(result, node); });
+            return result;
+        }
+        const auto bulk = BulkFor(names);
         ForEachPath(names, [&](TreeNode* node) {
             AddSubInserters(result, node);
-            if (remove)
-                DeleteNode(node, true);
+            DeleteNode(node, true);
         });
         return result;
     }
 
-    // The same objects (without removal) in a vector: no allocation per object.
+    // The same objects (without removal) in a vector: no allocation per object. Paths of
+    // one level that follow each other (a pane's selection text) cost no full lookup each.
     std::vector<T*> GetInserterVector(std::string_view names)
     {
         BusyGuard busy;
         std::vector<T*> result;
-        ForEachPath(names, [&](TreeNode* node) { AddSubInserters(result, node); });
+        ForEachPathInOrder(names, [&](TreeNode* node) { AddSubInserters(result, node); });
         return result;
     }
 
@@ -1284,10 +1288,26 @@ private:
     template <class F>
     void ForEachPath(std::string_view names, F&& f, const std::function<void()>& between = {})
     {
+        SplitPaths(names, [this](std::string_view path) { return ResolveSelection(path); }, f, between);
+    }
+
+    // ForEachPath for a walk that changes nothing in the tree: paths of one level that follow
+    // each other cost no full lookup each (PathCursor).
+    template <class F>
+    void ForEachPathInOrder(std::string_view names, F&& f)
+    {
+        PathCursor cursor(*this);
+        SplitPaths(names, [&](std::string_view path) { return cursor.Resolve(path); }, f, {});
+    }
+
+    // ForEachPath with resolve(path) giving each path's node (null: none).
+    template <class R, class F>
+    void SplitPaths(std::string_view names, R&& resolve, F&& f, const std::function<void()>& between)
+    {
         std::size_t start = 0;
         for (std::size_t done = 1;; ++done) {
             const std::size_t end = std::min(names.find(';', start), names.size());
-            if (TreeNode* node = ResolveSelection(names.substr(start, end - start)))
+            if (TreeNode* node = resolve(names.substr(start, end - start)))
                 f(node);
             if (end == names.size())
                 return;
@@ -1296,6 +1316,60 @@ private:
                 between();
         }
     }
+
+    // Resolves paths as ResolveSelection does, for a tree that does not change meanwhile.
+    // It keeps the parent of the last path with that parent's path, and tries the sibling after
+    // the last node found (in the parent's name index) before a lookup: the paths of a level
+    // given in name order cost one comparison each.
+    class PathCursor {
+    public:
+        explicit PathCursor(Tree& tree) : m_tree(tree) {}
+        TreeNode* Resolve(std::string_view path)
+        {
+            if (TreeNode* node = Exact(path))
+                return node;
+            constexpr std::string_view group = ":*";
+            if (path.size() > group.size() && path.substr(path.size() - group.size()) == group)
+                return Exact(path.substr(0, path.size() - group.size()));
+            return nullptr;
+        }
+
+    private:
+        TreeNode* Exact(std::string_view path)
+        {
+            if (!IsValidPath(path))
+                return nullptr;
+            const std::size_t colon = path.rfind(':');
+            const std::string_view parentPath = colon == std::string_view::npos ? std::string_view() : path.substr(0, colon);
+            const std::string_view name = colon == std::string_view::npos ? path : path.substr(colon + 1);
+            if (!m_known || parentPath != m_parentPath) {
+                m_parentPath.assign(parentPath);
+                m_parent = parentPath.empty() ? m_tree.GetRootNode() : m_tree.GetNodeByName(parentPath, false, false);
+                m_known = true;
+                m_last = nullptr;
+            }
+            if (!m_parent || !m_parent->m_family)
+                return nullptr;
+            const auto& index = m_parent->m_family->index;
+            TreeNode* node = nullptr;
+            if (m_last) {
+                const auto next = std::next(m_last->m_entry);
+                if (next != index.end() && (*next)->m_name == name)
+                    node = *next;
+            }
+            if (!node)
+                node = m_parent->GetChild(name);
+            if (node)
+                m_last = node;
+            return node;
+        }
+
+        Tree& m_tree;
+        bool m_known = false;
+        std::string m_parentPath;
+        TreeNode* m_parent = nullptr;
+        TreeNode* m_last = nullptr;
+    };
 
     TreeNode* ResolveSelection(std::string_view path)
     {

@@ -705,12 +705,6 @@ bool CMainFrame::ReselectModule(const QString& name)
     return true;
 }
 
-void CMainFrame::BuildSpectrumSelection(std::string& selection)
-{
-    if (m_specListView)
-        m_specListView->BuildSelectionString(selection);
-}
-
 void CMainFrame::SetSpectrumLiveMode(bool live)
 {
     if (m_specListView)
@@ -736,6 +730,18 @@ void CMainFrame::ShowSpectraInDiagram(SpectrumTree& tree, const std::string& sel
     // Without a plot the diagram pane only repaints.
     if (CSpecDisplay* plot = m_diagramView->GetSpecDisplay())
         plot->ShowSpectra(tree.GetInserterVector(selection));
+    m_diagramView->update();
+}
+
+void CMainFrame::ShowSpectrumSelection(SpectrumTree&, std::string& selection)
+{
+    std::vector<Spectrum*> spectra;
+    if (m_specListView)
+        m_specListView->AppendSelectionAndObjects(selection, spectra);
+    if (!m_diagramView)
+        return;
+    if (CSpecDisplay* plot = m_diagramView->GetSpecDisplay())
+        plot->ShowSpectra(std::move(spectra));
     m_diagramView->update();
 }
 

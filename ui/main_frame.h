@@ -215,11 +215,11 @@ public:
     void EnablePane(Pane pane, bool enabled) override;
     void RepaintPane(Pane pane) override;
     bool ReselectModule(const QString& name) override;
-    void BuildSpectrumSelection(std::string& selection) override;
     void SetSpectrumLiveMode(bool live) override;
     void ClearClipboardOverwriteAnswers() override;
     void NestDiagramSettings(CVelmontDoc* document) override;
     void ShowSpectraInDiagram(SpectrumTree& tree, const std::string& selection) override;
+    void ShowSpectrumSelection(SpectrumTree& tree, std::string& selection) override;
     void RepaintDiagram() override;
     void AddLogLine(COLORREF colour, const std::string& format, const std::string& text) override;
 

@@ -170,19 +170,7 @@ public:
     void AppendSelection(std::string& out, const QModelIndex& startIn, const std::string& prefix) const
     {
         if (!startIn.isValid() && prefix.empty()) {
-            // The whole pane: the selected items no selected item holds, in visible order.
-            SelectedAncestorTest held;
-            ForEachSelected([&](const QModelIndex& item) {
-                const TreeNode* node = NodeOf(item);
-                if (!node || held(*this, node))
-                    return true;
-                if (!out.empty())
-                    out += ';';
-                out += node->GetPath();
-                if (!IsObjectItem(item))
-                    out += ":*";
-                return true;
-            });
+            AppendWholeSelection(out, static_cast<std::vector<Object*>*>(nullptr));
             return;
         }
         const QModelIndex start = startIn.isValid() ? startIn : m_model->index(0, 0);
@@ -202,6 +190,15 @@ public:
                 AppendSelection(out, m_model->index(0, 0, item), prefix + node->GetName() + ":");
             }
         }
+    }
+
+    // The selection text of the whole pane appended to out, as AppendSelection gives it, and
+    // the objects it stands for appended to objects, as AppendSelectedObjects gives them: one
+    // walk over the selected items for both.
+    template <class Container>
+    void AppendSelectionAndObjects(std::string& out, Container& objects) const
+    {
+        AppendWholeSelection(out, &objects);
     }
 
     // The objects the selection text stands for, as the tree's GetInserters(text, false) finds
@@ -354,6 +351,35 @@ protected:
         return false;
     }
     QModelIndex ItemOfKey(const void* key) const override { return m_model->IndexOf(static_cast<const TreeNode*>(key)); }
+    // The whole pane's selection text: the selected items no selected item holds, in visible
+    // order, an object as its path, a group as its path + ":*"; with objects, their objects too.
+    // The path of a node's parent is made once for a run of siblings.
+    template <class Container>
+    void AppendWholeSelection(std::string& out, Container* objects) const
+    {
+        SelectedAncestorTest held;
+        const TreeNode* prefixOf = nullptr;
+        std::string prefix;
+        ForEachSelected([&](const QModelIndex& item) {
+            TreeNode* node = NodeOf(item);
+            if (!node || held(*this, node))
+                return true;
+            if (node->GetParent() != prefixOf) {
+                prefixOf = node->GetParent();
+                prefix = IsRootNode(prefixOf) || !prefixOf ? std::string() : prefixOf->GetPath() + ':';
+            }
+            if (!out.empty())
+                out += ';';
+            out += prefix;
+            out += node->GetName();
+            if (!IsObjectItem(item))
+                out += ":*";
+            if (objects && m_tree)
+                m_tree->AddSubInserters(*objects, node);
+            return true;
+        });
+    }
+
     // Whether a selected item holds a node, asked of many nodes in visible order: siblings
     // share their parent's answer, so a run of them costs one test.
     class SelectedAncestorTest {

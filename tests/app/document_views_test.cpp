@@ -62,13 +62,17 @@ public:
     void EnablePane(Pane, bool) override {}
     void RepaintPane(Pane) override {}
     bool ReselectModule(const QString&) override { return false; }
-    void BuildSpectrumSelection(std::string& selection) override { selection += "A;"; }
     void SetSpectrumLiveMode(bool) override {}
     void ClearClipboardOverwriteAnswers() override {}
     void NestDiagramSettings(CVelmontDoc*) override {}
     void ShowSpectraInDiagram(SpectrumTree&, const std::string& selection) override
     {
         calls.push_back("ShowSpectraInDiagram(" + selection + ")");
+    }
+    void ShowSpectrumSelection(SpectrumTree&, std::string& selection) override
+    {
+        selection += "A;";
+        calls.push_back("ShowSpectrumSelection(" + selection + ")");
     }
     void RepaintDiagram() override {}
     void AddLogLine(COLORREF colour, const std::string&, const std::string& text) override
@@ -136,8 +140,8 @@ TEST_F(DocumentViewsTest, ACalculationRunsInAWindowWithoutPanes)
     EXPECT_FALSE(views.editorInputBlocked);
     EXPECT_FALSE(views.abortRequested);
     EXPECT_EQ(views.progress, 0);
-    // The selection of the start is shown at the start and again at the end.
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowSpectraInDiagram(A;)", "ShowSpectraInDiagram(A;)"}));
+    // The selection of the start is shown at the start and, resolved by its text, again at the end.
+    EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowSpectrumSelection(A;)", "ShowSpectraInDiagram(A;)"}));
     EXPECT_EQ(views.statusTexts.front(), "0:Arbeite");
     EXPECT_EQ(views.statusTexts.back(), "0:Bereit");
     EXPECT_EQ(views.logLines, (std::vector<std::string>{std::to_string(kErrorColour) + " Fehler: kaputt",

@@ -265,7 +265,7 @@ TEST_F(TreeTest, PathsWithEmptyLevelsResolveToNothing)
 
 TEST_F(TreeTest, GetInsertersFollowsTheSelectionList)
 {
-    Fill({"A:B:1", "A:2", "A:B:3", "C:4", "*:5"});
+    Fill({"A:B:1", "A:2", "A:B:3", "C:4", "*:5", "D:*", "D:6"});
     struct Row {
         const char* names;
         std::vector<std::string> expected;
@@ -281,13 +281,26 @@ TEST_F(TreeTest, GetInsertersFollowsTheSelectionList)
         {"*:*;*:5", {"*:5", "*:5"}},
         {"A:B:1:*", {"A:B:1"}},
         {"a", {}},  // names compare case-sensitively
+        // Siblings in name order, against it, with gaps and with other levels between them.
+        {"A:B:1;A:B:3", {"A:B:1", "A:B:3"}},
+        {"A:B:3;A:B:1;A:B:3", {"A:B:3", "A:B:1", "A:B:3"}},
+        {"A:B:2;A:B:3;A:B:9;A:B:1", {"A:B:3", "A:B:1"}},
+        {"A:B:1;A:2;A:B:3;C:4;A:B:1", {"A:B:1", "A:2", "A:B:3", "C:4", "A:B:1"}},
+        {"A:B:*;A:B:1;A:B;A:B:3", {"A:B:1", "A:B:3", "A:B:1", "A:B:1", "A:B:3", "A:B:3"}},
+        {"X:1;X:2;A:2;:A;A:B:3", {"A:2", "A:B:3"}},
+        // A child named "*" is found as itself, its group only by its own path.
+        {"D:*;D:6;D", {"D:*", "D:6", "D:*", "D:6"}},
+        {"C:4;D:*;C:4", {"C:4", "D:*", "C:4"}},
     };
+    // The list and the vector find the same objects, also where following the paths of one
+    // level through the level's index must fall back to a lookup.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.names);
         EXPECT_EQ(Names(tree->GetInserters(row.names, false)), row.expected);
+        EXPECT_EQ(Names(tree->GetInserterVector(row.names)), row.expected);
     }
     EXPECT_EQ(rec.Take(), Log{});
-    EXPECT_EQ(tree->GetInserters().size(), 5u);
+    EXPECT_EQ(tree->GetInserters().size(), 7u);
 }
 
 TEST_F(TreeTest, GetInsertersWithRemoveUnlinksNodesButKeepsObjects)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <list>
 
 #include <memory>
 #include <string>
@@ -215,6 +216,61 @@ void Select(View& view, const std::vector<std::string>& paths)
     }
 }
 
+// The text and objects of one walk over the selection are the selection text and the objects
+// the tree finds for it, in the same order, and those the pane lists as selected.
+void ExpectOneWalkAsTheText(SpecView& view, const std::string& text)
+{
+    std::string walked;
+    std::vector<Spectrum*> objects;
+    view.AppendSelectionAndObjects(walked, objects);
+    EXPECT_EQ(walked, text);
+    const std::list<Spectrum*> found = view.GetTree()->GetInserters(text, false);
+    EXPECT_EQ(objects, std::vector<Spectrum*>(found.begin(), found.end()));
+    EXPECT_EQ(objects, view.GetTree()->GetInserterVector(text));
+    std::vector<Spectrum*> listed;
+    view.AppendSelectedObjects(listed);
+    EXPECT_EQ(objects, listed);
+}
+
+// Ranges of rows (Shift+click) over open and closed groups and their ends: the text names each
+// selected row once, a group as "path:*" holding what is below it.
+TEST(VelmontTreeView, ARangeGivesItsTextAndObjectsInOneWalk)
+{
+    SpectrumTree tree;
+    SpecView view;
+    view.Attach(&tree);
+    Add(tree, {"A1", "G:S1", "G:S2", "G:H:T1", "G:H:T2", "G:S3", "K:U", "Z"});
+    view.setExpanded(view.ItemOf(tree.GetNodeByName("G", false, false)), true);
+    const struct {
+        const char* from;
+        const char* to;
+        const char* text;
+    } cases[] = {
+        {"A1", "Z", "A1;G:*;K:*;Z"},                  // the top level, G open: G holds its rows
+        {"G:S2", "G:S3", "G:S2;G:H:*;G:S3"},          // inside the open group, H closed
+        {"G:S3", "G:S1", "G:S1;G:S2;G:H:*;G:S3"},     // upwards
+        {"G:S3", "K", "G:S3;K:*"},                    // out of the group to the next top row
+        {"A1", "G:S1", "A1;G:*"},
+        {"Z", "Z", "Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        view.SelectRange(view.ItemOf(tree.GetNodeByName(c.from, false, false)),
+                         view.ItemOf(tree.GetNodeByName(c.to, false, false)));
+        std::string text;
+        view.AppendSelection(text, QModelIndex(), "");
+        EXPECT_EQ(text, c.text);
+        ExpectOneWalkAsTheText(view, text);
+    }
+    // Every row, with H open too.
+    view.setExpanded(view.ItemOf(tree.GetNodeByName("G:H", false, false)), true);
+    view.SelectAll();
+    std::string text;
+    view.AppendSelection(text, QModelIndex(), "");
+    EXPECT_EQ(text, "A1;G:*;K:*;Z");
+    ExpectOneWalkAsTheText(view, text);
+}
+
 TEST(VelmontTreeView, SelectionTextAndGroupPath)
 {
     SpectrumTree tree;
@@ -248,6 +304,7 @@ TEST(VelmontTreeView, SelectionTextAndGroupPath)
         for (Spectrum* s : tree.GetInserters(text, false))
             names.push_back(s->GetName());
         EXPECT_EQ(names, c.spectra);
+        ExpectOneWalkAsTheText(view, text);
     }
     // With a start item and a prefix, only that item and its following siblings count.
     Select(view, {"Messung:S2", "Messung:S3", "Top"});

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -67,30 +69,58 @@ SortKey KeyOf(const std::string& name)
     return key;
 }
 
+// Puts copies in sort order, stably. Where all of them carry a number, or none does, the
+// order is a strict weak one and a library sort gives what the insertion sort gives, in
+// n log n instead of n^2 (a group of 100,000 results took hours); a group where numbered and
+// plain names meet keeps the insertion sort, whose order the library sorts do not allow.
+void SortCopies(std::vector<Spectrum>& copies)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(copies.size());
+    for (const Spectrum& copy : copies)
+        keys.push_back(KeyOf(copy.GetName()));
+    const bool allNumbered = std::all_of(keys.begin(), keys.end(),
+                                         [](const SortKey& k) { return k.hasNumber && !std::isnan(k.number); });
+    const bool noneNumbered = std::none_of(keys.begin(), keys.end(), [](const SortKey& k) { return k.hasNumber; });
+    if (!allNumbered && !noneNumbered) {
+        for (std::size_t i = 1; i < copies.size(); ++i)
+            for (std::size_t j = i; j > 0 && NormalizeModule::SortsBefore(copies[j].GetName(), copies[j - 1].GetName());
+                 --j)
+                std::swap(copies[j], copies[j - 1]);
+        return;
+    }
+    std::vector<std::size_t> order(copies.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return allNumbered ? keys[a].number < keys[b].number : keys[a].text < keys[b].text;
+    });
+    std::vector<Spectrum> sorted;
+    sorted.reserve(copies.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(copies[i]));
+    copies = std::move(sorted);
+}
+
 // Re-orders spectra of the tree: per group (the text before the last ":") the listed
 // spectra are taken out and filed again as copies in sort order. Other spectra of those
 // groups stay where they are.
 void Reorder(SpectrumTree& tree, const std::list<Spectrum*>& spectra)
 {
     std::vector<std::pair<std::string, std::vector<Spectrum>>> groups;
+    std::unordered_map<std::string, std::size_t> groupAt;
     std::set<std::string> seen;
     for (const Spectrum* s : spectra) {
         if (!seen.insert(s->GetName()).second)
             continue;
         const auto colon = s->GetName().rfind(':');
         const std::string group = colon == std::string::npos ? std::string() : s->GetName().substr(0, colon);
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == group; });
-        if (it == groups.end())
-            it = groups.insert(groups.end(), {group, {}});
-        it->second.push_back(*s);
+        const auto [at, added] = groupAt.try_emplace(group, groups.size());
+        if (added)
+            groups.push_back({group, {}});
+        groups[at->second].second.push_back(*s);
     }
     for (auto& [group, copies] : groups) {
-        // Insertion sort: the order is not a strict weak ordering when numbered and plain
-        // names meet, which the library sorts do not allow.
-        for (std::size_t i = 1; i < copies.size(); ++i)
-            for (std::size_t j = i; j > 0 && NormalizeModule::SortsBefore(copies[j].GetName(), copies[j - 1].GetName());
-                 --j)
-                std::swap(copies[j], copies[j - 1]);
+        SortCopies(copies);
         for (const Spectrum& copy : copies)
             tree.DeleteInserters(copy.GetName());
         for (const Spectrum& copy : copies)

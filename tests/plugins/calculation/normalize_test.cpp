@@ -479,6 +479,33 @@ TEST_F(Normalize, SortsResultsByTheirNanometreNumber)
     EXPECT_EQ(ChildNames(host, "Ziel"), (std::vector<std::string>{"A 450nm", "A 500nm", "A 1000nm"}));
 }
 
+// The sort of a group's results gives what a plain insertion sort by SortsBefore gives (the
+// oracle), for groups where every name carries a number (ties among them), none does, and
+// both kinds meet.
+TEST_F(Normalize, SortedResultsFollowTheInsertionOrderOfTheirNames)
+{
+    const std::vector<std::vector<std::string>> groups = {
+        {"B 650nm", "A 450nm", "C 450nm", "D 1000nm", "A 500nm", "E 450nm"},
+        {"Lampe", "Alpha", "Zeta", "Alpha2", "Beta"},
+        {"B 650nm", "Lampe", "A 450nm", "Alpha", "C 0nm", "D 500nm", "Zeta"},
+    };
+    P().setStringParameter("SpecDesc", "G");
+    P().setBoolParameter("SortSpecs", true);
+    for (const auto& names : groups) {
+        host.spectra.ClearTree();
+        std::vector<std::string> expected;
+        for (const std::string& name : names) {
+            Ramp(("G:" + name).c_str());
+            expected.push_back(name);
+            for (std::size_t j = expected.size() - 1;
+                 j > 0 && NormalizeModule::SortsBefore("G:" + expected[j], "G:" + expected[j - 1]); --j)
+                std::swap(expected[j], expected[j - 1]);
+        }
+        ASSERT_TRUE(module.normalize());
+        EXPECT_EQ(ChildNames(host, "G"), expected) << names.front();
+    }
+}
+
 // Sources are read from copies taken before the first pass: a later pass never reads a
 // spectrum that an earlier one deleted or replaced.
 TEST_F(Normalize, LaterPassesReadTheSourcesAsTheyWere)

@@ -12,6 +12,16 @@ namespace calc {
 // The hint of a run the user stopped with "Abbrechen".
 inline constexpr char kAborted[] = "Hinweis: Berechnung durch den Benutzer abgebrochen.";
 
+// A step that lets the window's events through (the host decides when) for work that is not
+// stopped halfway, such as a save or a run emptying its target group: the abort answer is
+// not read. Empty for a null host.
+inline std::function<void()> PassEvents(ModuleInterface* host)
+{
+    if (!host)
+        return {};
+    return [host] { static_cast<void>(host->UserWantsAbort()); };
+}
+
 // The abort question of a run inside its loops over points: asked at the last point of every
 // block of kPoints points (At) and where the run asks it itself (Now), so that a run over
 // millions of points answers the abort within a fraction of a second, also inside one

@@ -122,7 +122,8 @@ int ColorCalculationModule::File(RunScope& run, const colour::Settings& set, con
 {
     if (poll.Now())
         return 0;
-    run.clipboard->DeleteInserters(set.target);
+    // A large target group goes in steps with the window's events between them.
+    run.clipboard->DeleteInserters(set.target, calc::PassEvents(GetModuleInterface()));
     const char* prefix = set.colourMode ? (set.integralWords ? "Erzeuge Farbwert " : "Erzeuge Farbvalenz ")
                                         : (set.integralWords ? "Erzeuge Integralwert " : "Erzeuge Merkmalvektor ");
     const int n = static_cast<int>(v.curves);

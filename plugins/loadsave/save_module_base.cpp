@@ -5,6 +5,7 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/point_poll.h"
 #include "core/run_bracket.h"
 #include "core/spectrum.h"
 
@@ -66,8 +67,8 @@ bool SaveModuleBase::RunSave() { return SaveObjects(loadsave::StringParameter(*t
 
 void SaveModuleBase::PassEvents()
 {
-    if (ModuleInterface* host = GetModuleInterface())
-        static_cast<void>(host->UserWantsAbort());
+    if (const auto pass = calc::PassEvents(GetModuleInterface()))
+        pass();
 }
 
 bool SaveModuleBase::IsClipboardModule() const { return GetName().find("Clip") != std::string::npos; }

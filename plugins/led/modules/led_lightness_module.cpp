@@ -8,6 +8,7 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/point_poll.h"
 #include "core/path_names.h"
 #include "core/plain_text.h"
 #include "core/spectrum.h"
@@ -85,7 +86,7 @@ bool LedLightnessTessarine::calculate()
     // The tree resolves an empty path to nothing, so an empty group deletes nothing.
     std::string tidyGroup = group;
     NormColons(tidyGroup);
-    clipboard->DeleteInserters(tidyGroup);
+    clipboard->DeleteInserters(tidyGroup, calc::PassEvents(host));
     const int count = targets.GetCount();
     std::vector<std::vector<double>> drives(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -105,7 +106,7 @@ bool LedLightnessTessarine::calculate()
     const std::string specGroup = group + "_Specs";
     std::string tidySpecGroup = specGroup;
     NormColons(tidySpecGroup);
-    spectra->DeleteInserters(tidySpecGroup);
+    spectra->DeleteInserters(tidySpecGroup, calc::PassEvents(host));
     const std::string specPrefix = specGroup + ":";
     const double start = targets.XStart;
     const double end = targets.XEnd;

@@ -9,6 +9,7 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
+#include "core/point_poll.h"
 #include "core/path_names.h"
 #include "core/plain_text.h"
 #include "core/spectrum.h"
@@ -344,7 +345,7 @@ void LEDModuleBase::WriteLEDList(LedDB& db, const std::string& group, AtAbort at
     if (db.EntryCount() >= 2) {
         std::string tidy = group;
         NormColons(tidy);
-        tree->DeleteInserters(tidy);
+        tree->DeleteInserters(tidy, calc::PassEvents(host));
     }
     const std::string prefix = Prefix(group);
     for (int i = 0; i < db.EntryCount(); ++i) {

@@ -59,7 +59,7 @@ public:
     // Appends the spectrum pane's selection text to selection and shows the spectra it stands
     // for, found in the same walk over the pane's selection (no path looked up again); without
     // the pane the plot shows nothing. The diagram repaints.
-    virtual void ShowSpectrumSelection(SpectrumTree& tree, std::string& selection) = 0;
+    virtual void ShowSpectrumSelection(std::string& selection) = 0;
     virtual void RepaintDiagram() = 0;
     virtual void AddLogLine(COLORREF colour, const std::string& format, const std::string& text) = 0;
 

@@ -504,7 +504,7 @@ void CVelmontDoc::StartRun(RunKind kind)
         m_frame->EnablePane(DocumentViews::Pane::Modules, false);
         m_frame->RepaintPane(DocumentViews::Pane::Modules);
         if (calculation)
-            m_frame->ShowSpectrumSelection(m_spectrumTree, m_storedSelection);
+            m_frame->ShowSpectrumSelection(m_storedSelection);
         m_frame->RepaintPane(DocumentViews::Pane::Spectra);
         m_frame->RepaintPane(DocumentViews::Pane::Clipboard);
         m_frame->EnablePane(DocumentViews::Pane::Spectra, false);
@@ -612,7 +612,7 @@ void CVelmontDoc::EndLive()
 {
     std::string selection;
     if (m_frame)
-        m_frame->ShowSpectrumSelection(m_spectrumTree, selection);
+        m_frame->ShowSpectrumSelection(selection);
 }
 
 void CVelmontDoc::InitLive()

@@ -1326,12 +1326,7 @@ private:
         explicit PathCursor(Tree& tree) : m_tree(tree) {}
         TreeNode* Resolve(std::string_view path)
         {
-            if (TreeNode* node = Exact(path))
-                return node;
-            constexpr std::string_view group = ":*";
-            if (path.size() > group.size() && path.substr(path.size() - group.size()) == group)
-                return Exact(path.substr(0, path.size() - group.size()));
-            return nullptr;
+            return ResolveSelection(path, [this](std::string_view exact) { return Exact(exact); });
         }
 
     private:
@@ -1373,11 +1368,17 @@ private:
 
     TreeNode* ResolveSelection(std::string_view path)
     {
-        if (TreeNode* node = GetNodeByName(path, false, false))
+        return ResolveSelection(path, [this](std::string_view exact) { return GetNodeByName(exact, false, false); });
+    }
+    // A selection path's node by find(exact path): the path itself, or a group written "G:*".
+    template <class Find>
+    static TreeNode* ResolveSelection(std::string_view path, Find&& find)
+    {
+        if (TreeNode* node = find(path))
             return node;
         constexpr std::string_view group = ":*";
         if (path.size() > group.size() && path.substr(path.size() - group.size()) == group)
-            return GetNodeByName(path.substr(0, path.size() - group.size()), false, false);
+            return find(path.substr(0, path.size() - group.size()));
         return nullptr;
     }
 

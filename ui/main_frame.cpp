@@ -725,21 +725,23 @@ void CMainFrame::NestDiagramSettings(CVelmontDoc* document)
 
 void CMainFrame::ShowSpectraInDiagram(SpectrumTree& tree, const std::string& selection)
 {
-    if (!m_diagramView)
-        return;
-    // Without a plot the diagram pane only repaints.
-    if (CSpecDisplay* plot = m_diagramView->GetSpecDisplay())
-        plot->ShowSpectra(tree.GetInserterVector(selection));
-    m_diagramView->update();
+    if (m_diagramView)
+        ShowInDiagram(tree.GetInserterVector(selection));
 }
 
-void CMainFrame::ShowSpectrumSelection(SpectrumTree&, std::string& selection)
+void CMainFrame::ShowSpectrumSelection(std::string& selection)
 {
     std::vector<Spectrum*> spectra;
     if (m_specListView)
         m_specListView->AppendSelectionAndObjects(selection, spectra);
+    ShowInDiagram(std::move(spectra));
+}
+
+void CMainFrame::ShowInDiagram(std::vector<Spectrum*> spectra)
+{
     if (!m_diagramView)
         return;
+    // Without a plot the diagram pane only repaints.
     if (CSpecDisplay* plot = m_diagramView->GetSpecDisplay())
         plot->ShowSpectra(std::move(spectra));
     m_diagramView->update();

@@ -28,6 +28,7 @@ class CSpecDiagramView;
 class CSpecDisplay;
 class SpecPlotLink;
 class CSpecListView;
+class Spectrum;
 class CVelmontDoc;
 class ModuleDropTarget;
 class QProgressBar;
@@ -219,7 +220,7 @@ public:
     void ClearClipboardOverwriteAnswers() override;
     void NestDiagramSettings(CVelmontDoc* document) override;
     void ShowSpectraInDiagram(SpectrumTree& tree, const std::string& selection) override;
-    void ShowSpectrumSelection(SpectrumTree& tree, std::string& selection) override;
+    void ShowSpectrumSelection(std::string& selection) override;
     void RepaintDiagram() override;
     void AddLogLine(COLORREF colour, const std::string& format, const std::string& text) override;
 
@@ -242,6 +243,8 @@ private:
     void CreateStatusBar();
     // The four splitters and six panes; throws when a window cannot be made.
     void CreateSplitterPanes();
+    // The spectra go to the plot (if any); the diagram repaints.
+    void ShowInDiagram(std::vector<Spectrum*> spectra);
     void OnSize(int cx, int cy);
     void EndDrag();
     void StartDragPicture(const QPixmap& picture);

@@ -175,14 +175,11 @@ public:
             m_prep = std::make_unique<Preparation>();
             m_prep->id = ++m_prepCount;
         }
-        for (const TreeNode* parent : parents) {
-            if (std::find(m_prep->parents.begin(), m_prep->parents.end(), parent) == m_prep->parents.end())
-                m_prep->parents.push_back(parent);
-        }
+        for (const TreeNode* parent : parents)
+            AddOnce(m_prep->parents, parent);
         // The levels that stood in the tree's order for want of one are ordered too.
         for (const TreeNode* parent : m_waiting) {
-            if (std::find(m_prep->parents.begin(), m_prep->parents.end(), parent) == m_prep->parents.end())
-                m_prep->parents.push_back(parent);
+            AddOnce(m_prep->parents, parent);
             parents.push_back(parent);
         }
         m_waiting.clear();
@@ -190,8 +187,8 @@ public:
         m_prep->held = false;
         // A big level's job is made in a step of its own: it reads every child.
         for (const TreeNode* parent : parents) {
-            if (IsBigUnordered(parent) && std::find(m_prep->pending.begin(), m_prep->pending.end(), parent) == m_prep->pending.end())
-                m_prep->pending.push_back(parent);
+            if (IsBigUnordered(parent))
+                AddOnce(m_prep->pending, parent);
         }
         if (m_prep->jobs.empty() && m_prep->pending.empty() && !m_prep->dirty)
             FinishPreparation();
@@ -620,8 +617,7 @@ private:
     // parent's level waits for the pane's reorder, which comes after the current event.
     void RequestReorder(const TreeNode* parent) const
     {
-        if (std::find(m_waiting.begin(), m_waiting.end(), parent) == m_waiting.end())
-            m_waiting.push_back(parent);
+        AddOnce(m_waiting, parent);
         if (m_reorderPending)
             return;
         m_reorderPending = true;
@@ -1045,10 +1041,20 @@ private:
         }
         return nullptr;
     }
-    // True for a level that sorts, has no order or job yet, and more shown children than a big level.
+    static void AddOnce(std::vector<const TreeNode*>& parents, const TreeNode* parent)
+    {
+        if (std::find(parents.begin(), parents.end(), parent) == parents.end())
+            parents.push_back(parent);
+    }
+    // True for a level that sorts and has no order or job yet.
+    bool WantsJob(const TreeNode* parent)
+    {
+        return parent && Sorts(parent) && m_orders.count(parent) == 0 && !JobOf(parent);
+    }
+    // True for a level that WantsJob with more shown children than a big level.
     bool IsBigUnordered(const TreeNode* parent)
     {
-        if (!parent || !Sorts(parent) || m_orders.count(parent) > 0 || JobOf(parent))
+        if (!WantsJob(parent))
             return false;
         const std::size_t walk = WalkCount(parent);
         const std::size_t hidden = HiddenCount(parent);
@@ -1058,7 +1064,7 @@ private:
     void AddJobs(const std::vector<const TreeNode*>& parents)
     {
         for (const TreeNode* parent : parents) {
-            if (!parent || !Sorts(parent) || m_orders.count(parent) > 0 || JobOf(parent))
+            if (!WantsJob(parent))
                 continue;
             std::vector<TreeNode*> nodes = ShownChildren(parent);
             if (nodes.size() <= m_stepLevel)

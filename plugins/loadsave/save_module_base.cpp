@@ -5,7 +5,6 @@
 
 #include "core/clipboard_object.h"
 #include "core/module_interface.h"
-#include "core/point_poll.h"
 #include "core/run_bracket.h"
 #include "core/spectrum.h"
 
@@ -64,12 +63,6 @@ bool SaveModuleBase::SaveSpectra(const std::string&, const SpectrumList&) { retu
 bool SaveModuleBase::SaveClipboardObjects(const std::string&, const std::list<ClipboardObject*>&) { return false; }
 
 bool SaveModuleBase::RunSave() { return SaveObjects(loadsave::StringParameter(*this, "FileName"), loadsave::StringParameter(*this, "SpecListDesc")); }
-
-void SaveModuleBase::PassEvents()
-{
-    if (const auto pass = calc::PassEvents(GetModuleInterface()))
-        pass();
-}
 
 bool SaveModuleBase::IsClipboardModule() const { return GetName().find("Clip") != std::string::npos; }
 

@@ -39,9 +39,4 @@ public:
 
     // True when the module's tree name (its menu path) holds "Clip": it saves clipboard data.
     bool IsClipboardModule() const;
-
-protected:
-    // Lets the window's events through now and then while a save walks many objects (the
-    // host decides when). A save runs to its end: the abort answer is not read.
-    void PassEvents();
 };

@@ -4,6 +4,7 @@
 #include "module_support.h"
 
 #include "core/clipboard_object.h"
+#include "core/point_poll.h"
 #include "core/spectrum.h"
 
 #include <QLocale>
@@ -268,7 +269,7 @@ bool SaveTabbedDataModule::SaveSpectra(const std::string& fileName, const Spectr
         return false;
     }
     const std::string text = SpectraText(spectra, StringParameter(*this, "Trennzeichen"),
-                                         BoolParameter(*this, "SaveNames"), GetDecimalMark(), [this] { PassEvents(); });
+                                         BoolParameter(*this, "SaveNames"), GetDecimalMark(), calc::PassEvents(GetModuleInterface()));
     return WriteOrReport(*this, WithTxtExtension(fileName), text);
 }
 
@@ -279,6 +280,6 @@ bool SaveTabbedDataModule::SaveClipboardObjects(const std::string& fileName,
         return false;
     const std::string text = ClipboardText(objects, StringParameter(*this, "Trennzeichen"),
                                            BoolParameter(*this, "CompactFile"), BoolParameter(*this, "NoNames"),
-                                           GetDecimalMark(), [this] { PassEvents(); });
+                                           GetDecimalMark(), calc::PassEvents(GetModuleInterface()));
     return WriteOrReport(*this, WithTxtExtension(fileName), text);
 }

@@ -5,6 +5,7 @@
 #include "module_support.h"
 
 #include "core/clipboard_object.h"
+#include "core/point_poll.h"
 #include "core/spectrum.h"
 
 #include <xandril/xandril.h>
@@ -77,13 +78,16 @@ void SaveXMLModule::GetObjectKind(std::string& kind) { kind = "Spektrenobjekte";
 
 bool SaveXMLModule::SaveSpectra(const std::string& fileName, const SpectrumList& spectra)
 {
+    // The window's events pass while many spectra are written; a save runs to its end.
+    const auto pass = calc::PassEvents(GetModuleInterface());
     return WriteDocument(*this, fileName, [&](ns_xandril::XMLWriteModul& writer) {
         writer.enterGroup("Spectrums");
         for (const Spectrum* spectrum : spectra) {
             writer.enterGroup("Spectrum");
             spectrum->writeToXML(writer);
             writer.leaveGroup();
-            PassEvents();
+            if (pass)
+                pass();
         }
         writer.leaveGroup();
     });
@@ -112,6 +116,7 @@ bool SaveXMLModuleClp::SaveClipboardObjects(const std::string& fileName, const s
         if (!ClipboardValuesOf(object->GetParameters()))
             return false;
     }
+    const auto pass = calc::PassEvents(GetModuleInterface());
     return WriteDocument(*this, fileName, [&](ns_xandril::XMLWriteModul& writer) {
         writer.enterGroup("Clipboards");
         for (const ClipboardObject* object : objects) {
@@ -123,7 +128,8 @@ bool SaveXMLModuleClp::SaveClipboardObjects(const std::string& fileName, const s
             writer.enterGroup("Clipboard");
             spectrum.writeToXML(writer);
             writer.leaveGroup();
-            PassEvents();
+            if (pass)
+                pass();
         }
         writer.leaveGroup();
     });

@@ -69,7 +69,7 @@ public:
     {
         calls.push_back("ShowSpectraInDiagram(" + selection + ")");
     }
-    void ShowSpectrumSelection(SpectrumTree&, std::string& selection) override
+    void ShowSpectrumSelection(std::string& selection) override
     {
         selection += "A;";
         calls.push_back("ShowSpectrumSelection(" + selection + ")");

@@ -365,10 +365,14 @@ QModelIndex CMultiTree::GetPrevVisibleItem(const QModelIndex& item) const
     if (item.row() == 0)
         return item.parent();
     // The last visible item below the previous sibling.
-    QModelIndex sibling = m->index(item.row() - 1, 0, item.parent());
-    for (int n = 0; isExpanded(sibling) && (n = m->rowCount(sibling)) > 0;)
-        sibling = m->index(n - 1, 0, sibling);
-    return sibling;
+    return LastVisibleFrom(m->index(item.row() - 1, 0, item.parent()));
+}
+
+QModelIndex CMultiTree::LastVisibleFrom(QModelIndex item) const
+{
+    for (int n = 0; item.isValid() && isExpanded(item) && (n = model()->rowCount(item)) > 0;)
+        item = model()->index(n - 1, 0, item);
+    return item;
 }
 
 QModelIndex CMultiTree::GetFirstSelectedItem() const
@@ -600,10 +604,7 @@ void CMultiTree::SelectAllIgnore(bool select, const QModelIndex& ignoreIn)
     }
     if (select && !ReportsEachItem() && !ignore.isValid() && NothingSelected() && model()) {
         // Every visible item: the range from the first to the last, held as its ends.
-        QModelIndex last = model()->index(model()->rowCount() - 1, 0);
-        for (int n = 0; last.isValid() && isExpanded(last) && (n = model()->rowCount(last)) > 0;)
-            last = model()->index(n - 1, 0, last);
-        SelectRange(GetFirstVisibleItem(), last);
+        SelectRange(GetFirstVisibleItem(), LastVisibleFrom(model()->index(model()->rowCount() - 1, 0)));
         return;
     }
     std::vector<QModelIndex> items;

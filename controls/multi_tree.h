@@ -79,6 +79,8 @@ public:
     QModelIndex GetFirstVisibleItem() const;
     QModelIndex GetNextVisibleItem(const QModelIndex& item) const;
     QModelIndex GetPrevVisibleItem(const QModelIndex& item) const;
+    // item, or the last visible item below it when it is expanded.
+    QModelIndex LastVisibleFrom(QModelIndex item) const;
 
     // Changes. The heart: sets the TVIS_FOCUSED and TVIS_SELECTED bits of mask to state.
     // False for an item of another tree and for a vetoed selection change.

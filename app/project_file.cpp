@@ -325,6 +325,7 @@ private:
         if (!m_load.Take(bytes))
             return false;
         auto spectrum = std::make_unique<Spectrum>();
+        spectrum->SetName(name);
         const SpectrumReadLoss loss = spectrum->readFromXML(reader, [this](double) { return m_load.Poll(); });
         if (loss.stopped || !m_load.Poll())
             return false;

@@ -98,7 +98,7 @@ private:
     void TakeBack(TreeT& tree, Disposal& gone)
     {
         std::unordered_set<T*> replacedByTheLoad; // filed, then replaced by a later filing
-        tree.SetNodeSink(&gone.nodes, m_filed.size());
+        tree.SetNodeSink(&gone.nodes);
         for (auto it = m_filed.rbegin(); it != m_filed.rend(); ++it) {
             if (tree.RemoveInserter(*it))
                 gone.objects.push_back(*it);

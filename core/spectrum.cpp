@@ -37,7 +37,7 @@ void Spectrum::InitFrom(const Spectrum& other)
     m_firstStep = other.m_firstStep;
     m_minX = other.m_minX;
     m_maxX = other.m_maxX;
-    m_comment = other.m_comment;
+    SetComment(other.GetComment());
     if (!m_points.empty()) {
         if (m_minX == 0)
             m_minX = m_points.front().x;
@@ -46,6 +46,22 @@ void Spectrum::InitFrom(const Spectrum& other)
     }
     if (m_firstStep == 0 && m_points.size() >= 2)
         m_firstStep = m_points[1].x - m_points[0].x;
+}
+
+const std::string& Spectrum::NoComment()
+{
+    static const std::string none;
+    return none;
+}
+
+void Spectrum::SetComment(const std::string& comment)
+{
+    if (comment.empty())
+        m_comment.reset();
+    else if (m_comment)
+        *m_comment = comment;
+    else
+        m_comment = std::make_unique<std::string>(comment);
 }
 
 SPoint Spectrum::operator[](int i) const
@@ -272,7 +288,7 @@ void Spectrum::writeToXML(ns_xandril::XMLWriteModul& writer) const
     getXPointsAsArray(xs.data());
     getYPointsAsArray(ys.data());
     writer.writeString("SpecName", "", GetName());
-    writer.writeString("SpecComment", "", m_comment);
+    writer.writeString("SpecComment", "", GetComment());
     writer.writeInt("SpecColor", "", static_cast<int>(m_color), 0, 0xFFFFFF);
     writer.write1DDoubleArray("XVals", "", xs.data(), count);
     writer.write1DDoubleArray("YVals", "", ys.data(), count);
@@ -281,6 +297,9 @@ void Spectrum::writeToXML(ns_xandril::XMLWriteModul& writer) const
 
 SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader)
 {
+    std::string text;
+    if (reader.readString("SpecName", text))
+        SetName(ns_tree::NormalizePath(text));
     return readFromXML(reader, ReadStep());
 }
 
@@ -290,10 +309,8 @@ SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const R
     ClearPoints();
     std::string comment;
     std::string text;
-    if (reader.readString("SpecName", text))
-        SetName(ns_tree::NormalizePath(text));
     if (reader.readString("SpecComment", text))
-        m_comment = text;
+        SetComment(text);
     int color = 0, minColor = 0, maxColor = 0;
     if (reader.readInt("SpecColor", comment, color, minColor, maxColor))
         m_color = static_cast<COLORREF>(color);
@@ -357,7 +374,9 @@ std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, 
 {
     using platform::HeapBytes;
     using platform::HeapBytesOfCopy;
-    return HeapBytes(sizeof(Spectrum)) + HeapBytesOfCopy(path) + HeapBytesOfCopy(commentLength) +
+    // A comment takes its string object on the heap, and its characters when they do not fit in it.
+    const std::size_t comment = commentLength == 0 ? 0 : HeapBytes(sizeof(std::string)) + HeapBytesOfCopy(commentLength);
+    return HeapBytes(sizeof(Spectrum)) + HeapBytesOfCopy(path) + comment +
            (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(path);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,8 +94,8 @@ public:
 
     COLORREF GetColor() const { return m_color; }
     void SetColor(COLORREF color) { m_color = color; }
-    const std::string& GetComment() const { return m_comment; }
-    void SetComment(const std::string& comment) { m_comment = comment; }
+    const std::string& GetComment() const { return m_comment ? *m_comment : NoComment(); }
+    void SetComment(const std::string& comment);
 
     // Keys inside the group the caller has opened: SpecName, SpecComment, SpecColor, XVals,
     // YVals, SpecID (a random number 10000..19999 that readers ignore).
@@ -104,8 +105,8 @@ public:
     // without points. Of paired points only those with a finite x and y are taken; a field
     // that is no number costs its point only. What was left out is returned for the log.
     SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader);
-    // The same for a loader: the reader hands its arrays over (it holds them no more), and
-    // step is told the share of the points made so far (0 to 1) every 65,536 points; when step
+    // The same for a loader, but for the name, which a loader has read and gives the spectrum
+    // itself: the reader hands its arrays over (it holds them no more), and step is told the share of the points made so far (0 to 1) every 65,536 points; when step
     // says stop, the spectrum is left without points and the loss says stopped. The points
     // take HeapBytes(count * sizeof(SPoint)) for the count of XVals when it equals that of
     // YVals, none otherwise: a loader counts them before.
@@ -117,13 +118,15 @@ public:
     virtual void Insert(SpectrumTreeBase::TreeNode* node);
 
 private:
+    static const std::string& NoComment();
     void InitFrom(const Spectrum& other);
     // After every append, clear and sort: marks the caches dirty, takes first and last x.
     void SpecChanged();
 
-    COLORREF m_color = 0;
     std::vector<SPoint> m_points;
-    std::string m_comment;
+    // Held only when there is a comment: most spectra have none, and a project holds millions.
+    std::unique_ptr<std::string> m_comment;
+    COLORREF m_color = 0;
     bool m_sortedDirty = true;
     bool m_equiDirty = true;
     bool m_equiDistant = false;

@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <list>
 #include <map>
 #include <set>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -322,6 +324,126 @@ private:
     std::size_t m_holes = 0;
 };
 
+// The children of a node by name: an open-addressing table of the nodes (linear probing, at
+// most three quarters full), each slot with its name's hash beside the node, so that a lookup
+// reads one run of slots and compares names only where the hashes match, and growing never
+// reads a node. Nothing is allocated per entry. A removal moves the later entries of its run
+// back (no tombstones); the table shrinks once it is less than an eighth full and goes once it
+// is empty. Node gives its name with GetName(); an entry's name must not change while it is in
+// the table.
+template <class Node>
+class NameIndex {
+public:
+    NameIndex() = default;
+    NameIndex(NameIndex&& other) noexcept { Swap(other); }
+    NameIndex& operator=(NameIndex&& other) noexcept
+    {
+        NameIndex gone(std::move(other));
+        Swap(gone);
+        return *this;
+    }
+
+    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    // The node of that name (hash: Hash(name)), or null.
+    Node* Find(std::string_view name, std::size_t hash) const
+    {
+        if (m_size == 0)
+            return nullptr;
+        for (std::size_t i = hash & m_mask; m_slots[i].node; i = (i + 1) & m_mask)
+            if (m_slots[i].hash == hash && m_slots[i].node->GetName() == name)
+                return m_slots[i].node;
+        return nullptr;
+    }
+    Node* Find(std::string_view name) const { return Find(name, Hash(name)); }
+
+    // Adds a node whose name (of that hash) no entry has.
+    void Insert(Node* node, std::size_t hash)
+    {
+        if ((m_size + 1) * 4 > Capacity() * 3)
+            Rehash(std::max(kFirstCapacity, 2 * Capacity()));
+        Place({node, hash});
+        ++m_size;
+    }
+
+    // Takes the node out; nothing happens for a node the table does not hold.
+    void Erase(const Node* node)
+    {
+        if (m_size == 0)
+            return;
+        std::size_t hole = Hash(node->GetName()) & m_mask;
+        while (m_slots[hole].node && m_slots[hole].node != node)
+            hole = (hole + 1) & m_mask;
+        if (!m_slots[hole].node)
+            return;
+        // An entry further on in the run moves into the hole unless its home lies after the
+        // hole (cyclically, up to where it stands): a lookup from its home must still meet it.
+        for (std::size_t at = (hole + 1) & m_mask; m_slots[at].node; at = (at + 1) & m_mask) {
+            const std::size_t home = m_slots[at].hash & m_mask;
+            const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+            if (stays)
+                continue;
+            m_slots[hole] = m_slots[at];
+            hole = at;
+        }
+        m_slots[hole] = Slot();
+        --m_size;
+        if (m_size == 0)
+            *this = NameIndex();
+        else if (m_size * 8 < Capacity() && Capacity() > kFirstCapacity)
+            Rehash(std::max(kFirstCapacity, Capacity() / 4));
+    }
+
+    struct Slot {
+        Node* node = nullptr; // null: free
+        std::size_t hash = 0;
+    };
+    // The heap one more entry can take: a table grown just before it is three eighths full.
+    static constexpr std::size_t kBytesPerNode = sizeof(Slot) * 8 / 3;
+
+private:
+    static constexpr std::size_t kFirstCapacity = 8;
+
+    std::size_t Capacity() const { return m_slots ? m_mask + 1 : 0; }
+    void Place(const Slot& slot)
+    {
+        std::size_t i = slot.hash & m_mask;
+        while (m_slots[i].node)
+            i = (i + 1) & m_mask;
+        m_slots[i] = slot;
+    }
+    void Rehash(std::size_t capacity)
+    {
+        const std::size_t old = Capacity();
+        const Slots was = std::move(m_slots);
+        // Zeroed by the allocator: a large table comes as fresh pages the system has zeroed.
+        m_slots.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+        if (!m_slots)
+            throw std::bad_alloc();
+        m_mask = capacity - 1;
+        for (std::size_t i = 0; i < old; ++i)
+            if (was[i].node)
+                Place(was[i]);
+    }
+    void Swap(NameIndex& other) noexcept
+    {
+        std::swap(m_slots, other.m_slots);
+        std::swap(m_mask, other.m_mask);
+        std::swap(m_size, other.m_size);
+    }
+
+    struct Free {
+        void operator()(Slot* table) const { std::free(table); }
+    };
+    using Slots = std::unique_ptr<Slot[], Free>;
+    Slots m_slots; // null: no table (nothing held)
+    std::size_t m_mask = 0;
+    std::size_t m_size = 0;
+};
+
 // Untyped base of every node payload, so that an object can be told of its payload's end
 // whatever tree it stands in.
 class TreeDataBase {
@@ -359,20 +481,12 @@ class Tree {
 public:
     class TreeNode : public NodeBase {
         struct ChildPlace {
-            static std::size_t& Of(TreeNode* node) { return node->m_place; }
-        };
-        // The children's names in order: the index keeps the child nodes themselves, keyed by
-        // their names.
-        struct ByName {
-            using is_transparent = void;
-            bool operator()(const TreeNode* a, const TreeNode* b) const { return a->m_name < b->m_name; }
-            bool operator()(const TreeNode* a, std::string_view b) const { return std::string_view(a->m_name) < b; }
-            bool operator()(std::string_view a, const TreeNode* b) const { return a < std::string_view(b->m_name); }
+            static std::uint32_t& Of(TreeNode* node) { return node->m_place; }
         };
 
     public:
         using ChildList = SlotList<TreeNode, ChildPlace>;
-        using Index = std::set<TreeNode*, ByName>;
+        using Index = NameIndex<TreeNode>;
 
         explicit TreeNode(std::string name = {}) : m_name(std::move(name)) {}
         // Destroys the payload (Detach, then delete); child nodes are not deleted.
@@ -389,12 +503,13 @@ public:
             if (name == m_name)
                 return true;
             if (m_parent) {
-                auto& index = m_parent->m_family->index;
-                if (index.find(name) != index.end())
+                Index& index = m_parent->m_family->index;
+                const std::size_t hash = Index::Hash(name);
+                if (index.Find(name, hash))
                     return false;
-                auto entry = index.extract(m_entry);
+                index.Erase(this);
                 m_name = name;
-                m_entry = index.insert(std::move(entry)).position;
+                index.Insert(this, hash);
             }
             m_name = name;
             return true;
@@ -428,10 +543,7 @@ public:
         std::size_t GetRow() const { return m_parent ? m_parent->m_family->children.RowOf(m_place) : 0; }
         TreeNode* GetChild(std::string_view name) const
         {
-            if (!m_family)
-                return nullptr;
-            auto it = m_family->index.find(name);
-            return it == m_family->index.end() ? nullptr : *it;
+            return m_family ? m_family->index.Find(name) : nullptr;
         }
         // Appends a node without a parent at the end of the children; false (nothing changed)
         // when the node is null or linked, or a child of that name exists.
@@ -443,7 +555,7 @@ public:
             if (!child || child->m_parent != this)
                 return;
             m_family->children.Erase(child);
-            m_family->index.erase(child->m_entry);
+            m_family->index.Erase(child);
             child->m_parent = nullptr;
         }
 
@@ -464,7 +576,7 @@ public:
 
         // One number for the event handler: a view keeps the node's place in an order of its
         // own there (the tree never uses it).
-        std::size_t& ViewPlace() { return m_viewPlace; }
+        std::uint32_t& ViewPlace() { return m_viewPlace; }
 
     private:
         friend class Tree;
@@ -474,45 +586,32 @@ public:
         {
             if (!child || child == this || child->m_parent)
                 return false;
-            // One walk of the index finds both whether the name is taken and where it goes.
+            // The name's hash answers whether it is taken and serves its entry.
             const auto place = FindPlace(child->m_name);
             if (place.second)
                 return false;
             LinkAt(child, before, place.first);
             return true;
         }
-        // Where a child named name stands in the index, or would go (the lower bound of the
-        // name), and the child of that name or null. Makes the child storage of a node that had
-        // none, so that the place stays valid for LinkAt.
-        std::pair<typename Index::iterator, TreeNode*> FindPlace(std::string_view name)
+        // The hash of name and the child of that name or null.
+        std::pair<std::size_t, TreeNode*> FindPlace(std::string_view name) const
         {
-            Index& index = Family().index;
-            const auto place = index.lower_bound(name);
-            return {place, place != index.end() && (*place)->m_name == name ? *place : nullptr};
+            const std::size_t hash = Index::Hash(name);
+            return {hash, m_family ? m_family->index.Find(name, hash) : nullptr};
         }
-        // Links a node without a parent whose name no child has; place is where the index holds
-        // the names from it on (FindPlace's lower bound).
-        void LinkAt(TreeNode* child, TreeNode* before, typename Index::iterator place)
+        // Links a node without a parent whose name (of that hash) no child has.
+        void LinkAt(TreeNode* child, TreeNode* before, std::size_t hash)
         {
             Kin& family = Family();
             if (before && before->m_parent == this)
                 family.children.InsertAt(before->GetRow(), child);
             else
                 family.children.PushBack(child);
-            child->m_entry = family.index.emplace_hint(place, child);
+            family.index.Insert(child, hash);
             child->m_parent = this;
-        }
-        // RemoveChild that hands the child's index entry to the caller instead of freeing it.
-        typename Index::node_type TakeChild(TreeNode* child)
-        {
-            m_family->children.Erase(child);
-            child->m_parent = nullptr;
-            return m_family->index.extract(child->m_entry);
         }
         // Drops every child link at once (the children are being deleted).
         void ForgetChildren() { m_family.reset(); }
-        // The index, emptied out of the node (for a caller that frees it elsewhere).
-        Index TakeIndex() { return m_family ? std::exchange(m_family->index, Index()) : Index(); }
 
         // The child list and name index: only a node that has had children has them, so that a
         // leaf (most nodes of a large tree) carries neither.
@@ -535,10 +634,11 @@ public:
         std::string m_name;
         TData* m_data = nullptr;
         std::unique_ptr<Kin> m_family;
-        typename Index::iterator m_entry; // in the parent's index, while it has a parent
         TreeNode* m_parent = nullptr;
-        std::size_t m_place = 0;
-        std::size_t m_viewPlace = 0;
+        // Places in a list fit 32 bits (no list holds four billion nodes): a node of a large
+        // tree stays one allocation size smaller.
+        std::uint32_t m_place = 0;
+        std::uint32_t m_viewPlace = 0;
     };
 
     // Told about every change of the tree's nodes (the tree views implement it).
@@ -611,8 +711,8 @@ public:
         const std::string_view leaf = colon == std::string_view::npos ? path : path.substr(colon + 1);
         const std::size_t name = platform::HeapBytesOfCopy(leaf);
         const std::size_t listNode = HeapBytes(3 * sizeof(void*));
-        // The parent's index keeps the node itself (keyed by its name).
-        const std::size_t indexNode = HeapBytes(4 * sizeof(void*) + sizeof(TreeNode*));
+        // The parent's index keeps the node in its table (no allocation of its own).
+        const std::size_t indexNode = TreeNode::Index::kBytesPerNode;
         // The parent's child places grow by doubling: up to two places per child.
         const std::size_t childPlace = 2 * TreeNode::ChildList::kBytesPerNode;
         return HeapBytes(sizeof(TreeNode)) + name + indexNode + childPlace + listNode + HeapBytes(sizeof(TData));
@@ -802,19 +902,8 @@ public:
     void SetReplacedSink(std::vector<T*>* sink) { m_replacedSink = sink; }
     // While a node sink is set, the nodes that leave the tree (with the same events and in the
     // same order) go to it instead of being deleted: their payloads still point at their
-    // objects, so the caller frees them before those objects. Null ends it. expected: about
-    // how many nodes will leave (room is made for their index entries).
-    void SetNodeSink(std::vector<NodeBase*>* sink, std::size_t expected = 0)
-    {
-        m_nodeSink = sink;
-        m_entrySink = nullptr;
-        if (sink) {
-            // The parents' index entries of the nodes that leave go there too.
-            m_entrySink = new IndexEntries;
-            m_entrySink->entries.reserve(expected);
-            sink->push_back(m_entrySink);
-        }
-    }
+    // objects, so the caller frees them before those objects. Null ends it.
+    void SetNodeSink(std::vector<NodeBase*>* sink) { m_nodeSink = sink; }
 
     // Takes the object out of the tree: its node goes (with events), the caller owns it again.
     // False, with nothing changed, for an object the tree does not own.
@@ -875,10 +964,7 @@ public:
             if (m_handler)
                 m_handler->OnDeleteNode(node);
             if (leaves) {
-                if (m_entrySink)
-                    m_entrySink->entries.push_back(parent->TakeChild(node));
-                else
-                    parent->RemoveChild(node);
+                parent->RemoveChild(node);
                 if (m_handler)
                     m_handler->OnNodeRemoved(parent, node);
             }
@@ -951,12 +1037,8 @@ public:
             if (between && ++done % kClearStep == 0)
                 between();
         };
-        auto rootIndex = EmptyTree(
-            [&](TreeNode* node) {
-                if (node->m_family)
-                    ForgetIndexInSteps(node->m_family->index, step);
-                node->ForgetChildren();
-            },
+        EmptyTree(
+            [&](TreeNode* node) { node->ForgetChildren(); },
             [&](TreeNode* node) {
                 delete node;
                 step();
@@ -966,11 +1048,11 @@ public:
                 delete object;
                 step();
             });
-        ForgetIndexInSteps(rootIndex, step);
     }
 
-    // Empties the tree as ClearTree does, with the same events, but frees nothing: the nodes
-    // (their name indexes with them) go to nodes, the objects to objects, for a caller that
+    // Empties the tree as ClearTree does, with the same events, but frees nothing of weight:
+    // the nodes go to nodes (their child lists and name tables, a few blocks each, go at once),
+    // the objects to objects, for a caller that
     // frees them elsewhere, the nodes first (their payloads still point at the objects).
     // between (when given) is called every few hundred nodes.
     // When the handler lets go of every node at once, nothing is walked here: the whole tree
@@ -990,18 +1072,8 @@ public:
             return;
         }
         std::size_t done = 0;
-        const auto keepIndex = [&](typename TreeNode::Index&& index) {
-            if (index.empty())
-                return;
-            auto* holder = new DetachedIndex;
-            holder->index = std::move(index);
-            nodes.push_back(holder);
-        };
-        auto rootIndex = EmptyTree(
-            [&](TreeNode* node) {
-                keepIndex(node->TakeIndex());
-                node->ForgetChildren();
-            },
+        EmptyTree(
+            [&](TreeNode* node) { node->ForgetChildren(); },
             [&](TreeNode* node) {
                 nodes.push_back(node);
                 if (between && ++done % kClearStep == 0)
@@ -1011,7 +1083,6 @@ public:
                 object->m_ownerTree = nullptr;
                 objects.push_back(object);
             });
-        keepIndex(std::move(rootIndex));
     }
 
     // No node and no object.
@@ -1043,17 +1114,15 @@ public:
 private:
     // Detaches every node and object at once (the tree is empty from then on), then goes
     // through the nodes, children before parents: each lets go of its children (forget), is
-    // reported deleted and handed to takeNode; then each object goes to takeObject. Returns
-    // the root's name index, which the caller disposes of.
+    // reported deleted and handed to takeNode; then each object goes to takeObject.
     template <class Forget, class TakeNode, class TakeObject>
-    typename TreeNode::Index EmptyTree(const Forget& forget, const TakeNode& takeNode, const TakeObject& takeObject)
+    void EmptyTree(const Forget& forget, const TakeNode& takeNode, const TakeObject& takeObject)
     {
         BusyGuard busy;
         BulkChange bulk(*this);
         ++m_removals;
         std::vector<std::pair<TreeNode*, bool>> pending; // a node, and whether its children wait above it
         PushChildren(m_root, pending);
-        auto rootIndex = m_root.TakeIndex();
         m_root.ForgetChildren();
         const ObjectList objects = std::exchange(m_objects, ObjectList());
         // Children before their parents, as DeleteNode reports them, one node at a time.
@@ -1072,7 +1141,6 @@ private:
         }
         for (T* object : objects)
             takeObject(object);
-        return rootIndex;
     }
 
     // The steps of a deletion that lets others act: the nodes deleted since between was last
@@ -1171,19 +1239,6 @@ private:
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     }
 
-    // Empties a node's name index a few hundred entries at a time (a group of a million
-    // entries takes a while to free), with step after each entry.
-    template <class Index, class Step>
-    static void ForgetIndexInSteps(Index& index, const Step& step)
-    {
-        while (!index.empty()) {
-            auto end = index.begin();
-            for (std::size_t i = 0; i < kClearStep && end != index.end(); ++i, ++end)
-                step();
-            index.erase(index.begin(), end);
-        }
-    }
-
     // A bulk change for an operation on several ";"-separated paths; none for one path.
     std::unique_ptr<BulkChange> BulkFor(std::string_view names)
     {
@@ -1206,7 +1261,7 @@ private:
         TreeNode* firstObject = nullptr;
         TreeNode* deepest = nullptr;
         std::size_t missing = 0; // where the first missing level starts in path
-        typename TreeNode::Index::iterator place;
+        std::size_t hash = 0; // of the missing level's name
         for (std::size_t start = 0;;) {
             if (!firstObject && exact->m_data)
                 firstObject = exact;
@@ -1216,7 +1271,9 @@ private:
             if (exact->m_family) {
                 const auto found = exact->FindPlace(level);
                 next = found.second;
-                place = found.first;
+                hash = found.first;
+            } else {
+                hash = TreeNode::Index::Hash(level);
             }
             if (!next) {
                 deepest = exact;
@@ -1249,7 +1306,7 @@ private:
                 DeleteObjects(replaced);
             node = GetNodeByName(path, true, false);
         } else {
-            node = MakeLevels(deepest, deepest->m_family ? place : deepest->Family().index.end(), path, missing);
+            node = MakeLevels(deepest, hash, path, missing);
         }
         object->Insert(node);
         object->m_node = node;
@@ -1262,21 +1319,20 @@ private:
     }
 
     // Makes the levels of path from start on below parent, which has no child of the first
-    // of them (place is where that one goes in its index), each reported as GetNodeByName
-    // reports the levels it makes; the node of the last level.
-    TreeNode* MakeLevels(TreeNode* parent, typename TreeNode::Index::iterator place, std::string_view path,
-                         std::size_t start)
+    // of them (hash is that one's name hash), each reported as GetNodeByName reports the
+    // levels it makes; the node of the last level.
+    TreeNode* MakeLevels(TreeNode* parent, std::size_t hash, std::string_view path, std::size_t start)
     {
-        for (;;) {
+        for (bool first = true;; first = false) {
             const std::size_t end = std::min(path.find(':', start), path.size());
-            auto* next = new TreeNode(std::string(path.substr(start, end - start)));
-            parent->LinkAt(next, nullptr, place);
+            const std::string_view level = path.substr(start, end - start);
+            auto* next = new TreeNode(std::string(level));
+            parent->LinkAt(next, nullptr, first ? hash : TreeNode::Index::Hash(level));
             if (m_handler)
                 m_handler->OnInsertNode(next, nullptr);
             if (end == path.size())
                 return next;
             parent = next;
-            place = parent->Family().index.end();
             start = end + 1;
         }
     }
@@ -1318,9 +1374,8 @@ private:
     }
 
     // Resolves paths as ResolveSelection does, for a tree that does not change meanwhile.
-    // It keeps the parent of the last path with that parent's path, and tries the sibling after
-    // the last node found (in the parent's name index) before a lookup: the paths of a level
-    // given in name order cost one comparison each.
+    // It keeps the parent of the last path with that parent's path: the paths of a level that
+    // follow each other cost one lookup in that parent's name index each.
     class PathCursor {
     public:
         explicit PathCursor(Tree& tree) : m_tree(tree) {}
@@ -1341,29 +1396,14 @@ private:
                 m_parentPath.assign(parentPath);
                 m_parent = parentPath.empty() ? m_tree.GetRootNode() : m_tree.GetNodeByName(parentPath, false, false);
                 m_known = true;
-                m_last = nullptr;
             }
-            if (!m_parent || !m_parent->m_family)
-                return nullptr;
-            const auto& index = m_parent->m_family->index;
-            TreeNode* node = nullptr;
-            if (m_last) {
-                const auto next = std::next(m_last->m_entry);
-                if (next != index.end() && (*next)->m_name == name)
-                    node = *next;
-            }
-            if (!node)
-                node = m_parent->GetChild(name);
-            if (node)
-                m_last = node;
-            return node;
+            return m_parent ? m_parent->GetChild(name) : nullptr;
         }
 
         Tree& m_tree;
         bool m_known = false;
         std::string m_parentPath;
         TreeNode* m_parent = nullptr;
-        TreeNode* m_last = nullptr;
     };
 
     TreeNode* ResolveSelection(std::string_view path)
@@ -1493,14 +1533,6 @@ private:
     // others act sees whether nodes went or moved meanwhile.
     std::uint64_t m_removals = 0;
     std::vector<T*>* m_replacedSink = nullptr;
-    // Index entries of nodes that went to the node sink, freed with them.
-    struct IndexEntries : NodeBase {
-        std::vector<typename TreeNode::Index::node_type> entries;
-    };
-    // A name index of a detached tree, freed with its nodes.
-    struct DetachedIndex : NodeBase {
-        typename TreeNode::Index index;
-    };
     // A whole detached tree: its top-level nodes with everything below them, the root's name
     // index and the objects. Frees the nodes, children before their parents (a payload still
     // points at its object), then the objects.
@@ -1537,7 +1569,6 @@ private:
         }
     };
     std::vector<NodeBase*>* m_nodeSink = nullptr;
-    IndexEntries* m_entrySink = nullptr;
     int m_bulkDepth = 0;
 };
 

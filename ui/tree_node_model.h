@@ -469,7 +469,7 @@ public:
 private:
     static constexpr std::size_t kFetchAhead = 16;
     struct ViewPlace {
-        static std::size_t& Of(TreeNode* node) { return node->ViewPlace(); }
+        static std::uint32_t& Of(TreeNode* node) { return node->ViewPlace(); }
     };
     // A sorted parent's children: the first `sorted` rows in order (but the renamed ones), the
     // rest as they came.

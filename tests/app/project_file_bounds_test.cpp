@@ -81,7 +81,7 @@ TEST(ProjectFileBoundsTest, RefusedOrAbortedLoadsKeepNothing)
     };
     const Row rows[] = {
         // Thousands of small spectra with their places in the tree pass the budget.
-        {"many spectra over budget", 5000, 2, 2.0 * 1024 * 1024, false},
+        {"many spectra over budget", 8000, 2, 2.0 * 1024 * 1024, false},
         // A small text of many points: its values and the points to make pass the budget.
         {"points over budget", 1, 100000, 2.0 * 1024 * 1024, false},
         {"aborted", 2000, 20, 0.0, true},

@@ -53,7 +53,7 @@ calc::Disposal TakenOut(PlainTree& tree, Counts& counts, int count)
         EXPECT_TRUE(tree.AddInserter(objects.back()));
     }
     calc::Disposal gone;
-    tree.SetNodeSink(&gone.nodes, objects.size());
+    tree.SetNodeSink(&gone.nodes);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         EXPECT_TRUE(tree.RemoveInserter(*it));
         gone.objects.push_back(*it);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -332,7 +333,7 @@ TEST_F(TreeTest, RemoveInserterFindsTheNodeOrItsAbsenceAndANodeSinkKeepsTheNodes
     delete three;
 
     std::vector<ns_tree::NodeBase*> sink;
-    tree->SetNodeSink(&sink, 2);
+    tree->SetNodeSink(&sink);
     ASSERT_TRUE(tree->RemoveInserter(two));
     ASSERT_TRUE(tree->RemoveInserter(one));
     tree->SetNodeSink(nullptr);
@@ -540,8 +541,8 @@ TEST_F(TreeTest, ClearTreeStepsThroughALargeGroupWithTheTreeAlreadyEmpty)
         emptyAtEachStep = emptyAtEachStep && !tree->GetRootNode()->HasChildren() && tree->GetInserters().empty()
                           && !tree->GetNodeByName("Serie", false, false);
     });
-    // 3002 nodes, 3001 objects and 3001 index entries, a step every 256.
-    EXPECT_GE(steps, (3002 + 3001 + 3001) / static_cast<int>(PlainTree::kClearStep));
+    // 3002 nodes and 3001 objects, a step every 256 (a name table goes at once with its node).
+    EXPECT_GE(steps, (3002 + 3001) / static_cast<int>(PlainTree::kClearStep));
     EXPECT_TRUE(emptyAtEachStep);
     const Log log = rec.Take();
     ASSERT_EQ(log.size(), 3002u);
@@ -691,6 +692,63 @@ TEST(TreeNode, RenamesAcrossTheNameOrderKeepEverySiblingFound)
         delete node;
     }
     EXPECT_FALSE(parent.HasChildren());
+}
+
+// The name table against a map of the same names, through growth, removals that close runs
+// across the table's end, shrinking and emptying: every name is found exactly while it is held.
+TEST(NameIndex, FindsExactlyWhatItHoldsThroughGrowthRemovalAndShrinking)
+{
+    struct Named {
+        std::string name;
+        const std::string& GetName() const { return name; }
+    };
+    std::vector<std::unique_ptr<Named>> pool;
+    for (int i = 0; i < 700; ++i) {
+        // Short names and names longer than a string keeps inside itself.
+        const std::string name = i % 3 == 0 ? "Spektrum mit langem Namen " + std::to_string(i) : "S" + std::to_string(i);
+        pool.push_back(std::make_unique<Named>(Named{name}));
+    }
+    ns_tree::NameIndex<Named> index;
+    std::map<std::string, Named*> held;
+    const auto expectSame = [&] {
+        ASSERT_EQ(index.size(), held.size());
+        for (const auto& named : pool) {
+            const auto it = held.find(named->name);
+            ASSERT_EQ(index.Find(named->name), it == held.end() ? nullptr : it->second) << named->name;
+        }
+        EXPECT_EQ(index.Find("S700"), nullptr);
+    };
+    std::mt19937 random(7);
+    // Phases: mostly adding, mixed, mostly removing (down to a small table), then empty.
+    const int phases[][2] = {{800, 90}, {4000, 50}, {1500, 5}, {3000, 50}};
+    for (const auto& [steps, addPercent] : phases) {
+        for (int step = 0; step < steps; ++step) {
+            Named* named = pool[random() % pool.size()].get();
+            const bool isHeld = held.count(named->name) != 0;
+            const bool add = static_cast<int>(random() % 100) < addPercent;
+            if (add && !isHeld) {
+                index.Insert(named, ns_tree::NameIndex<Named>::Hash(named->name));
+                held[named->name] = named;
+            } else if (!add && isHeld) {
+                index.Erase(named);
+                held.erase(named->name);
+            }
+            if (step % 53 == 0)
+                expectSame();
+        }
+        expectSame();
+    }
+    // A node the table does not hold, of a name it holds, leaves nothing changed.
+    ASSERT_FALSE(held.empty());
+    const Named stranger{held.begin()->first};
+    index.Erase(&stranger);
+    expectSame();
+    while (!held.empty()) {
+        index.Erase(held.begin()->second);
+        held.erase(held.begin());
+    }
+    expectSame();
+    EXPECT_TRUE(index.empty());
 }
 
 TEST(TreePath, NormalizeAndValidate)

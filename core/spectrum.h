@@ -106,8 +106,9 @@ public:
     // that is no number costs its point only. What was left out is returned for the log.
     SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader);
     // The same for a loader, but for the name, which a loader has read and gives the spectrum
-    // itself: the reader hands its arrays over (it holds them no more), and step is told the share of the points made so far (0 to 1) every 65,536 points; when step
-    // says stop, the spectrum is left without points and the loss says stopped. The points
+    // itself: the reader hands its arrays over (it holds them no more), and step is told the
+    // share of the points made so far (0 to 1) every 65,536 points; when step says stop, the
+    // spectrum is left without points and the loss says stopped. The points
     // take HeapBytes(count * sizeof(SPoint)) for the count of XVals when it equals that of
     // YVals, none otherwise: a loader counts them before.
     using ReadStep = std::function<bool(double share)>;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace ns_tree {
@@ -31,6 +34,70 @@ const char g_heldOwner = 0;
 // on millions of nodes nests two or three per node).
 thread_local int t_depth = 0;
 } // namespace
+
+namespace {
+// The key of NameHash, drawn once per process.
+struct NameKey {
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+    NameKey()
+    {
+        std::random_device device;
+        k0 = (std::uint64_t{device()} << 32) ^ device();
+        k1 = (std::uint64_t{device()} << 32) ^ device();
+    }
+};
+
+inline void SipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3)
+{
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+}
+} // namespace
+
+// SipHash-1-3 of the name's bytes under the process's key.
+std::size_t NameHash(std::string_view name)
+{
+    static const NameKey key;
+    std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
+    std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL;
+    std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
+    std::uint64_t v3 = key.k1 ^ 0x7465646279746573ULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t length = name.size();
+    const std::size_t whole = length & ~std::size_t{7};
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 7; b >= 0; --b)
+            m = (m << 8) | bytes[i + static_cast<std::size_t>(b)];
+        v3 ^= m;
+        SipRound(v0, v1, v2, v3);
+        v0 ^= m;
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(length) << 56;
+    for (std::size_t i = whole; i < length; ++i)
+        last |= std::uint64_t{bytes[i]} << (8 * (i - whole));
+    v3 ^= last;
+    SipRound(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xff;
+    SipRound(v0, v1, v2, v3);
+    SipRound(v0, v1, v2, v3);
+    SipRound(v0, v1, v2, v3);
+    return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
+}
 
 BusyGuard::BusyGuard()
 {

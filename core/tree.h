@@ -324,13 +324,19 @@ private:
     std::size_t m_holes = 0;
 };
 
+// The hash of a name in a node's name table: keyed with a number drawn once per process, so
+// that no file can choose names whose entries pile up in one run of a table.
+std::size_t NameHash(std::string_view name);
+
 // The children of a node by name: an open-addressing table of the nodes (linear probing, at
 // most three quarters full), each slot with its name's hash beside the node, so that a lookup
-// reads one run of slots and compares names only where the hashes match, and growing never
-// reads a node. Nothing is allocated per entry. A removal moves the later entries of its run
-// back (no tombstones); the table shrinks once it is less than an eighth full and goes once it
-// is empty. Node gives its name with GetName(); an entry's name must not change while it is in
-// the table.
+// reads one run of slots and compares names only where the hashes match. Nothing is allocated
+// per entry. A removal moves the later entries of its run back (no tombstones in the table).
+// The table grows to twice its size and shrinks to half once it is less than an eighth full,
+// and goes once it is empty; the entries of the old table move over a few at a time with each
+// later change (the old table meanwhile answers for those not yet moved, and a removal there
+// leaves a tombstone), so that no change of a large group moves all its entries at once.
+// Node gives its name with GetName(); an entry's name must not change while it is in the table.
 template <class Node>
 class NameIndex {
 public:
@@ -343,7 +349,7 @@ public:
         return *this;
     }
 
-    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    static std::size_t Hash(std::string_view name) { return NameHash(name); }
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -353,9 +359,11 @@ public:
     {
         if (m_size == 0)
             return nullptr;
-        for (std::size_t i = hash & m_mask; m_slots[i].node; i = (i + 1) & m_mask)
-            if (m_slots[i].hash == hash && m_slots[i].node->GetName() == name)
-                return m_slots[i].node;
+        if (const std::size_t at = m_table.Seek(name, hash, 0); at != kNone)
+            return m_table.cells[at].node;
+        if (m_old.cells)
+            if (const std::size_t at = m_old.Seek(name, hash, m_moved); at != kNone)
+                return m_old.cells[at].node;
         return nullptr;
     }
     Node* Find(std::string_view name) const { return Find(name, Hash(name)); }
@@ -363,10 +371,13 @@ public:
     // Adds a node whose name (of that hash) no entry has.
     void Insert(Node* node, std::size_t hash)
     {
-        if ((m_size + 1) * 4 > Capacity() * 3)
-            Rehash(std::max(kFirstCapacity, 2 * Capacity()));
-        Place({node, hash});
+        if ((m_size + 1) * 4 > m_table.Capacity() * 3) {
+            FinishMove();
+            StartMove(std::max(kFirstCapacity, 2 * m_table.Capacity()));
+        }
+        m_table.Place({node, hash});
         ++m_size;
+        MoveSome();
     }
 
     // Takes the node out; nothing happens for a node the table does not hold.
@@ -374,73 +385,145 @@ public:
     {
         if (m_size == 0)
             return;
-        std::size_t hole = Hash(node->GetName()) & m_mask;
-        while (m_slots[hole].node && m_slots[hole].node != node)
-            hole = (hole + 1) & m_mask;
-        if (!m_slots[hole].node)
-            return;
-        // An entry further on in the run moves into the hole unless its home lies after the
-        // hole (cyclically, up to where it stands): a lookup from its home must still meet it.
-        for (std::size_t at = (hole + 1) & m_mask; m_slots[at].node; at = (at + 1) & m_mask) {
-            const std::size_t home = m_slots[at].hash & m_mask;
-            const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
-            if (stays)
-                continue;
-            m_slots[hole] = m_slots[at];
-            hole = at;
+        const std::size_t hash = Hash(node->GetName());
+        if (!m_table.Erase(node, hash)) {
+            const std::size_t at = m_old.cells ? m_old.SeekNode(node, hash, m_moved) : kNone;
+            if (at == kNone)
+                return;
+            m_old.cells[at].node = Tombstone();
         }
-        m_slots[hole] = Slot();
-        --m_size;
-        if (m_size == 0)
+        if (--m_size == 0) {
             *this = NameIndex();
-        else if (m_size * 8 < Capacity() && Capacity() > kFirstCapacity)
-            Rehash(std::max(kFirstCapacity, Capacity() / 4));
+            return;
+        }
+        if (!m_old.cells && m_size * 8 < m_table.Capacity() && m_table.Capacity() > kFirstCapacity)
+            StartMove(m_table.Capacity() / 2);
+        MoveSome();
     }
 
     struct Slot {
         Node* node = nullptr; // null: free
         std::size_t hash = 0;
     };
-    // The heap one more entry can take: a table grown just before it is three eighths full.
-    static constexpr std::size_t kBytesPerNode = sizeof(Slot) * 8 / 3;
+    // The heap one more entry can take: a table that has just grown is three eighths full.
+    static constexpr std::size_t kBytesPerNode = (sizeof(Slot) * 8 + 2) / 3;
 
 private:
-    static constexpr std::size_t kFirstCapacity = 8;
+    static constexpr std::size_t kFirstCapacity = 2;
+    // Old entries moved with each change: the move ends long before the new table could fill.
+    static constexpr std::size_t kMoveStep = 16;
+    static constexpr std::size_t kNone = ~std::size_t{0};
 
-    std::size_t Capacity() const { return m_slots ? m_mask + 1 : 0; }
-    void Place(const Slot& slot)
-    {
-        std::size_t i = slot.hash & m_mask;
-        while (m_slots[i].node)
-            i = (i + 1) & m_mask;
-        m_slots[i] = slot;
-    }
-    void Rehash(std::size_t capacity)
-    {
-        const std::size_t old = Capacity();
-        const Slots was = std::move(m_slots);
+    // A removed entry of the old table: lookups go on past it, the move skips it.
+    static Node* Tombstone() { return reinterpret_cast<Node*>(alignof(Node)); }
+
+    struct Table {
+        struct Free {
+            void operator()(Slot* table) const { std::free(table); }
+        };
+        std::unique_ptr<Slot[], Free> cells; // null: no table
+        std::size_t mask = 0;
+
+        std::size_t Capacity() const { return cells ? mask + 1 : 0; }
         // Zeroed by the allocator: a large table comes as fresh pages the system has zeroed.
-        m_slots.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
-        if (!m_slots)
-            throw std::bad_alloc();
-        m_mask = capacity - 1;
-        for (std::size_t i = 0; i < old; ++i)
-            if (was[i].node)
-                Place(was[i]);
+        static Table Make(std::size_t capacity)
+        {
+            Table table;
+            table.cells.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+            if (!table.cells)
+                throw std::bad_alloc();
+            table.mask = capacity - 1;
+            return table;
+        }
+        // The place of the entry of that name at or after place `from` (kNone: none).
+        std::size_t Seek(std::string_view name, std::size_t hash, std::size_t from) const
+        {
+            if (!cells)
+                return kNone;
+            for (std::size_t i = hash & mask; cells[i].node; i = (i + 1) & mask)
+                if (i >= from && cells[i].hash == hash && cells[i].node != Tombstone()
+                    && cells[i].node->GetName() == name)
+                    return i;
+            return kNone;
+        }
+        std::size_t SeekNode(const Node* node, std::size_t hash, std::size_t from) const
+        {
+            for (std::size_t i = hash & mask; cells[i].node; i = (i + 1) & mask)
+                if (i >= from && cells[i].node == node)
+                    return i;
+            return kNone;
+        }
+        void Place(const Slot& slot)
+        {
+            std::size_t i = slot.hash & mask;
+            while (cells[i].node)
+                i = (i + 1) & mask;
+            cells[i] = slot;
+        }
+        // Removes the node, moving later entries of its run back unless their home lies after
+        // the hole (cyclically, up to where they stand): a lookup from its home must still
+        // meet each. False when the table does not hold the node.
+        bool Erase(const Node* node, std::size_t hash)
+        {
+            if (!cells)
+                return false;
+            std::size_t hole = SeekNode(node, hash, 0);
+            if (hole == kNone)
+                return false;
+            for (std::size_t at = (hole + 1) & mask; cells[at].node; at = (at + 1) & mask) {
+                const std::size_t home = cells[at].hash & mask;
+                const bool stays = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+                if (stays)
+                    continue;
+                cells[hole] = cells[at];
+                hole = at;
+            }
+            cells[hole] = Slot();
+            return true;
+        }
+    };
+
+    // The entries go to a new table of that capacity; the current one becomes the old table.
+    void StartMove(std::size_t capacity)
+    {
+        Table fresh = Table::Make(capacity); // first: a failure leaves the index as it was
+        m_old = std::exchange(m_table, std::move(fresh));
+        m_moved = 0;
+        if (m_old.Capacity() <= kMoveStep)
+            FinishMove();
+    }
+    // Moves the next few places of the old table; the old table goes once all are moved.
+    void MoveSome()
+    {
+        if (!m_old.cells)
+            return;
+        const std::size_t end = std::min(m_old.Capacity(), m_moved + kMoveStep);
+        for (; m_moved < end; ++m_moved) {
+            const Slot& slot = m_old.cells[m_moved];
+            if (slot.node && slot.node != Tombstone())
+                m_table.Place(slot);
+        }
+        if (m_moved == m_old.Capacity())
+            m_old = Table();
+    }
+    void FinishMove()
+    {
+        while (m_old.cells)
+            MoveSome();
     }
     void Swap(NameIndex& other) noexcept
     {
-        std::swap(m_slots, other.m_slots);
-        std::swap(m_mask, other.m_mask);
+        std::swap(m_table, other.m_table);
+        std::swap(m_old, other.m_old);
+        std::swap(m_moved, other.m_moved);
         std::swap(m_size, other.m_size);
     }
 
-    struct Free {
-        void operator()(Slot* table) const { std::free(table); }
-    };
-    using Slots = std::unique_ptr<Slot[], Free>;
-    Slots m_slots; // null: no table (nothing held)
-    std::size_t m_mask = 0;
+    Table m_table;
+    // While entries move: the old table, and the places of it moved so far (an entry at an
+    // earlier place stands in m_table, or is gone).
+    Table m_old;
+    std::size_t m_moved = 0;
     std::size_t m_size = 0;
 };
 

@@ -21,8 +21,6 @@
 #include <functional>
 #include <iterator>
 #include <list>
-#include <map>
-#include <set>
 #include <memory>
 #include <new>
 #include <string>
@@ -856,10 +854,7 @@ public:
             } else if (const auto place = node->FindPlace(level); place.second) {
                 next = place.second;
             } else {
-                next = new TreeNode(std::string(level));
-                node->LinkAt(next, nullptr, place.first);
-                if (m_handler)
-                    m_handler->OnInsertNode(next, nullptr);
+                return MakeLevels(node, place.first, path, start);
             }
             node = next;
             if (end == path.size())
@@ -1135,8 +1130,8 @@ public:
 
     // Empties the tree as ClearTree does, with the same events, but frees nothing of weight:
     // the nodes go to nodes (their child lists and name tables, a few blocks each, go at once),
-    // the objects to objects, for a caller that
-    // frees them elsewhere, the nodes first (their payloads still point at the objects).
+    // the objects to objects, for a caller that frees them elsewhere, the nodes first (their
+    // payloads still point at the objects).
     // between (when given) is called every few hundred nodes.
     // When the handler lets go of every node at once, nothing is walked here: the whole tree
     // goes to nodes as one entry that frees its nodes and then its objects.
@@ -1350,14 +1345,8 @@ private:
                 firstObject = exact;
             const std::size_t end = std::min(path.find(':', start), path.size());
             const std::string_view level = std::string_view(path).substr(start, end - start);
-            TreeNode* next = nullptr;
-            if (exact->m_family) {
-                const auto found = exact->FindPlace(level);
-                next = found.second;
-                hash = found.first;
-            } else {
-                hash = TreeNode::Index::Hash(level);
-            }
+            const auto [levelHash, next] = exact->FindPlace(level);
+            hash = levelHash;
             if (!next) {
                 deepest = exact;
                 missing = start;

@@ -151,6 +151,12 @@ public:
     {
         return RowOf(Place::Of(const_cast<Node*>(node)));
     }
+    // The node in the place after node's (a node of this list); null at the end or at a hole.
+    Node* NextInPlace(const Node* node) const
+    {
+        const std::size_t place = Place::Of(const_cast<Node*>(node)) + std::size_t{1};
+        return place < m_slots.size() ? m_slots[place] : nullptr;
+    }
     bool Contains(const Node* node) const
     {
         const std::size_t place = Place::Of(const_cast<Node*>(node));
@@ -1446,8 +1452,10 @@ private:
     }
 
     // Resolves paths as ResolveSelection does, for a tree that does not change meanwhile.
-    // It keeps the parent of the last path with that parent's path: the paths of a level that
-    // follow each other cost one lookup in that parent's name index each.
+    // It keeps the parent of the last path with that parent's path, and the node it found
+    // last: paths of one level that follow each other in the children's order (a selection
+    // written from a view) cost one name comparison each, others one lookup in the parent's
+    // name index.
     class PathCursor {
     public:
         explicit PathCursor(Tree& tree) : m_tree(tree) {}
@@ -1468,14 +1476,26 @@ private:
                 m_parentPath.assign(parentPath);
                 m_parent = parentPath.empty() ? m_tree.GetRootNode() : m_tree.GetNodeByName(parentPath, false, false);
                 m_known = true;
+                m_last = nullptr;
             }
-            return m_parent ? m_parent->GetChild(name) : nullptr;
+            if (!m_parent)
+                return nullptr;
+            if (m_last) {
+                TreeNode* next = m_parent->GetChildren().NextInPlace(m_last);
+                if (next && next->GetName() == name)
+                    return m_last = next;
+            }
+            TreeNode* found = m_parent->GetChild(name);
+            if (found)
+                m_last = found;
+            return found;
         }
 
         Tree& m_tree;
         bool m_known = false;
         std::string m_parentPath;
         TreeNode* m_parent = nullptr;
+        TreeNode* m_last = nullptr;
     };
 
     TreeNode* ResolveSelection(std::string_view path)

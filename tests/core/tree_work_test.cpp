@@ -229,8 +229,9 @@ public:
         EXPECT_TRUE(deleted.insert(node).second) << "reported twice";
         EXPECT_FALSE(node->HasChildren()) << "a parent before its children";
         const auto was = paths.find(node);
-        if (was != paths.end())
+        if (was != paths.end()) {
             EXPECT_EQ(node->GetPath(), was->second) << "reported away from where it stood";
+        }
     }
     void OnBeginBulk() override { ++begun; }
     void OnEndBulk() override { ++ended; }

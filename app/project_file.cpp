@@ -321,6 +321,7 @@ private:
         reader.readString("SpecName", stored);
         const std::string name = ns_tree::NormalizePath(stored);
         CheckTreeDepth(name, m_load.Path());
+        tree.PrefetchPlace(name);
         const double bytes = static_cast<double>(StoredSpectrumHeapBytes(reader, name));
         if (!m_load.Take(bytes))
             return false;
@@ -352,6 +353,7 @@ private:
         reader.readString("ObjectName", comment, stored);
         const std::string name = ns_tree::NormalizePath(stored);
         CheckTreeDepth(name, m_load.Path());
+        tree.PrefetchPlace(name);
         auto object = std::make_unique<ClipboardObject>();
         object->SetName(name);
         ns_param::ParameterReadLoss loss;

@@ -1,9 +1,12 @@
 #include "core/tree.h"
 
+#include "platform/huge_pages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -97,6 +100,19 @@ std::size_t NameHash(std::string_view name)
     SipRound(v0, v1, v2, v3);
     SipRound(v0, v1, v2, v3);
     return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
+}
+
+void* AllocateNameTable(std::size_t bytes)
+{
+    return bytes >= platform::kHugePageBytes ? platform::MapHugePages(bytes) : std::calloc(bytes, 1);
+}
+
+void FreeNameTable(void* table, std::size_t bytes)
+{
+    if (bytes >= platform::kHugePageBytes)
+        platform::UnmapPages(static_cast<char*>(table), bytes);
+    else
+        std::free(table);
 }
 
 BusyGuard::BusyGuard()

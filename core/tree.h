@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <list>
@@ -331,6 +330,11 @@ private:
 // The hash of a name in a node's name table: keyed with a number drawn once per process, so
 // that no file can choose names whose entries pile up in one run of a table.
 std::size_t NameHash(std::string_view name);
+// Zeroed memory for a name table of that many bytes, null without memory: a large table on
+// huge pages, so that lookups spread over all of it do not each miss the processor's cache of
+// page addresses. Given back with FreeNameTable.
+void* AllocateNameTable(std::size_t bytes);
+void FreeNameTable(void* table, std::size_t bytes);
 
 // The children of a node by name: an open-addressing table of the nodes (linear probing, at
 // most three quarters full), each slot with its name's hash beside the node, so that a lookup
@@ -371,6 +375,14 @@ public:
         return nullptr;
     }
     Node* Find(std::string_view name) const { return Find(name, Hash(name)); }
+    // Asks the processor to fetch the slot where a lookup of that hash starts.
+    void Prefetch(std::size_t hash) const
+    {
+        if (m_table.cells)
+            __builtin_prefetch(&m_table.cells[hash & m_table.mask]);
+        if (m_old.cells)
+            __builtin_prefetch(&m_old.cells[hash & m_old.mask]);
+    }
 
     // Adds a node whose name (of that hash) no entry has.
     void Insert(Node* node, std::size_t hash)
@@ -422,22 +434,45 @@ private:
     static Node* Tombstone() { return reinterpret_cast<Node*>(alignof(Node)); }
 
     struct Table {
-        struct Free {
-            void operator()(Slot* table) const { std::free(table); }
-        };
-        std::unique_ptr<Slot[], Free> cells; // null: no table
+        Slot* cells = nullptr; // null: no table
         std::size_t mask = 0;
 
+        Table() = default;
+        Table(Table&& other) noexcept
+            : cells(std::exchange(other.cells, nullptr))
+            , mask(std::exchange(other.mask, 0))
+        {
+        }
+        Table& operator=(Table&& other) noexcept
+        {
+            if (this != &other) {
+                Release();
+                cells = std::exchange(other.cells, nullptr);
+                mask = std::exchange(other.mask, 0);
+            }
+            return *this;
+        }
+        ~Table() { Release(); }
+
         std::size_t Capacity() const { return cells ? mask + 1 : 0; }
-        // Zeroed by the allocator: a large table comes as fresh pages the system has zeroed.
+        // Zeroed memory (AllocateNameTable).
         static Table Make(std::size_t capacity)
         {
+            if (capacity > SIZE_MAX / sizeof(Slot))
+                throw std::bad_alloc();
             Table table;
-            table.cells.reset(static_cast<Slot*>(std::calloc(capacity, sizeof(Slot))));
+            table.cells = static_cast<Slot*>(AllocateNameTable(capacity * sizeof(Slot)));
             if (!table.cells)
                 throw std::bad_alloc();
             table.mask = capacity - 1;
             return table;
+        }
+        void Release()
+        {
+            if (cells)
+                FreeNameTable(cells, Capacity() * sizeof(Slot));
+            cells = nullptr;
+            mask = 0;
         }
         // The place of the entry of that name at or after place `from` (kNone: none).
         std::size_t Seek(std::string_view name, std::size_t hash, std::size_t from) const
@@ -681,6 +716,12 @@ public:
             return true;
         }
         // The hash of name and the child of that name or null.
+        // Brings the index slot where a child of that name is looked up into the cache.
+        void PrefetchChild(std::string_view name) const
+        {
+            if (m_family)
+                m_family->index.Prefetch(Index::Hash(name));
+        }
         std::pair<std::size_t, TreeNode*> FindPlace(std::string_view name) const
         {
             const std::size_t hash = Index::Hash(name);
@@ -891,6 +932,24 @@ public:
     // then keeps an object it created. Adding the object that already stands at its path keeps
     // it and only reports OnUpdateNode.
     bool AddInserter(T* object) { return Add(object, false); }
+    // Brings the place where an object of that path will be filed into the cache: a loader
+    // asks when it knows the path and reads the rest of the object meanwhile, so that the
+    // lookup in a large group does not wait for memory.
+    void PrefetchPlace(std::string_view path) const
+    {
+        const TreeNode* node = &m_root;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = std::min(path.find(':', start), path.size());
+            const std::string_view level = path.substr(start, end - start);
+            if (end == path.size()) {
+                node->PrefetchChild(level);
+                return;
+            }
+            if (!(node = node->GetChild(level)))
+                return;
+            start = end + 1;
+        }
+    }
     // As AddInserter, but only an entry at exactly the path is replaced (never asking the
     // handler); an object higher up the path stays and the new node is made below it.
     bool AddInserterStrict(T* object) { return Add(object, true); }

@@ -53,12 +53,18 @@ constexpr std::size_t kFirstCapacity = 16;
 // The kinds of key elements the writer writes; any other element is Other.
 enum class Tag : std::uint8_t { Other, String, Int, Double, Doubles };
 
-// The element names of the layout as the parser's dictionary holds them. The parser hands
-// every element name over from its dictionary, one copy per name, so a name is told by its
-// address alone, without comparing its characters.
+// The attributes of the layout: those of a key element, and a group's name.
+enum class Attribute : std::uint8_t { Key, Comment, Min, Max, Count, Name, Other };
+constexpr std::size_t kAttributes = 6;
+constexpr const char* kAttributeNames[kAttributes] = {"key", "comment", "min", "max", "count", "name"};
+
+// The element and attribute names of the layout as the parser's dictionary holds them. The
+// parser hands every element and attribute name over from its dictionary, one copy per name,
+// so a name is told by its address alone, without comparing its characters.
 struct LayoutNames {
     const xmlChar* group = nullptr;
     const xmlChar* tags[4] = {}; // string, int, double, doubles
+    const xmlChar* attributes[kAttributes] = {};
 
     // False when the dictionary could not take them.
     bool Look(xmlDict* dict)
@@ -68,7 +74,22 @@ struct LayoutNames {
         bool all = group != nullptr;
         for (int i = 0; i < 4; ++i)
             all &= (tags[i] = xmlDictLookup(dict, BAD_CAST names[i], -1)) != nullptr;
+        for (std::size_t i = 0; i < kAttributes; ++i)
+            all &= (attributes[i] = xmlDictLookup(dict, BAD_CAST kAttributeNames[i], -1)) != nullptr;
         return all;
+    }
+
+    Attribute AttributeOf(const xmlChar* name) const
+    {
+        for (std::size_t i = 0; i < kAttributes; ++i)
+            if (name == attributes[i])
+                return static_cast<Attribute>(i);
+        // A name from elsewhere than the dictionary is still told by its characters.
+        const std::string_view text(reinterpret_cast<const char*>(name));
+        for (std::size_t i = 0; i < kAttributes; ++i)
+            if (text == kAttributeNames[i])
+                return static_cast<Attribute>(i);
+        return Attribute::Other;
     }
 
     Tag TagOf(const xmlChar* name) const
@@ -92,7 +113,7 @@ struct Array {
 // name), and an array's fields. Kept apart, so that the many keys without them stay small and a
 // group's keys take one allocation of the small sizes the allocator keeps at hand.
 struct KeyMore {
-    static constexpr std::string_view kNames[3] = {"min", "max", "count"};
+    static constexpr std::string_view kNames[3] = {"min", "max", "count"}; // as Attribute::Min, Max, Count
     std::string attributes[3];
     std::uint8_t written = 0; // bit i: attributes[i] was written
     std::optional<Array> array;
@@ -100,6 +121,9 @@ struct KeyMore {
 
 // A key element of a group: its key, comment, text (not for arrays) and the rest.
 struct Key {
+    // Provided, so that making a key in its group's vector does not first zero all of it.
+    Key() noexcept {}
+
     Tag tag = Tag::Other;
     bool hasComment = false;
     std::string key;
@@ -108,12 +132,6 @@ struct Key {
     std::unique_ptr<KeyMore> more;
 
     Array* array() const { return more && more->array ? &*more->array : nullptr; }
-    KeyMore& More()
-    {
-        if (!more)
-            more = std::make_unique<KeyMore>();
-        return *more;
-    }
 
     const std::string* attribute(std::string_view name) const
     {
@@ -122,20 +140,6 @@ struct Key {
                 if (KeyMore::kNames[i] == name)
                     return (more->written >> i & 1) ? &more->attributes[i] : nullptr;
         return nullptr;
-    }
-    // Keeps the attribute when it is one of the three and the first of its name.
-    void SetAttribute(std::string_view name, std::string_view value)
-    {
-        for (int i = 0; i < 3; ++i) {
-            if (KeyMore::kNames[i] != name)
-                continue;
-            KeyMore& m = More();
-            if (!(m.written >> i & 1)) {
-                m.written |= std::uint8_t(1u << i);
-                m.attributes[i].assign(value);
-            }
-            return;
-        }
     }
 };
 
@@ -202,11 +206,6 @@ std::optional<T> parseNumber(std::string_view text)
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-std::string_view view(const xmlChar* text)
-{
-    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
 // libxml2 prints some errors (failed encoding conversions) through its generic handler,
@@ -709,28 +708,55 @@ private:
         p.Guarded([&] { p.Text(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
     }
 
+    // The first value of each attribute of the layout on an element, as the parser hands it.
+    struct Found {
+        // Set where seen has the attribute's bit, and only read there.
+        const char* begin[kAttributes];
+        const char* end[kAttributes];
+        std::uint8_t seen = 0; // bit i: attribute i was met
+
+        bool Has(Attribute a) const { return seen >> static_cast<int>(a) & 1; }
+        std::string_view operator[](Attribute a) const
+        {
+            const int i = static_cast<int>(a);
+            return std::string_view(begin[i], static_cast<std::size_t>(end[i] - begin[i]));
+        }
+    };
+
     // Five pointers per attribute: name, prefix, URI, value and the value's end. Attributes of
     // a namespace are no attributes of the layout.
-    template <typename F>
-    static void forAttributes(int count, const xmlChar** attributes, F&& f)
+    Found Collect(int count, const xmlChar** attributes) const
     {
+        Found found;
         for (int i = 0; i < count; ++i) {
             const xmlChar** a = attributes + 5 * i;
             if (a[1] != nullptr || a[2] != nullptr)
                 continue;
-            std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
-            // Without entity substitution the parser hands an escaped ampersand on as "&#38;".
-            std::string decoded;
-            if (value.find("&#38;") != std::string_view::npos) {
-                for (std::size_t i = 0; i < value.size(); ++i) {
-                    decoded += value[i];
-                    if (value.compare(i, 5, "&#38;") == 0)
-                        i += 4;
-                }
-                value = decoded;
-            }
-            f(view(a[0]), value);
+            const Attribute kind = m_names.AttributeOf(a[0]);
+            if (kind == Attribute::Other || found.Has(kind))
+                continue;
+            found.seen |= std::uint8_t(1u << static_cast<int>(kind));
+            found.begin[static_cast<int>(kind)] = reinterpret_cast<const char*>(a[3]);
+            found.end[static_cast<int>(kind)] = reinterpret_cast<const char*>(a[4]);
         }
+        return found;
+    }
+
+    // Sets out to an attribute's value. Without entity substitution the parser hands an
+    // escaped ampersand on as "&#38;".
+    void AssignValue(std::string& out, std::string_view value)
+    {
+        if (value.find("&#38;") == std::string_view::npos) {
+            out.assign(value);
+            return;
+        }
+        m_decoded.clear();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            m_decoded += value[i];
+            if (value.compare(i, 5, "&#38;") == 0)
+                i += 4;
+        }
+        out.assign(m_decoded);
     }
 
     void Start(const xmlChar* name, int nbAttributes, const xmlChar** attributes)
@@ -754,14 +780,13 @@ private:
         }
         Open& parent = m_open.back();
         if (group) {
+            const Found found = Collect(nbAttributes, attributes);
             std::size_t room = 0;
             std::unique_ptr<Group> made = Spare(room);
-            forAttributes(nbAttributes, attributes, [&](std::string_view n, std::string_view v) {
-                if (n == "name" && !made->hasName) {
-                    made->hasName = true;
-                    made->name.assign(v);
-                }
-            });
+            if (found.Has(Attribute::Name)) {
+                made->hasName = true;
+                AssignValue(made->name, found[Attribute::Name]);
+            }
             Open open{made.get(), 0, 0, 0, {}};
             open.level = parent.level + 1;
             Follow(parent, open);
@@ -787,40 +812,48 @@ private:
             return;
         }
         m_keyDepth = m_depth;
-        Key key;
-        if (!m_spareMores.empty()) {
-            key.more = std::move(m_spareMores.back());
-            m_spareMores.pop_back();
-            m_held -= HeapBytes(sizeof(KeyMore));
-        }
-        bool hasKey = false;
-        forAttributes(nbAttributes, attributes, [&](std::string_view n, std::string_view v) {
-            if (n == "key") {
-                if (!hasKey)
-                    key.key.assign(v);
-                hasKey = true;
-            } else if (n == "comment") {
-                if (!key.hasComment)
-                    key.comment.assign(v);
-                key.hasComment = true;
-            } else {
-                key.SetAttribute(n, v);
-            }
-        });
-        if (!hasKey)
+        const Found found = Collect(nbAttributes, attributes);
+        if (!found.Has(Attribute::Key))
             return; // no reader finds it
-        key.tag = m_names.TagOf(name);
-        if (key.tag == Tag::Doubles)
-            key.More().array.emplace();
-        if (key.more && key.more->written == 0 && !key.more->array)
-            KeepMore(std::move(key.more)); // nothing of it is used
-        const std::size_t bytes = heldBy(key);
+        const Tag tag = m_names.TagOf(name);
+        constexpr std::uint8_t kMoreAttributes = (1u << static_cast<int>(Attribute::Min)) |
+                                                 (1u << static_cast<int>(Attribute::Max)) |
+                                                 (1u << static_cast<int>(Attribute::Count));
+        // The extra part only for a key that uses it: a kept one first.
+        std::unique_ptr<KeyMore> more;
+        if (tag == Tag::Doubles || (found.seen & kMoreAttributes) != 0) {
+            if (!m_spareMores.empty()) {
+                more = std::move(m_spareMores.back());
+                m_spareMores.pop_back();
+                m_held -= HeapBytes(sizeof(KeyMore));
+            } else {
+                more = std::make_unique<KeyMore>();
+            }
+        }
         std::vector<Key>& keys = parent.group->keys;
         if (!RoomForOneMore(keys))
             return;
-        keys.push_back(std::move(key));
-        m_held += bytes;
-        m_key = &keys.back();
+        Key& key = keys.emplace_back();
+        key.tag = tag;
+        AssignValue(key.key, found[Attribute::Key]);
+        if (found.Has(Attribute::Comment)) {
+            key.hasComment = true;
+            AssignValue(key.comment, found[Attribute::Comment]);
+        }
+        if (more) {
+            for (int i = 0; i < 3; ++i) {
+                const auto kind = static_cast<Attribute>(static_cast<int>(Attribute::Min) + i);
+                if (found.Has(kind)) {
+                    more->written |= std::uint8_t(1u << i);
+                    AssignValue(more->attributes[i], found[kind]);
+                }
+            }
+            if (tag == Tag::Doubles)
+                more->array.emplace();
+            key.more = std::move(more);
+        }
+        m_held += heldBy(key);
+        m_key = &key;
         if (m_key->array())
             Reserve();
     }
@@ -1166,6 +1199,7 @@ private:
     int m_depth = 0;        // open elements
     int m_groupDepth = 0;   // open groups
     std::string m_text;     // an array field cut at the end of a text
+    std::string m_decoded;  // an attribute's value with its escaped ampersands decoded
     std::string m_carry;    // a character cut at the end of a block
     std::string m_head;     // the first bytes, until the rule for the encoding is known
     bool m_decided = false; // whether it is known

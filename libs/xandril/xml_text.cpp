@@ -2,7 +2,9 @@
 
 #include "xandril.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace ns_xandril::detail {
@@ -159,12 +161,24 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
 
 std::string_view toDocumentForm(std::string_view text, std::string& scratch)
 {
+    // Eight bytes at a time: a word whose bytes all lie in 0x20..0x7F is plain; any other is
+    // looked at byte by byte.
     bool plain = true;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 || isForbiddenControl(c)) {
-            plain = false;
-            break;
+    std::size_t i = 0;
+    for (; plain && i < text.size(); i += 8) {
+        std::uint64_t word = 0;
+        const std::size_t n = std::min<std::size_t>(8, text.size() - i);
+        std::memcpy(&word, text.data() + i, n);
+        if (n < 8)
+            word |= 0x2020202020202020ULL << (8 * n); // blanks beyond the text
+        if (((word | (word - 0x2020202020202020ULL)) & 0x8080808080808080ULL) == 0)
+            continue;
+        for (std::size_t j = i; j < i + n; ++j) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (c >= 0x80 || isForbiddenControl(c)) {
+                plain = false;
+                break;
+            }
         }
     }
     if (plain)

@@ -25,6 +25,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace ns_xandril;
@@ -66,6 +67,11 @@ TEST(XandrilStrings, RoundTripExactlyAsNamesCommentsAndValues)
         {"umlauts and 4-byte UTF-8", "Grün ÄÖÜß € \xF0\x9F\x98\x80"},
         {"colons as in tree paths", "::Gruppe:Sub:"},
         {"control bytes and NUL", std::string("a\x01" "b\x1f" "c\0d\x0b", 8)},
+        // Names are looked at eight bytes at a time: a mark in every place of a word.
+        {"control in the ninth place", "abcdefgh\x01"},
+        {"control last of sixteen", "abcdefghijklmno\x1f"},
+        {"umlaut across two words", "abcdefg\xC3\xBC"},
+        {"DEL, tilde and blanks stay as they are", "\x7f~ abcdefgh~\x7f"},
     };
 
     TempDir dir;
@@ -402,6 +408,45 @@ TEST(XandrilKeys, MissingKeysWrongKindsAndBadNumbersLeaveOutputsUnchanged)
     EXPECT_FALSE(empty.enterFirstGroup("G"));
     EXPECT_FALSE(empty.readString("s", text));
     EXPECT_FALSE(empty.leaveGroup());
+}
+
+// Attributes are told by name in any order; the first of each name counts, one of a namespace
+// or of another name is passed over, and escaped ampersands read as themselves.
+TEST(XandrilKeys, AttributesAreReadByNameWhereverTheyStand)
+{
+    TempDir dir;
+    const std::string path = dir.file("attributes.xml");
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xandril version=\"1\" xmlns:x=\"urn:x\">"
+                    "<group x:name=\"N\" other=\"o\" name=\"a &amp; b\">"
+                    "<string comment=\"c1\" x:key=\"ns\" other=\"o\" key=\"k1\">v1</string>"
+                    "<string x:key=\"only\">v2</string>"
+                    "<string comment=\"none\">v3</string>"
+                    "<int max=\"9\" key=\"n\" x:min=\"1\" min=\"-2\" comment=\"a &amp; b\">4</int>"
+                    "<int key=\"m\" x:min=\"1\" x:max=\"2\">5</int>"
+                    "<doubles count=\"2\" key=\"d &amp; e\">1 2</doubles>"
+                    "</group></xandril>\n");
+    XMLReadModul reader;
+    reader.readFromFile(path);
+    EXPECT_FALSE(reader.enterGroup("N"));
+    ASSERT_TRUE(reader.enterGroup("a & b"));
+
+    std::string comment, text;
+    EXPECT_TRUE(reader.readString("k1", comment, text));
+    EXPECT_EQ(comment, "c1");
+    EXPECT_EQ(text, "v1");
+    for (const char* key : {"ns", "only", "none", ""})
+        EXPECT_FALSE(reader.readString(key, text)) << key;
+
+    int value = 0, min = 100, max = 100;
+    EXPECT_TRUE(reader.readInt("n", comment, value, min, max));
+    EXPECT_EQ(std::tie(value, min, max, comment), std::make_tuple(4, -2, 9, std::string("a & b")));
+    min = max = 100;
+    EXPECT_TRUE(reader.readInt("m", comment, value, min, max));
+    EXPECT_EQ(std::tie(value, min, max, comment), std::make_tuple(5, 100, 100, std::string()));
+
+    std::vector<double> values;
+    EXPECT_TRUE(reader.read1DDoubleArray("d & e", comment, values));
+    EXPECT_EQ(values, (std::vector<double>{1, 2}));
 }
 
 TEST(XandrilFiles, BadFilesThrowNamingTheFileAndTheReason)

@@ -65,8 +65,12 @@ protected:
         if (!load.Take(static_cast<double>(calc::HeapBytes(2 * list) + calc::HeapBytes(list))))
             return false;
         calc::LoadFiling<TreeT, T> filing(load, tree, objects.size());
-        for (std::unique_ptr<T>& object : objects) {
-            if (!filing.File(std::move(object)) && load.Stopped() != calc::LoadStream::Stop::None)
+        // The slot of each name is fetched a few objects ahead of its filing (Tree::PrefetchPlace).
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (tree && i + kAhead < objects.size() && objects[i + kAhead])
+                tree->PrefetchPlace(objects[i + kAhead]->GetName());
+            if (!filing.File(std::move(objects[i])) && load.Stopped() != calc::LoadStream::Stop::None)
                 break;
         }
         calc::FreeWithEvents(load, objects);

@@ -757,6 +757,9 @@ private:
                 i += 4;
         }
         out.assign(m_decoded);
+        // What the parse does not count does not stay: a large value's room goes at once.
+        if (m_decoded.capacity() > (std::size_t{1} << 16))
+            m_decoded = std::string();
     }
 
     void Start(const xmlChar* name, int nbAttributes, const xmlChar** attributes)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -162,7 +163,8 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
 std::string_view toDocumentForm(std::string_view text, std::string& scratch)
 {
     // Eight bytes at a time: a word whose bytes all lie in 0x20..0x7F is plain; any other is
-    // looked at byte by byte.
+    // looked at byte by byte. The blanks that fill a short word stand beyond the text's bytes.
+    static_assert(std::endian::native == std::endian::little);
     bool plain = true;
     std::size_t i = 0;
     for (; plain && i < text.size(); i += 8) {

@@ -304,6 +304,32 @@ TEST_F(TreeTest, GetInsertersFollowsTheSelectionList)
     EXPECT_EQ(tree->GetInserters().size(), 7u);
 }
 
+// A path of one level is taken from the place after the last path's node only when that node
+// has its name: a selection that skips a sibling, passes a hole or names a sibling of the same
+// length gets each path's own object.
+TEST_F(TreeTest, ASelectionThatSkipsSiblingsGetsEachPathsOwnObject)
+{
+    Fill({"A:1", "A:2", "A:3", "A:4", "A:10", "A:11"});
+    tree->DeleteInserters("A:3");
+    rec.Take();
+    const struct {
+        const char* names;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"A:1;A:3", {"A:1"}},
+        {"A:1;A:4", {"A:1", "A:4"}},
+        {"A:2;A:4", {"A:2", "A:4"}},
+        {"A:10;A:12", {"A:10"}},
+        {"A:4;A:11", {"A:4", "A:11"}},
+        {"A:1;A:2;A:4;A:10;A:11", {"A:1", "A:2", "A:4", "A:10", "A:11"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.names);
+        EXPECT_EQ(Names(tree->GetInserterVector(row.names)), row.expected);
+        EXPECT_EQ(Names(tree->GetInserters(row.names, false)), row.expected);
+    }
+}
+
 TEST_F(TreeTest, GetInsertersWithRemoveUnlinksNodesButKeepsObjects)
 {
     Fill({"A:B:1", "A:B:2", "A:3"});

@@ -715,13 +715,13 @@ public:
             LinkAt(child, before, place.first);
             return true;
         }
-        // The hash of name and the child of that name or null.
         // Brings the index slot where a child of that name is looked up into the cache.
         void PrefetchChild(std::string_view name) const
         {
             if (m_family)
                 m_family->index.Prefetch(Index::Hash(name));
         }
+        // The hash of name and the child of that name or null.
         std::pair<std::size_t, TreeNode*> FindPlace(std::string_view name) const
         {
             const std::size_t hash = Index::Hash(name);
@@ -935,20 +935,11 @@ public:
     // Brings the place where an object of that path will be filed into the cache: a loader
     // asks when it knows the path and reads the rest of the object meanwhile, so that the
     // lookup in a large group does not wait for memory.
-    void PrefetchPlace(std::string_view path) const
+    void PrefetchPlace(std::string_view path)
     {
-        const TreeNode* node = &m_root;
-        for (std::size_t start = 0;;) {
-            const std::size_t end = std::min(path.find(':', start), path.size());
-            const std::string_view level = path.substr(start, end - start);
-            if (end == path.size()) {
-                node->PrefetchChild(level);
-                return;
-            }
-            if (!(node = node->GetChild(level)))
-                return;
-            start = end + 1;
-        }
+        const auto [parentPath, name] = SplitLastLevel(path);
+        if (TreeNode* parent = parentPath.empty() ? &m_root : GetNodeByName(parentPath, false, false))
+            parent->PrefetchChild(name);
     }
     // As AddInserter, but only an entry at exactly the path is replaced (never asking the
     // handler); an object higher up the path stays and the new node is made below it.
@@ -1510,6 +1501,15 @@ private:
         }
     }
 
+    // The path of a path's parent (empty at the top level) and its last level.
+    static std::pair<std::string_view, std::string_view> SplitLastLevel(std::string_view path)
+    {
+        const std::size_t colon = path.rfind(':');
+        if (colon == std::string_view::npos)
+            return {std::string_view(), path};
+        return {path.substr(0, colon), path.substr(colon + 1)};
+    }
+
     // Resolves paths as ResolveSelection does, for a tree that does not change meanwhile.
     // It keeps the parent of the last path with that parent's path, and the node it found
     // last: paths of one level that follow each other in the children's order (a selection
@@ -1528,9 +1528,7 @@ private:
         {
             if (!IsValidPath(path))
                 return nullptr;
-            const std::size_t colon = path.rfind(':');
-            const std::string_view parentPath = colon == std::string_view::npos ? std::string_view() : path.substr(0, colon);
-            const std::string_view name = colon == std::string_view::npos ? path : path.substr(colon + 1);
+            const auto [parentPath, name] = SplitLastLevel(path);
             if (!m_known || parentPath != m_parentPath) {
                 m_parentPath.assign(parentPath);
                 m_parent = parentPath.empty() ? m_tree.GetRootNode() : m_tree.GetNodeByName(parentPath, false, false);

@@ -110,10 +110,10 @@ struct Array {
 };
 
 // What only some keys have: the attributes min, max and count as written (the first of each
-// name), and an array's fields. Kept apart, so that the many keys without them stay small and a
-// group's keys take one allocation of the small sizes the allocator keeps at hand.
+// name, in the order of Attribute::Min, Max, Count), and an array's fields. Kept apart, so
+// that the many keys without them stay small and a group's keys take one allocation of the
+// small sizes the allocator keeps at hand.
 struct KeyMore {
-    static constexpr std::string_view kNames[3] = {"min", "max", "count"}; // as Attribute::Min, Max, Count
     std::string attributes[3];
     std::uint8_t written = 0; // bit i: attributes[i] was written
     std::optional<Array> array;
@@ -137,7 +137,7 @@ struct Key {
     {
         if (more)
             for (int i = 0; i < 3; ++i)
-                if (KeyMore::kNames[i] == name)
+                if (name == kAttributeNames[static_cast<int>(Attribute::Min) + i])
                     return (more->written >> i & 1) ? &more->attributes[i] : nullptr;
         return nullptr;
     }

@@ -166,8 +166,7 @@ std::string_view toDocumentForm(std::string_view text, std::string& scratch)
     // looked at byte by byte. The blanks that fill a short word stand beyond the text's bytes.
     static_assert(std::endian::native == std::endian::little);
     bool plain = true;
-    std::size_t i = 0;
-    for (; plain && i < text.size(); i += 8) {
+    for (std::size_t i = 0; plain && i < text.size(); i += 8) {
         std::uint64_t word = 0;
         const std::size_t n = std::min<std::size_t>(8, text.size() - i);
         std::memcpy(&word, text.data() + i, n);

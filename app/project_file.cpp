@@ -322,12 +322,13 @@ private:
         const std::string name = ns_tree::NormalizePath(stored);
         CheckTreeDepth(name, m_load.Path());
         tree.PrefetchPlace(name);
-        const double bytes = static_cast<double>(StoredSpectrumHeapBytes(reader, name));
+        const StoredSpectrum fields(reader);
+        const double bytes = static_cast<double>(fields.HeapBytes(name));
         if (!m_load.Take(bytes))
             return false;
         auto spectrum = std::make_unique<Spectrum>();
         spectrum->SetName(name);
-        const SpectrumReadLoss loss = spectrum->readFromXML(reader, [this](double) { return m_load.Poll(); });
+        const SpectrumReadLoss loss = spectrum->readFromXML(fields, [this](double) { return m_load.Poll(); });
         if (loss.stopped || !m_load.Poll())
             return false;
         if (!tree.AddInserter(spectrum.get())) {

@@ -15,7 +15,7 @@ ClipboardObject::~ClipboardObject() = default;
 
 void ClipboardObject::Insert(ClipboardTreeBase::TreeNode* node)
 {
-    node->SetData(new ClipboardData(this));
+    node->EmplaceData(this);
     node->SetName(LastLevel(GetName()));
 }
 

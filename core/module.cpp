@@ -23,14 +23,14 @@ std::vector<SAutomationPtrList> Module::GetAutomationPtr() { return {}; }
 
 void Module::Insert(ModuleTreeBase::TreeNode* node)
 {
-    node->SetData(new ModuleTreeData(this, ModuleTreeData::kModule));
+    node->EmplaceData(this, ModuleTreeData::kModule);
     const auto addChild = [&](const std::string& name, int kind) {
         auto* child = new ModuleTreeBase::TreeNode(name);
         if (!node->AddChild(child)) {
             delete child;
             return;
         }
-        child->SetData(new ModuleTreeData(this, kind));
+        child->EmplaceData(this, kind);
     };
     for (const SAutomationPtrList& operation : GetAutomationPtr())
         addChild(operation.name, ModuleTreeData::kFunction);

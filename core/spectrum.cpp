@@ -215,7 +215,7 @@ bool Spectrum::getYPointsAsArray(double* out) const
 
 void Spectrum::Insert(SpectrumTreeBase::TreeNode* node)
 {
-    node->SetData(new SpectrumTreeData(this));
+    node->EmplaceData(this);
     node->SetName(LastLevel(GetName()));
 }
 
@@ -295,35 +295,34 @@ void Spectrum::writeToXML(ns_xandril::XMLWriteModul& writer) const
     writer.writeInt("SpecID", "", NewSpecId());
 }
 
+StoredSpectrum::StoredSpectrum(ns_xandril::XMLReadModul& reader)
+{
+    hasComment = reader.readString("SpecComment", comment);
+    std::string unused;
+    int minColor = 0, maxColor = 0;
+    hasColor = reader.readInt("SpecColor", unused, color, minColor, maxColor);
+    reader.viewArrayFields("XVals", xs);
+    reader.viewArrayFields("YVals", ys);
+}
+
 SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader)
 {
     std::string text;
     if (reader.readString("SpecName", text))
         SetName(ns_tree::NormalizePath(text));
-    return readFromXML(reader, ReadStep());
+    return readFromXML(StoredSpectrum(reader), ReadStep());
 }
 
-SpectrumReadLoss Spectrum::readFromXML(ns_xandril::XMLReadModul& reader, const ReadStep& step)
+SpectrumReadLoss Spectrum::readFromXML(const StoredSpectrum& stored, const ReadStep& step)
 {
     // Through ClearPoints, so that no cached answer of the old points survives.
     ClearPoints();
-    std::string comment;
-    std::string text;
-    if (reader.readString("SpecComment", text))
-        SetComment(text);
-    int color = 0, minColor = 0, maxColor = 0;
-    if (reader.readInt("SpecColor", comment, color, minColor, maxColor))
-        m_color = static_cast<COLORREF>(color);
-    // A loader's reader hands its arrays over (they were converted while the file was parsed);
-    // other readers copy them and may read the group again.
-    std::vector<double> xs, ys;
-    if (step) {
-        reader.takeArrayFields("XVals", xs);
-        reader.takeArrayFields("YVals", ys);
-    } else {
-        reader.read1DDoubleArrayFields("XVals", xs);
-        reader.read1DDoubleArrayFields("YVals", ys);
-    }
+    if (stored.hasComment)
+        SetComment(stored.comment);
+    if (stored.hasColor)
+        m_color = static_cast<COLORREF>(stored.color);
+    const std::span<const double> xs = stored.xs;
+    const std::span<const double> ys = stored.ys;
     SpectrumReadLoss loss;
     if (xs.size() != ys.size()) {
         loss.unpaired = true;
@@ -380,14 +379,9 @@ std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, 
            (points == 0 ? 0 : HeapBytes(points * sizeof(SPoint))) + SpectrumTree::EntryBytes(path);
 }
 
-std::size_t StoredSpectrumHeapBytes(ns_xandril::XMLReadModul& reader, std::string_view path)
+std::size_t StoredSpectrum::HeapBytes(std::string_view path) const
 {
-    std::size_t xs = 0, ys = 0;
-    reader.countArrayFields("XVals", xs);
-    reader.countArrayFields("YVals", ys);
-    std::string comment;
-    reader.readString("SpecComment", comment);
-    return SpectrumHeapBytes(path, comment.size(), xs == ys ? xs : 0);
+    return SpectrumHeapBytes(path, comment.size(), xs.size() == ys.size() ? xs.size() : 0);
 }
 
 std::string SpectrumReadLoss::Message(const std::string& spectrumName) const

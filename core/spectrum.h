@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,25 @@ struct SpectrumReadLoss {
     bool Lost() const { return unpaired || nonFinite > 0; }
     // The error line (German, for the log) naming the spectrum; empty when nothing was lost.
     std::string Message(const std::string& spectrumName) const;
+};
+
+// The fields of a stored spectrum as the reader's current group holds them (the keys
+// Spectrum::writeToXML writes, but for the name), each looked up once: a loader counts what
+// the spectrum will hold, then makes it from the same fields. The arrays are the reader's own
+// and stay valid while it stands in that group.
+struct StoredSpectrum {
+    explicit StoredSpectrum(ns_xandril::XMLReadModul& reader);
+
+    bool hasComment = false;
+    std::string comment;
+    bool hasColor = false;
+    int color = 0;
+    std::span<const double> xs;
+    std::span<const double> ys;
+
+    // The heap the spectrum made of these fields takes once it stands at path in a spectrum
+    // tree.
+    std::size_t HeapBytes(std::string_view path) const;
 };
 
 class Spectrum;
@@ -105,14 +125,14 @@ public:
     // without points. Of paired points only those with a finite x and y are taken; a field
     // that is no number costs its point only. What was left out is returned for the log.
     SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader);
-    // The same for a loader, but for the name, which a loader has read and gives the spectrum
-    // itself: the reader hands its arrays over (it holds them no more), and step is told the
-    // share of the points made so far (0 to 1) every 65,536 points; when step says stop, the
-    // spectrum is left without points and the loss says stopped. The points
-    // take HeapBytes(count * sizeof(SPoint)) for the count of XVals when it equals that of
-    // YVals, none otherwise: a loader counts them before.
+    // The same for a loader, from the fields it read (StoredSpectrum) and for all but the
+    // name, which a loader gives the spectrum itself; step is told the share of the points made
+    // so far (0 to 1) every 65,536 points; when step says stop, the spectrum is left without
+    // points and the loss says stopped. The points take HeapBytes(count * sizeof(SPoint)) for
+    // the count of XVals when it equals that of YVals, none otherwise: a loader counts them
+    // before (StoredSpectrum::HeapBytes).
     using ReadStep = std::function<bool(double share)>;
-    SpectrumReadLoss readFromXML(ns_xandril::XMLReadModul& reader, const ReadStep& step);
+    SpectrumReadLoss readFromXML(const StoredSpectrum& stored, const ReadStep& step);
 
     using Inserter::Insert;
     // Placing in a spectrum tree: attaches a payload and names the node after the last level.
@@ -158,9 +178,6 @@ private:
 // The heap a spectrum at path with a comment of that length and that many points takes once it
 // stands in a spectrum tree: for a loader's count before it makes the spectrum.
 std::size_t SpectrumHeapBytes(std::string_view path, std::size_t commentLength, std::size_t points);
-// The same for the spectrum stored in the reader's current group (its arrays and comment), to
-// stand at path.
-std::size_t StoredSpectrumHeapBytes(ns_xandril::XMLReadModul& reader, std::string_view path);
 
 // A selection of spectra (not owned, no null entries).
 class SpectrumList : public std::vector<Spectrum*> {

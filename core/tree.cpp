@@ -220,14 +220,14 @@ bool IsValidPath(std::string_view path)
 
 void Inserter::Insert(InserterTree::TreeNode* node)
 {
-    node->SetData(new TreeData<Inserter>(this));
+    node->EmplaceData(this);
     node->SetName(LastLevel(GetName()));
 }
 
-std::string Inserter::LastLevel(const std::string& name)
+std::string_view Inserter::LastLevel(std::string_view name)
 {
     const auto colon = name.rfind(':');
-    return colon == std::string::npos ? name : name.substr(colon + 1);
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 template class Tree<Inserter, TreeData<Inserter>>;

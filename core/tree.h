@@ -620,7 +620,7 @@ public:
         const std::string& GetName() const { return m_name; }
         // Renames the node and moves its entry in the parent's index. False (no change) when a
         // sibling already has that name.
-        bool SetName(const std::string& name)
+        bool SetName(std::string_view name)
         {
             if (name == m_name)
                 return true;
@@ -649,9 +649,29 @@ public:
                 if (T* object = m_data->GetObject(); object && object->m_node == this)
                     object->m_node = nullptr;
                 m_data->Detach();
-                delete m_data;
+                if (static_cast<void*>(m_data) == static_cast<void*>(m_own))
+                    m_data->~TData();
+                else
+                    delete m_data;
             }
             m_data = data;
+        }
+        // Makes the payload from args, as SetData(new TData(args...)) would, but within the node
+        // where it fits: a large tree's nodes then take one allocation each, not two.
+        template <class... Args>
+        void EmplaceData(Args&&... args)
+        {
+            if constexpr (DataFitsInNode()) {
+                SetData(nullptr);
+                m_data = ::new (static_cast<void*>(m_own)) TData(std::forward<Args>(args)...);
+            } else {
+                SetData(new TData(std::forward<Args>(args)...));
+            }
+        }
+        // Whether EmplaceData makes the payload within the node.
+        static constexpr bool DataFitsInNode()
+        {
+            return sizeof(TData) <= sizeof(m_own) && alignof(TData) <= alignof(void*);
         }
 
         TreeNode* GetParent() const { return m_parent; }
@@ -761,6 +781,8 @@ public:
 
         std::string m_name;
         TData* m_data = nullptr;
+        // Room for a small payload (EmplaceData); a payload is the object's pointer and its class.
+        alignas(void*) std::byte m_own[2 * sizeof(void*)];
         std::unique_ptr<Kin> m_family;
         TreeNode* m_parent = nullptr;
         // Places in a list fit 32 bits (no list holds four billion nodes): a node of a large
@@ -843,7 +865,8 @@ public:
         const std::size_t indexNode = TreeNode::Index::kBytesPerNode;
         // The parent's child places grow by doubling: up to two places per child.
         const std::size_t childPlace = 2 * TreeNode::ChildList::kBytesPerNode;
-        return HeapBytes(sizeof(TreeNode)) + name + indexNode + childPlace + listNode + HeapBytes(sizeof(TData));
+        const std::size_t data = TreeNode::DataFitsInNode() ? 0 : HeapBytes(sizeof(TData));
+        return HeapBytes(sizeof(TreeNode)) + name + indexNode + childPlace + listNode + data;
     }
 
     TreeNode* GetRootNode() { return &m_root; }
@@ -1753,7 +1776,7 @@ public:
 
 protected:
     // The last level of a name (the whole name when it has no ":").
-    static std::string LastLevel(const std::string& name);
+    static std::string_view LastLevel(std::string_view name);
 
 private:
     template <class, class> friend class Tree;

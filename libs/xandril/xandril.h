@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -199,9 +200,9 @@ public:
     // The same under a watch, told of the array handed over; when it says stop, values is
     // left empty and the result is false.
     bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values, const ArrayWatch& watch);
-    // As read1DDoubleArrayFields, but the reader hands its array over without a copy: the key
-    // holds no fields afterwards.
-    bool takeArrayFields(const std::string& key, std::vector<double>& values);
+    // As read1DDoubleArrayFields, but without a copy: the fields as the reader holds them,
+    // valid while the reader stands in the current group.
+    bool viewArrayFields(const std::string& key, std::span<const double>& values);
     // The number of fields of an array key, what read1DDoubleArrayFields would take; false
     // (count 0) when the current group has no array of that key.
     bool countArrayFields(const std::string& key, std::size_t& count);

@@ -107,6 +107,14 @@ struct Array {
     std::vector<double> values; // every field; one that is no number is NaN
     std::size_t textBytes = 0;  // the length of its text
     bool numbers = true;        // every field a number within the doubles
+
+    // No fields; the room of the fields stays.
+    void Empty()
+    {
+        values.clear();
+        textBytes = 0;
+        numbers = true;
+    }
 };
 
 // What only some keys have: the attributes min, max and count as written (the first of each
@@ -822,17 +830,10 @@ private:
         constexpr std::uint8_t kMoreAttributes = (1u << static_cast<int>(Attribute::Min)) |
                                                  (1u << static_cast<int>(Attribute::Max)) |
                                                  (1u << static_cast<int>(Attribute::Count));
-        // The extra part only for a key that uses it: a kept one first.
+        // The extra part only for a key that uses it.
         std::unique_ptr<KeyMore> more;
-        if (tag == Tag::Doubles || (found.seen & kMoreAttributes) != 0) {
-            if (!m_spareMores.empty()) {
-                more = std::move(m_spareMores.back());
-                m_spareMores.pop_back();
-                m_held -= HeapBytes(sizeof(KeyMore));
-            } else {
-                more = std::make_unique<KeyMore>();
-            }
-        }
+        if (tag == Tag::Doubles || (found.seen & kMoreAttributes) != 0)
+            more = SpareMore(tag == Tag::Doubles);
         std::vector<Key>& keys = parent.group->keys;
         if (!RoomForOneMore(keys))
             return;
@@ -851,8 +852,6 @@ private:
                     AssignValue(more->attributes[i], found[kind]);
                 }
             }
-            if (tag == Tag::Doubles)
-                more->array.emplace();
             key.more = std::move(more);
         }
         m_held += heldBy(key);
@@ -902,11 +901,14 @@ private:
         const std::uint64_t room = left / 2 + 1 + kPiece;
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*declared), room));
         std::vector<double>& values = m_key->array()->values;
+        if (values.capacity() >= count)
+            return; // kept room, counted with its key
+        const std::size_t now = HeapBytesOf(values);
         const std::size_t bytes = HeapBytes(count * sizeof(double));
         if (!m_source.Fits(m_held + bytes))
             return; // it grows as its fields come
         values.reserve(count);
-        m_held += HeapBytesOf(values);
+        m_held += HeapBytesOf(values) - now;
         Tell();
     }
 
@@ -1172,17 +1174,49 @@ private:
         return std::move(m_spare);
     }
 
-    // A key's extra part, emptied, for the next key that needs one (a few are kept).
+    // A key's extra part, emptied, for the next key that needs one (a few are kept). A small
+    // array keeps its room, so that the next array key fills it without allocating.
     void KeepMore(std::unique_ptr<KeyMore> more)
     {
-        if (m_spareMores.size() >= kSpareMores)
+        const bool array = more->array && more->array->values.capacity() <= kKeptFields;
+        std::vector<std::unique_ptr<KeyMore>>& kept = array ? m_spareArrays : m_spareMores;
+        if (kept.size() >= kSpareMores)
             return;
         for (std::string& attribute : more->attributes)
             attribute = std::string();
         more->written = 0;
-        more->array.reset();
-        m_spareMores.push_back(std::move(more));
-        m_held += HeapBytes(sizeof(KeyMore));
+        if (array)
+            more->array->Empty();
+        else
+            more->array.reset();
+        m_held += SpareBytes(*more);
+        kept.push_back(std::move(more));
+    }
+
+    // A kept extra part for a key, or a new one; an array key's with room for its fields first.
+    std::unique_ptr<KeyMore> SpareMore(bool array)
+    {
+        std::vector<std::unique_ptr<KeyMore>>& first = array ? m_spareArrays : m_spareMores;
+        std::vector<std::unique_ptr<KeyMore>>& from = first.empty() ? (array ? m_spareMores : m_spareArrays) : first;
+        std::unique_ptr<KeyMore> more;
+        if (from.empty()) {
+            more = std::make_unique<KeyMore>();
+        } else {
+            more = std::move(from.back());
+            from.pop_back();
+            m_held -= std::min(m_held, SpareBytes(*more));
+        }
+        if (!array)
+            more->array.reset();
+        else if (!more->array)
+            more->array.emplace();
+        return more;
+    }
+
+    // What a kept extra part holds.
+    static std::size_t SpareBytes(const KeyMore& more)
+    {
+        return HeapBytes(sizeof(KeyMore)) + (more.array ? HeapBytesOf(more.array->values) : 0);
     }
 
     XMLReadModul& m_reader;
@@ -1193,10 +1227,12 @@ private:
     std::unique_ptr<Group> m_root;
     std::vector<Open> m_open;
     std::vector<XMLReadModul::Impl::Frame> m_takerFrames; // see End
-    static constexpr std::size_t kSpareMores = 8;
+    static constexpr std::size_t kSpareMores = 8;  // kept extra parts, of each kind
+    static constexpr std::size_t kKeptFields = 512; // the most fields whose room is kept
     std::unique_ptr<Group> m_spare; // see Keep
     std::size_t m_spareBytes = 0;   // what it holds
-    std::vector<std::unique_ptr<KeyMore>> m_spareMores;
+    std::vector<std::unique_ptr<KeyMore>> m_spareMores;  // without an array
+    std::vector<std::unique_ptr<KeyMore>> m_spareArrays; // with an array's room
     Key* m_key = nullptr;   // the key element open directly in a group
     int m_keyDepth = 0;     // its element depth; 0 when none is open
     int m_depth = 0;        // open elements
@@ -1539,15 +1575,13 @@ bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<d
     return true;
 }
 
-bool XMLReadModul::takeArrayFields(const std::string& key, std::vector<double>& values)
+bool XMLReadModul::viewArrayFields(const std::string& key, std::span<const double>& values)
 {
-    values.clear();
-    Impl& d = *m_impl;
-    Key* k = d.findKey(key, Tag::Doubles);
+    values = {};
+    const Key* k = m_impl->findKey(key, Tag::Doubles);
     if (k == nullptr || !k->array())
         return false;
-    values = std::move(k->array()->values);
-    k->array()->values = std::vector<double>();
+    values = k->array()->values;
     return true;
 }
 

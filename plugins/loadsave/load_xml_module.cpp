@@ -74,11 +74,11 @@ bool LoadXMLModule::LoadFrom(const std::string& fileName, const std::string_view
         if (path.empty())
             path = objectPath(group, generatedName("Spec", index));
         ++index;
-        if (!calc::ReserveOneMore(load, spectra) ||
-            !load.Take(static_cast<double>(StoredSpectrumHeapBytes(stored, path))))
+        const StoredSpectrum fields(stored);
+        if (!calc::ReserveOneMore(load, spectra) || !load.Take(static_cast<double>(fields.HeapBytes(path))))
             return false;
         auto spectrum = std::make_unique<Spectrum>();
-        const SpectrumReadLoss loss = spectrum->readFromXML(stored, [&load](double) { return load.Poll(); });
+        const SpectrumReadLoss loss = spectrum->readFromXML(fields, [&load](double) { return load.Poll(); });
         if (loss.stopped)
             return false;
         spectrum->SetName(path);

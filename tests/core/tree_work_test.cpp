@@ -213,6 +213,12 @@ private:
 
 class Witness : public PlainTree::EventHandler {
 public:
+    // A node made meanwhile may take the address of one deleted before.
+    void OnInsertNode(PlainTree::TreeNode* node, PlainTree::TreeNode*) override
+    {
+        deleted.erase(node);
+        paths.erase(node);
+    }
     void OnRemoveNode(PlainTree::TreeNode* node) override
     {
         EXPECT_NE(node->GetParent(), nullptr);

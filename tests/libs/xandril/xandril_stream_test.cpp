@@ -147,9 +147,9 @@ TEST(XandrilStream, TakersGetEachGroupOnceItIsReadAndTheDocumentLetsItGo)
         std::string name;
         EXPECT_TRUE(group.readString("Name", name));
         EXPECT_FALSE(group.leaveGroup()) << "a taker stands in its group";
-        std::vector<double> values;
-        EXPECT_TRUE(group.takeArrayFields("V", values));
-        arrays.push_back(values);
+        std::span<const double> values;
+        EXPECT_TRUE(group.viewArrayFields("V", values));
+        arrays.emplace_back(values.begin(), values.end());
         taken.push_back(name);
         return true;
     });
@@ -212,6 +212,10 @@ TEST(XandrilStream, EachTakenGroupReadsAsItsOwnTextAlone)
         {"<doubles key=\"V\" count=\"1\">4</doubles><string key=\"Name\" comment=\"c\">C</string>",
          true, "C", "c", false, 0, -1, -1, true, {4}},
         {"<int key=\"N\" max=\"7\">1</int>", false, "", "", true, 1, -1, 7, false, {}},
+        // More keys with min or max than the group before had, and a longer array.
+        {"<int key=\"N\" min=\"0\" max=\"3\">2</int><int key=\"M\" min=\"1\">1</int>"
+         "<doubles key=\"V\" count=\"5\">1 2 3 4 5</doubles>",
+         false, "", "", true, 2, 0, 3, true, {1, 2, 3, 4, 5}},
     };
     std::string text = "<xandril><group name=\"Liste\">";
     for (int round = 0; round < 2; ++round)
@@ -233,9 +237,9 @@ TEST(XandrilStream, EachTakenGroupReadsAsItsOwnTextAlone)
         EXPECT_EQ(n, c.n);
         EXPECT_EQ(min, c.min);
         EXPECT_EQ(max, c.max);
-        std::vector<double> v;
-        EXPECT_EQ(group.takeArrayFields("V", v), c.hasV);
-        EXPECT_EQ(v, c.v);
+        std::span<const double> v;
+        EXPECT_EQ(group.viewArrayFields("V", v), c.hasV);
+        EXPECT_EQ(std::vector<double>(v.begin(), v.end()), c.v);
         EXPECT_FALSE(group.enterGroup("Eintrag"));
         return true;
     });
@@ -263,7 +267,9 @@ TEST(XandrilStream, WhatTheReaderHoldsIsCountedAsTheAllocatorHoldsIt)
 #if defined(__SANITIZE_ADDRESS__)
         return __sanitizer_get_current_allocated_bytes();
 #else
-        return mallinfo2().uordblks;
+        // Large blocks are mapped apart from the heap's chunks.
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
 #endif
     };
     // libxml2's own set-up is made once per process, before the count.
@@ -293,6 +299,43 @@ TEST(XandrilStream, WhatTheReaderHoldsIsCountedAsTheAllocatorHoldsIt)
         EXPECT_LE(counted, 1.6 * static_cast<double>(measured));
         EXPECT_EQ(reader->groupBytes(), blocks.told.back());
     }
+}
+
+// A load of many taken groups holds the same from group to group: the storage kept between
+// groups (keys' room, small arrays' room) is counted once, neither lost from the count nor
+// counted again when the next group takes it, also when a large array's room is not kept.
+TEST(XandrilStream, WhatTakenGroupsKeepBetweenThemDoesNotDriftTheCount)
+{
+    std::string large;
+    for (int i = 0; i < 700; ++i)
+        large += "1 ";
+    std::string text = "<xandril><group name=\"Liste\">";
+    for (int i = 0; i < 300; ++i)
+        text += "<group name=\"Eintrag\"><int key=\"N\" min=\"0\" max=\"9\">3</int>"
+                "<doubles key=\"V\" count=\"3\">1 2 " + std::to_string(i) + "</doubles>" +
+                (i % 2 == 0 ? "<doubles key=\"W\" count=\"700\">" + large + "</doubles>" : std::string()) +
+                "<doubles key=\"U\">4 5</doubles></group>";
+    text += "</group></xandril>";
+
+    Blocks blocks(text, {1 << 20});
+    std::vector<std::uint64_t> held; // the last count told before each take
+    XMLReadModul reader;
+    reader.takeGroups({"Liste", "Eintrag"}, [&](XMLReadModul& group) {
+        held.push_back(blocks.told.empty() ? 0 : blocks.told.back());
+        std::span<const double> v;
+        EXPECT_TRUE(group.viewArrayFields("V", v));
+        EXPECT_EQ(v.size(), 3u);
+        return true;
+    });
+    reader.readFromSource(blocks, "liste");
+
+    ASSERT_EQ(held.size(), 300u);
+    const auto most = [&](std::size_t from, std::size_t to) {
+        return *std::max_element(held.begin() + static_cast<std::ptrdiff_t>(from),
+                                 held.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    EXPECT_EQ(most(150, 300), most(10, 150));
+    EXPECT_GT(most(10, 150), 700 * sizeof(double)) << "the large array is counted while it is held";
 }
 
 // An array grows only as far as its source lets the reader grow: a declared count reserves

@@ -439,8 +439,12 @@ public:
         }
         if (!m_root)
             fail(name, "the document has no element");
-        // The parse's own buffers go; the source is told what the document holds.
+        // The parse's own buffers and the storage kept between taken groups go; the source is
+        // told what the document holds.
         m_text = std::string();
+        m_spare.reset();
+        m_spareMores.clear();
+        m_spareArrays.clear();
         m_held = heldBy(*m_root);
         if (!Tell())
             throw XMLReadStopped("reading XML file '" + name + "' was stopped");
@@ -832,11 +836,14 @@ private:
                                                  (1u << static_cast<int>(Attribute::Count));
         // The extra part only for a key that uses it.
         std::unique_ptr<KeyMore> more;
+        std::size_t kept = 0; // what the kept part held, counted until the key holds it
         if (tag == Tag::Doubles || (found.seen & kMoreAttributes) != 0)
-            more = SpareMore(tag == Tag::Doubles);
+            more = SpareMore(tag == Tag::Doubles, parent.targetOf != 0, kept);
         std::vector<Key>& keys = parent.group->keys;
-        if (!RoomForOneMore(keys))
+        if (!RoomForOneMore(keys)) {
+            m_held -= std::min(m_held, kept);
             return;
+        }
         Key& key = keys.emplace_back();
         key.tag = tag;
         AssignValue(key.key, found[Attribute::Key]);
@@ -854,6 +861,7 @@ private:
             }
             key.more = std::move(more);
         }
+        m_held -= std::min(m_held, kept);
         m_held += heldBy(key);
         m_key = &key;
         if (m_key->array())
@@ -1193,22 +1201,23 @@ private:
         kept.push_back(std::move(more));
     }
 
-    // A kept extra part for a key, or a new one; an array key's with room for its fields first.
-    std::unique_ptr<KeyMore> SpareMore(bool array)
+    // A kept extra part for a key, or a new one; kept is what it held as it was kept. Kept room
+    // for fields goes only to an array key of a group a taker takes, and stays for those: a group
+    // that stays in the document gets no more room than it needs.
+    std::unique_ptr<KeyMore> SpareMore(bool array, bool taken, std::size_t& kept)
     {
-        std::vector<std::unique_ptr<KeyMore>>& first = array ? m_spareArrays : m_spareMores;
-        std::vector<std::unique_ptr<KeyMore>>& from = first.empty() ? (array ? m_spareMores : m_spareArrays) : first;
+        const bool room = array && taken;
+        std::vector<std::unique_ptr<KeyMore>>& from = room && !m_spareArrays.empty() ? m_spareArrays : m_spareMores;
         std::unique_ptr<KeyMore> more;
+        kept = 0;
         if (from.empty()) {
             more = std::make_unique<KeyMore>();
         } else {
             more = std::move(from.back());
             from.pop_back();
-            m_held -= std::min(m_held, SpareBytes(*more));
+            kept = SpareBytes(*more);
         }
-        if (!array)
-            more->array.reset();
-        else if (!more->array)
+        if (array && !more->array)
             more->array.emplace();
         return more;
     }

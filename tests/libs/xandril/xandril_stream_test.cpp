@@ -338,6 +338,46 @@ TEST(XandrilStream, WhatTakenGroupsKeepBetweenThemDoesNotDriftTheCount)
     EXPECT_GT(most(10, 150), 700 * sizeof(double)) << "the large array is counted while it is held";
 }
 
+// The room kept between taken groups is counted while it waits, and goes only to the groups a
+// taker takes: groups that stay in the document hold what they would hold without the takers.
+TEST(XandrilStream, RoomKeptForTakenGroupsIsCountedAndStaysWithThem)
+{
+    std::string fields;
+    for (int i = 0; i < 400; ++i)
+        fields += "1 ";
+    const std::string taken = "<group name=\"Eintrag\"><doubles key=\"X\" count=\"400\">" + fields +
+                              "</doubles><doubles key=\"Y\" count=\"400\">" + fields +
+                              "</doubles><doubles key=\"Z\" count=\"400\">" + fields + "</doubles></group>";
+    const std::string stays = "<group name=\"Andere\"><doubles key=\"V\" count=\"1\">5</doubles>"
+                              "<int key=\"N\" min=\"0\">1</int></group>";
+    std::string mixed = "<xandril><group name=\"Liste\">";
+    std::string alone = mixed;
+    for (int i = 0; i < 100; ++i) {
+        mixed += taken + stays;
+        alone += stays;
+    }
+    mixed += "</group></xandril>";
+    alone += "</group></xandril>";
+
+    Blocks withTakers(mixed, {1 << 20});
+    XMLReadModul reader;
+    std::size_t takes = 0;
+    std::uint64_t least = UINT64_MAX; // the least count told between the takes, once room is kept
+    reader.takeGroups({"Liste", "Eintrag"}, [&](XMLReadModul&) {
+        if (++takes > 2)
+            least = std::min(least, *std::min_element(withTakers.told.end() - 2, withTakers.told.end()));
+        return true;
+    });
+    reader.readFromSource(withTakers, "gemischt");
+    ASSERT_EQ(takes, 100u);
+    EXPECT_GE(least, 3 * 400 * sizeof(double)) << "the room of three arrays waits for the next group";
+
+    Blocks without(alone, {1 << 20});
+    XMLReadModul plain;
+    plain.readFromSource(without, "allein");
+    EXPECT_EQ(withTakers.told.back(), without.told.back());
+}
+
 // An array grows only as far as its source lets the reader grow: a declared count reserves
 // no more than the bytes left can hold (the file's blocks are larger than the parser's pieces)
 // and only when it fits, and growth past the budget, counted while the values move, stops the

@@ -32,8 +32,11 @@ double LargestY()
 
 std::uint32_t ClockSeedWithCount()
 {
+    // The clock is read once: its ticks folded to 32 bits need not rise from call to call, so a
+    // count on a fresh reading each time could meet an earlier seed.
+    static const std::uint32_t base = platform::ClockSeed();
     static std::atomic<std::uint32_t> count{0};
-    return platform::ClockSeed() + count.fetch_add(1, std::memory_order_relaxed);
+    return base + count.fetch_add(1, std::memory_order_relaxed);
 }
 
 COLORREF SpectralColourAt(double position, bool descending)

@@ -15,8 +15,8 @@ enum class ColouringMode { Random = 0, BlueToRed = 1, RedToBlue = 2, RandomGrey 
 // Gives a fresh seed on every call.
 using SeedSource = std::function<std::uint32_t()>;
 
-// The steady clock's ticks (low XOR high 32 bits) plus a running count, so that calls within
-// one tick still differ.
+// The steady clock's ticks at the first call (low XOR high 32 bits) plus a running count, so
+// that no two calls of a process give the same seed.
 std::uint32_t ClockSeedWithCount();
 
 // The colour of a position 0..132 along the spectral table (the two neighbouring entries

@@ -39,11 +39,20 @@ struct Extremes {
     long long count = 0;
 };
 
-Extremes ScanSpectra(const std::vector<Spectrum*>& spectra, bool density)
+// The name a line of the panel shows for a spectrum.
+std::string ShownName(const Spectrum& s)
+{
+    return ProcessSpecName(Trim(s.GetName()));
+}
+
+// Names are made only for the two spectra that hold the extremes: a scan over a million shown
+// spectra makes none for the others.
+Extremes ScanSpectra(std::span<Spectrum* const> spectra, bool density)
 {
     Extremes e;
+    const Spectrum* minYOf = nullptr;
+    const Spectrum* maxYOf = nullptr;
     for (const Spectrum* s : spectra) {
-        const std::string name = ProcessSpecName(Trim(s->GetName()));
         const int n = s->GetPointCount();
         for (int i = 0; i < n; ++i) {
             const SPoint p = (*s)[i];
@@ -56,18 +65,22 @@ Extremes ScanSpectra(const std::vector<Spectrum*>& spectra, bool density)
             if (y < e.minY) {
                 e.minY = y;
                 e.minYAt = x;
-                e.minYName = name;
+                minYOf = s;
             }
             if (y > e.maxY) {
                 e.maxY = y;
                 e.maxYAt = x;
-                e.maxYName = name;
+                maxYOf = s;
             }
             e.sum += y;
             e.sumOfSquares += static_cast<long double>(y) * y;
             ++e.count;
         }
     }
+    if (minYOf)
+        e.minYName = ShownName(*minYOf);
+    if (maxYOf)
+        e.maxYName = ShownName(*maxYOf);
     return e;
 }
 
@@ -179,7 +192,7 @@ std::optional<InfoPanelLayout> LayoutInfoPanel(const PanelInput& in)
     if (in.spectra.size() == 1) {
         Spectrum& s = *in.spectra.front();
         out.rect.bottom = c.top + 21 + 8 * h;
-        add(0, ShrinkSpecName(ProcessSpecName(Trim(s.GetName())), w - 6, measure, false), s.GetColor(), true);
+        add(0, ShrinkSpecName(ShownName(s), w - 6, measure, false), s.GetColor(), true);
         add(1, XLine("min", minX, in.unit));
         add(2, XLine("max", maxX, in.unit));
         add(3, YLine("min", minY, e.minYAt, in.density));
@@ -229,7 +242,7 @@ std::optional<InfoPanelLayout> LayoutInfoPanel(const PanelInput& in)
                 break;
             }
             const Spectrum& s = *in.spectra[k - 1];
-            add(8 + k, ShrinkSpecName(ProcessSpecName(Trim(s.GetName())), w - 6, measure, false), s.GetColor());
+            add(8 + k, ShrinkSpecName(ShownName(s), w - 6, measure, false), s.GetColor());
         }
     }
     return out;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::string ShrinkSpecName(const std::string& name, int maxWidth, const TextMeas
 
 struct PanelInput {
     PlotRect client;
-    std::vector<Spectrum*> spectra; // the shown list
+    std::span<Spectrum* const> spectra; // the shown list (not copied: it can hold millions)
     bool density = false;
     int unit = 0;
     bool legend = false;  // InfoLegende

@@ -64,13 +64,6 @@ void Spectrum::SetComment(const std::string& comment)
         m_comment = std::make_unique<std::string>(comment);
 }
 
-SPoint Spectrum::operator[](int i) const
-{
-    if (i < 0 || i >= GetPointCount())
-        return {};
-    return m_points[static_cast<std::size_t>(i)];
-}
-
 void Spectrum::SetPoint(int i, double x, double y)
 {
     if (i < 0 || i >= GetPointCount())

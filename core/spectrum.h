@@ -79,8 +79,14 @@ public:
     ~Spectrum() override;
 
     int GetPointCount() const { return static_cast<int>(m_points.size()); }
-    // Point i; {0, 0} outside 0..count-1.
-    SPoint operator[](int i) const;
+    // Point i; {0, 0} outside 0..count-1. Inline: scans over every point of millions of
+    // spectra call it once a point.
+    SPoint operator[](int i) const
+    {
+        if (i < 0 || i >= GetPointCount())
+            return {};
+        return m_points[static_cast<std::size_t>(i)];
+    }
     // Replaces point i (x below 0 stored as 0); ignored outside 0..count-1. Leaves the sorted
     // and equidistant caches as they are.
     void SetPoint(int i, double x, double y);

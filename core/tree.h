@@ -996,6 +996,9 @@ public:
     {
         BusyGuard busy;
         std::vector<T*> result;
+        // Room for an object a path, made once rather than by doubling.
+        if (!names.empty())
+            result.reserve(static_cast<std::size_t>(std::count(names.begin(), names.end(), ';')) + 1);
         ForEachPathInOrder(names, [&](TreeNode* node) { AddSubInserters(result, node); });
         return result;
     }

@@ -357,6 +357,9 @@ protected:
     template <class Container>
     void AppendWholeSelection(std::string& out, Container* objects) const
     {
+        // Room for an object a selected item, made once rather than by doubling.
+        if (objects)
+            objects->reserve(objects->size() + static_cast<std::size_t>(GetSelectedCount()));
         SelectedAncestorTest held;
         const TreeNode* prefixOf = nullptr;
         std::string prefix;

@@ -65,8 +65,14 @@ protected:
         s->SetColor(colour);
         for (std::size_t i = 0; i < x.size(); ++i)
             s->AddPoint(SPoint(x[i], y[i]));
-        in.spectra.push_back(s.get());
+        shown.push_back(s.get());
+        in.spectra = shown;
         owned.push_back(std::move(s));
+    }
+    void Clear()
+    {
+        shown.clear();
+        in.spectra = shown;
     }
     static std::string Line(const InfoPanelLayout& l, int index)
     {
@@ -76,6 +82,7 @@ protected:
         return "<none>";
     }
     PanelInput in;
+    std::vector<::Spectrum*> shown;
     std::vector<std::unique_ptr<::Spectrum>> owned;
 };
 
@@ -96,7 +103,7 @@ TEST_F(InfoPanelTest, OneSpectrum)
     EXPECT_EQ(panel->lines[7].text, "Schrittweite: nicht äquidistant");
     EXPECT_EQ(panel->lines[7].colour, RGB(255, 0, 0));
 
-    in.spectra.clear();
+    Clear();
     Add("Probe", {400, 405, 410}, {1, 3, 2});
     in.unit = 1;
     in.leftPos = true;
@@ -147,7 +154,7 @@ TEST_F(InfoPanelTest, HugeValuesGiveFiniteStatistics)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        in.spectra.clear();
+        Clear();
         std::vector<double> x;
         for (std::size_t i = 0; i < c.y.size(); ++i)
             x.push_back(400 + 10.0 * static_cast<double>(i));
@@ -187,7 +194,7 @@ TEST_F(InfoPanelTest, LegendFitsOrEndsWithDots)
 
     in.client.bottom = 72 + 9 * 14 - 1;
     EXPECT_FALSE(LayoutInfoPanel(in));
-    in.spectra.clear();
+    Clear();
     in.client.bottom = 600;
     EXPECT_FALSE(LayoutInfoPanel(in));
 }

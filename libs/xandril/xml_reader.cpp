@@ -758,6 +758,11 @@ private:
     // escaped ampersand on as "&#38;".
     void AssignValue(std::string& out, std::string_view value)
     {
+        // Most comments are empty: no search, no copy.
+        if (value.empty()) {
+            out.clear();
+            return;
+        }
         if (value.find("&#38;") == std::string_view::npos) {
             out.assign(value);
             return;

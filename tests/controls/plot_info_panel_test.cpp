@@ -165,6 +165,78 @@ TEST_F(InfoPanelTest, HugeValuesGiveFiniteStatistics)
     }
 }
 
+// The spectrum named for an extreme is the first whose finite point reaches it; points
+// with a non-finite x or y count for nothing, spectra without points neither.
+TEST_F(InfoPanelTest, ExtremesNameTheFirstSpectrumReachingThem)
+{
+    const double inf = INFINITY, nan = NAN;
+    struct Spec {
+        const char* name;
+        std::vector<double> x, y;
+    };
+    struct Case {
+        const char* what;
+        bool density;
+        std::vector<Spec> spectra;
+        const char *minY, *minName, *maxY, *maxName;
+    } cases[] = {
+        {"ties go to the first",
+         false,
+         {{"G:a", {400, 410}, {3, 5}}, {"G:b", {400, 410}, {5, 1}}, {"G:c", {400, 410}, {1, 5}}},
+         "min Y: 1 at 410 nm", "minY-Spec: b", "max Y: 5 at 410 nm", "maxY-Spec: a"},
+        {"a tie inside one spectrum keeps its first point",
+         false,
+         {{"G:a", {400, 410, 420}, {2, 7, 7}}, {"G:b", {400}, {2}}},
+         "min Y: 2 at 400 nm", "minY-Spec: a", "max Y: 7 at 410 nm", "maxY-Spec: a"},
+        {"non-finite values are skipped",
+         false,
+         {{"G:inf", {400, 410}, {inf, -inf}}, {"G:nan", {400, 410}, {nan, 1e300}}, {"G:ok", {400, 410}, {4, 6}}},
+         "min Y: 4 at 400 nm", "minY-Spec: ok", "max Y: 1e+300 at 410 nm", "maxY-Spec: nan"},
+        {"a non-finite x hides its point",
+         false,
+         {{"G:x", {nan, inf, 400}, {100, -100, 3}}, {"G:y", {400}, {50}}},
+         "min Y: 3 at 400 nm", "minY-Spec: x", "max Y: 50 at 400 nm", "maxY-Spec: y"},
+        {"empty spectra count for nothing",
+         false,
+         {{"G:leer", {}, {}}, {"G:voll", {400}, {2}}, {"G:leer2", {}, {}}},
+         "min Y: 2 at 400 nm", "minY-Spec: voll", "max Y: 2 at 400 nm", "maxY-Spec: voll"},
+        {"no finite point names nobody",
+         false,
+         {{"G:a", {400}, {nan}}, {"G:b", {}, {}}},
+         "min Y: 9e+99 at 0 nm", "minY-Spec: ", "max Y: -9e+99 at 0 nm", "maxY-Spec: "},
+        {"density: values at the floor tie, the first holds",
+         true,
+         {{"G:null", {400}, {0}}, {"G:neg", {410}, {-3}}, {"G:hoch", {420}, {1000}}},
+         "min Y(D): -15 at 400 nm", "minY(D)-Spec: null", "max Y(D): 3 at 420 nm", "maxY(D)-Spec: hoch"},
+        {"density: equal logarithms tie",
+         true,
+         {{"G:a", {400}, {10}}, {"G:b", {410}, {10}}},
+         "min Y(D): 1 at 400 nm", "minY(D)-Spec: a", "max Y(D): 1 at 400 nm", "maxY(D)-Spec: a"},
+        {"names are trimmed and shortened to their last level",
+         false,
+         {{" Mess:Serie 1:Probe A \r\n", {400}, {1}}, {"\tOhne Doppelpunkt\r\n", {400}, {2}}},
+         "min Y: 1 at 400 nm", "minY-Spec: Probe A", "max Y: 2 at 400 nm", "maxY-Spec: Ohne Doppelpunkt"},
+        {"a name ending in a colon shows an empty tail",
+         false,
+         {{"A:B:", {400}, {1}}, {"A:B:C:D", {400}, {2}}},
+         "min Y: 1 at 400 nm", "minY-Spec: ", "max Y: 2 at 400 nm", "maxY-Spec: D"},
+    };
+    in.panelWidth = 1000; // no name is cut
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        in.density = c.density;
+        for (const Spec& s : c.spectra)
+            Add(s.name, s.x, s.y);
+        const auto panel = LayoutInfoPanel(in);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(Line(*panel, 3), c.minY);
+        EXPECT_EQ(Line(*panel, 4), c.minName);
+        EXPECT_EQ(Line(*panel, 5), c.maxY);
+        EXPECT_EQ(Line(*panel, 6), c.maxName);
+    }
+}
+
 TEST(PanelStatistics, FiniteForAnyFiniteSums)
 {
     const long double big = DBL_MAX;

@@ -30,7 +30,9 @@ std::string ShrinkSpecName(const std::string& name, int maxWidth, const TextMeas
 
 struct PanelInput {
     PlotRect client;
-    std::span<Spectrum* const> spectra; // the shown list (not copied: it can hold millions)
+    // The shown list, not copied (it can hold millions): it must outlive the layout, so a
+    // temporary vector must not be handed in.
+    std::span<Spectrum* const> spectra;
     bool density = false;
     int unit = 0;
     bool legend = false;  // InfoLegende

@@ -996,9 +996,11 @@ public:
     {
         BusyGuard busy;
         std::vector<T*> result;
-        // Room for an object a path, made once rather than by doubling.
+        // Room for an object a path, made once rather than by doubling; no more than the tree
+        // holds, whatever paths that name nothing the text lists.
         if (!names.empty())
-            result.reserve(static_cast<std::size_t>(std::count(names.begin(), names.end(), ';')) + 1);
+            result.reserve(std::min(m_objects.size(),
+                                    static_cast<std::size_t>(std::count(names.begin(), names.end(), ';')) + 1));
         ForEachPathInOrder(names, [&](TreeNode* node) { AddSubInserters(result, node); });
         return result;
     }

@@ -504,10 +504,14 @@ private:
     {
         std::size_t i = 0;
         const std::size_t n = text.size();
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
         while (i < n) {
-            // Eight ASCII bytes at a time.
+            // Thirty-two ASCII bytes at a time, then eight: every block of the document passes here.
+            std::uint64_t words[4];
+            while (i + 32 <= n && (std::memcpy(words, text.data() + i, 32), ((words[0] | words[1] | words[2] | words[3]) & kHigh) == 0))
+                i += 32;
             std::uint64_t word = 0;
-            while (i + 8 <= n && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ULL) == 0))
+            while (i + 8 <= n && (std::memcpy(&word, text.data() + i, 8), (word & kHigh) == 0))
                 i += 8;
             if (i == n)
                 break;

@@ -135,6 +135,17 @@ TEST(XandrilStrings, UndeclaredWindows1252FilesAreRead)
     std::string value;
     ASSERT_TRUE(reader.readString("Grüße", value));
     EXPECT_EQ(value, "Müller €");
+
+    // A Windows-1252 byte is found wherever it stands among runs of plain bytes, which the
+    // reader passes over many bytes at a time.
+    for (std::size_t before = 0; before < 80; ++before) {
+        const std::string plain(before, 'a');
+        XMLReadModul one;
+        one.readFromMemory(document("<string key=\"S\">" + plain + "\xFC" + plain + "</string>"), "speicher");
+        ASSERT_TRUE(one.enterGroup("G"));
+        ASSERT_TRUE(one.readString("S", value)) << before;
+        EXPECT_EQ(value, plain + "ü" + plain) << before;
+    }
 }
 
 TEST(XandrilNumbers, RoundTripBitForBit)

@@ -375,8 +375,9 @@ public:
         return nullptr;
     }
     Node* Find(std::string_view name) const { return Find(name, Hash(name)); }
-    // Asks the processor to fetch the slot where a lookup of that hash starts.
-    void Prefetch(std::size_t hash) const
+    // Asks the processor to fetch the slot where a lookup of that hash starts. Always inlined:
+    // gcc takes a function that only prefetches for one without effect and drops its calls.
+    [[gnu::always_inline]] void Prefetch(std::size_t hash) const
     {
         if (m_table.cells)
             __builtin_prefetch(&m_table.cells[hash & m_table.mask]);
@@ -736,7 +737,7 @@ public:
             return true;
         }
         // Brings the index slot where a child of that name is looked up into the cache.
-        void PrefetchChild(std::string_view name) const
+        [[gnu::always_inline]] void PrefetchChild(std::string_view name) const
         {
             if (m_family)
                 m_family->index.Prefetch(Index::Hash(name));

@@ -34,9 +34,8 @@ thread_local std::uint32_t t_lastOwnResultsMark = 0;
 // Owner mark of a held object: no tree takes an object that has an owner.
 const char g_heldOwner = 0;
 // The guards of this thread: only the outermost counts in the shared counter (an operation
-// on millions of nodes nests two or three per node). Initial-exec: the library is loaded with
-// the program, and every tree call passes here without a call for its address.
-[[gnu::tls_model("initial-exec")]] thread_local int t_depth = 0;
+// on millions of nodes nests two or three per node).
+thread_local int t_depth = 0;
 } // namespace
 
 namespace {

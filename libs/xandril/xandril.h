@@ -181,31 +181,31 @@ public:
     // Each returns true when the key stands in the current group with a value of
     // the right kind; otherwise false and the outputs are unchanged. A key written
     // without min and max leaves those outputs unchanged.
-    bool readString(const std::string& key, std::string& value);
-    bool readString(const std::string& key, std::string& comment, std::string& value);
-    bool readInt(const std::string& key, std::string& comment, int& value);
-    bool readInt(const std::string& key, std::string& comment, int& value, int& min, int& max);
-    bool readDouble(const std::string& key, std::string& comment, double& value);
+    bool readString(std::string_view key, std::string& value);
+    bool readString(std::string_view key, std::string& comment, std::string& value);
+    bool readInt(std::string_view key, std::string& comment, int& value);
+    bool readInt(std::string_view key, std::string& comment, int& value, int& min, int& max);
+    bool readDouble(std::string_view key, std::string& comment, double& value);
     // Allocates the array with new[]; the caller frees it with delete[].
     // On failure values is null and count 0.
-    bool read1DDoubleArray(const std::string& key, std::string& comment, double*& values, int& count);
-    bool read1DDoubleArray(const std::string& key, std::string& comment, std::vector<double>& values);
+    bool read1DDoubleArray(std::string_view key, std::string& comment, double*& values, int& count);
+    bool read1DDoubleArray(std::string_view key, std::string& comment, std::vector<double>& values);
     // The fields of an array key one by one, for data that must not be lost whole for one
     // bad field: a field that is no number (another program's text for an undefined value,
     // such as 1.#QNAN) reads as NaN, a number too large for the doubles as the infinity of its
     // sign, one too small as 0 (ReadDecimal), and every field of the text is taken whatever
     // count the key declares. False, and values empty, only when the
     // current group has no array of that key.
-    bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values);
+    bool read1DDoubleArrayFields(std::string_view key, std::vector<double>& values);
     // The same under a watch, told of the array handed over; when it says stop, values is
     // left empty and the result is false.
-    bool read1DDoubleArrayFields(const std::string& key, std::vector<double>& values, const ArrayWatch& watch);
+    bool read1DDoubleArrayFields(std::string_view key, std::vector<double>& values, const ArrayWatch& watch);
     // As read1DDoubleArrayFields, but without a copy: the fields as the reader holds them,
     // valid while the reader stands in the current group.
-    bool viewArrayFields(const std::string& key, std::span<const double>& values);
+    bool viewArrayFields(std::string_view key, std::span<const double>& values);
     // The number of fields of an array key, what read1DDoubleArrayFields would take; false
     // (count 0) when the current group has no array of that key.
-    bool countArrayFields(const std::string& key, std::size_t& count);
+    bool countArrayFields(std::string_view key, std::size_t& count);
     // The heap the current group and everything in it take.
     std::uint64_t groupBytes() const;
 

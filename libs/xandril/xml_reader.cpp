@@ -320,18 +320,22 @@ struct XMLReadModul::Impl {
     }
 
     // The first key element of the current group with that key.
-    Key* findKey(const std::string& key)
+    Key* findKey(std::string_view key)
     {
         if (frames.empty())
             return nullptr;
-        const std::string_view want = detail::toDocumentForm(key, scratch);
+        // Keys of printable ASCII, as the program writes them, stand in the document as they are.
+        bool plain = true;
+        for (const char c : key)
+            plain &= static_cast<unsigned char>(c) - 0x20u <= 0x5Eu;
+        const std::string_view want = plain ? key : detail::toDocumentForm(key, scratch);
         for (Key& k : frames.back().group->keys)
             if (k.key == want)
                 return &k;
         return nullptr;
     }
 
-    Key* findKey(const std::string& key, Tag tag)
+    Key* findKey(std::string_view key, Tag tag)
     {
         Key* k = findKey(key);
         return k != nullptr && k->tag == tag ? k : nullptr;
@@ -355,7 +359,7 @@ struct XMLReadModul::Impl {
     }
 
     template <typename T>
-    bool readNumber(Tag tag, const std::string& key, std::string& comment, T& value)
+    bool readNumber(Tag tag, std::string_view key, std::string& comment, T& value)
     {
         const Key* k = findKey(key, tag);
         if (k == nullptr)
@@ -371,7 +375,7 @@ struct XMLReadModul::Impl {
     // The array of the key when every field is a number and the count it declares (if any) is
     // right; null otherwise. A count is checked against the text: every number takes a
     // character and a blank, so a declared count beyond that is refused however large it is.
-    const Key* numbers(const std::string& key)
+    const Key* numbers(std::string_view key)
     {
         const Key* k = findKey(key, Tag::Doubles);
         if (k == nullptr || !k->array())
@@ -719,7 +723,8 @@ private:
     static void onText(void* ctx, const xmlChar* text, int length)
     {
         Parse& p = of(ctx);
-        if (p.m_stopped || p.m_error)
+        // Most texts are the blanks between elements, outside any key.
+        if (p.m_key == nullptr || p.m_stopped || p.m_error)
             return;
         p.Guarded([&] { p.Text(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
     }
@@ -1496,13 +1501,13 @@ bool XMLReadModul::leaveGroup()
     return true;
 }
 
-bool XMLReadModul::readString(const std::string& key, std::string& value)
+bool XMLReadModul::readString(std::string_view key, std::string& value)
 {
     std::string comment;
     return readString(key, comment, value);
 }
 
-bool XMLReadModul::readString(const std::string& key, std::string& comment, std::string& value)
+bool XMLReadModul::readString(std::string_view key, std::string& comment, std::string& value)
 {
     Impl& d = *m_impl;
     const Key* k = d.findKey(key, Tag::String);
@@ -1514,12 +1519,12 @@ bool XMLReadModul::readString(const std::string& key, std::string& comment, std:
     return true;
 }
 
-bool XMLReadModul::readInt(const std::string& key, std::string& comment, int& value)
+bool XMLReadModul::readInt(std::string_view key, std::string& comment, int& value)
 {
     return m_impl->readNumber(Tag::Int, key, comment, value);
 }
 
-bool XMLReadModul::readInt(const std::string& key, std::string& comment, int& value, int& min, int& max)
+bool XMLReadModul::readInt(std::string_view key, std::string& comment, int& value, int& min, int& max)
 {
     Impl& d = *m_impl;
     const Key* k = d.findKey(key, Tag::Int);
@@ -1543,12 +1548,12 @@ bool XMLReadModul::readInt(const std::string& key, std::string& comment, int& va
     return true;
 }
 
-bool XMLReadModul::readDouble(const std::string& key, std::string& comment, double& value)
+bool XMLReadModul::readDouble(std::string_view key, std::string& comment, double& value)
 {
     return m_impl->readNumber(Tag::Double, key, comment, value);
 }
 
-bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& comment, double*& values, int& count)
+bool XMLReadModul::read1DDoubleArray(std::string_view key, std::string& comment, double*& values, int& count)
 {
     values = nullptr;
     count = 0;
@@ -1563,7 +1568,7 @@ bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& commen
     return true;
 }
 
-bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& comment, std::vector<double>& values)
+bool XMLReadModul::read1DDoubleArray(std::string_view key, std::string& comment, std::vector<double>& values)
 {
     const Key* k = m_impl->numbers(key);
     if (k == nullptr)
@@ -1573,12 +1578,12 @@ bool XMLReadModul::read1DDoubleArray(const std::string& key, std::string& commen
     return true;
 }
 
-bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<double>& values)
+bool XMLReadModul::read1DDoubleArrayFields(std::string_view key, std::vector<double>& values)
 {
     return read1DDoubleArrayFields(key, values, ArrayWatch());
 }
 
-bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<double>& values,
+bool XMLReadModul::read1DDoubleArrayFields(std::string_view key, std::vector<double>& values,
                                            const ArrayWatch& watch)
 {
     values.clear();
@@ -1593,7 +1598,7 @@ bool XMLReadModul::read1DDoubleArrayFields(const std::string& key, std::vector<d
     return true;
 }
 
-bool XMLReadModul::viewArrayFields(const std::string& key, std::span<const double>& values)
+bool XMLReadModul::viewArrayFields(std::string_view key, std::span<const double>& values)
 {
     values = {};
     const Key* k = m_impl->findKey(key, Tag::Doubles);
@@ -1603,7 +1608,7 @@ bool XMLReadModul::viewArrayFields(const std::string& key, std::span<const doubl
     return true;
 }
 
-bool XMLReadModul::countArrayFields(const std::string& key, std::size_t& count)
+bool XMLReadModul::countArrayFields(std::string_view key, std::size_t& count)
 {
     count = 0;
     const Key* k = m_impl->findKey(key, Tag::Doubles);

@@ -324,11 +324,7 @@ struct XMLReadModul::Impl {
     {
         if (frames.empty())
             return nullptr;
-        // Keys of printable ASCII, as the program writes them, stand in the document as they are.
-        bool plain = true;
-        for (const char c : key)
-            plain &= static_cast<unsigned char>(c) - 0x20u <= 0x5Eu;
-        const std::string_view want = plain ? key : detail::toDocumentForm(key, scratch);
+        const std::string_view want = detail::toDocumentForm(key, scratch);
         for (Key& k : frames.back().group->keys)
             if (k.key == want)
                 return &k;

@@ -160,7 +160,7 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
     convert(out, text, attribute ? Escape::Attribute : Escape::Content);
 }
 
-std::string_view toDocumentForm(std::string_view text, std::string& scratch)
+std::string_view convertToDocumentForm(std::string_view text, std::string& scratch)
 {
     // Eight bytes at a time: a word whose bytes all lie in 0x20..0x7F is plain; any other is
     // looked at byte by byte. The blanks that fill a short word stand beyond the text's bytes.

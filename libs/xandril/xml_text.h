@@ -18,7 +18,16 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute);
 
 // The text as it stands in a parsed document (converted, not escaped). Returns
 // text itself when nothing changes, else a view of scratch.
-std::string_view toDocumentForm(std::string_view text, std::string& scratch);
+std::string_view convertToDocumentForm(std::string_view text, std::string& scratch);
+// The same, without a call for the short texts of printable ASCII that keys and group names
+// usually are: they stand in the document as they are.
+inline std::string_view toDocumentForm(std::string_view text, std::string& scratch)
+{
+    bool plain = text.size() <= 64;
+    for (std::size_t i = 0; plain && i < text.size(); ++i)
+        plain = static_cast<unsigned char>(text[i]) - 0x20u <= 0x5Eu;
+    return plain ? text : convertToDocumentForm(text, scratch);
+}
 
 // Inverse of the control-character mapping for a text read from a document.
 std::string fromDocumentForm(std::string_view text);

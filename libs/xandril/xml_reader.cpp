@@ -57,6 +57,9 @@ enum class Tag : std::uint8_t { Other, String, Int, Double, Doubles };
 enum class Attribute : std::uint8_t { Key, Comment, Min, Max, Count, Name, Other };
 constexpr std::size_t kAttributes = 6;
 constexpr const char* kAttributeNames[kAttributes] = {"key", "comment", "min", "max", "count", "name"};
+// The attributes a group keeps, and those a key element keeps (bits of Attribute).
+constexpr std::uint8_t kNameAttribute = 1u << static_cast<int>(Attribute::Name);
+constexpr std::uint8_t kKeyAttributes = (1u << static_cast<int>(Attribute::Name)) - 1;
 
 // The element and attribute names of the layout as the parser's dictionary holds them. The
 // parser hands every element and attribute name over from its dictionary, one copy per name,
@@ -731,6 +734,7 @@ private:
         const char* begin[kAttributes];
         const char* end[kAttributes];
         std::uint8_t seen = 0; // bit i: attribute i was met
+        std::uint8_t longValues = 0; // bit i: attribute i's value is longer than a string holds inside
 
         bool Has(Attribute a) const { return seen >> static_cast<int>(a) & 1; }
         std::string_view operator[](Attribute a) const
@@ -755,33 +759,44 @@ private:
             found.seen |= std::uint8_t(1u << static_cast<int>(kind));
             found.begin[static_cast<int>(kind)] = reinterpret_cast<const char*>(a[3]);
             found.end[static_cast<int>(kind)] = reinterpret_cast<const char*>(a[4]);
+            if (platform::HeapBytesOfCopy(static_cast<std::size_t>(a[4] - a[3])) != 0)
+                found.longValues |= std::uint8_t(1u << static_cast<int>(kind));
         }
         return found;
     }
 
     // Sets out to an attribute's value. Without entity substitution the parser hands an
-    // escaped ampersand on as "&#38;".
-    void AssignValue(std::string& out, std::string_view value)
+    // escaped ampersand on as "&#38;", which is decoded where the copy stands.
+    static void AssignValue(std::string& out, std::string_view value)
     {
-        // Most comments are empty: no search, no copy.
-        if (value.empty()) {
-            out.clear();
+        out.clear();
+        // Most comments are empty: no copy.
+        if (value.empty())
             return;
-        }
-        if (value.find("&#38;") == std::string_view::npos) {
-            out.assign(value);
+        out.append(value.data(), value.size());
+        if (std::memchr(out.data(), '&', out.size()) == nullptr)
             return;
-        }
-        m_decoded.clear();
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            m_decoded += value[i];
-            if (value.compare(i, 5, "&#38;") == 0)
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[kept++] = out[i];
+            if (out.compare(i, 5, "&#38;") == 0)
                 i += 4;
         }
-        out.assign(m_decoded);
-        // What the parse does not count does not stay: a large value's room goes at once.
-        if (m_decoded.capacity() > (std::size_t{1} << 16))
-            m_decoded = std::string();
+        out.resize(kept);
+    }
+
+    // Whether the parse may hold the copies of the attributes in which (bits of Attribute) that
+    // the element has: a long value is asked for before it is copied.
+    bool MayCopy(const Found& found, std::uint8_t which)
+    {
+        const unsigned asked = found.longValues & which;
+        if (asked == 0)
+            return true;
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < kAttributes; ++i)
+            if (asked >> i & 1)
+                bytes += platform::HeapBytesOfCopy(found[static_cast<Attribute>(i)]);
+        return MayHold(bytes);
     }
 
     void Start(const xmlChar* name, int nbAttributes, const xmlChar** attributes)
@@ -806,6 +821,8 @@ private:
         Open& parent = m_open.back();
         if (group) {
             const Found found = Collect(nbAttributes, attributes);
+            if (!MayCopy(found, kNameAttribute))
+                return;
             std::size_t room = 0;
             std::unique_ptr<Group> made = Spare(room);
             if (found.Has(Attribute::Name)) {
@@ -850,7 +867,7 @@ private:
         if (tag == Tag::Doubles || (found.seen & kMoreAttributes) != 0)
             more = SpareMore(tag == Tag::Doubles, parent.targetOf != 0, kept);
         std::vector<Key>& keys = parent.group->keys;
-        if (!RoomForOneMore(keys)) {
+        if (!RoomForOneMore(keys) || !MayCopy(found, kKeyAttributes)) {
             m_held -= std::min(m_held, kept);
             return;
         }
@@ -1029,13 +1046,16 @@ private:
             const char* q = p;
             while (q != end && !isBlank(*q))
                 ++q;
-            if (!TextRoom(m_text, static_cast<std::size_t>(q - p)))
-                return;
-            m_text.append(p, q);
+            if (q != p) {
+                // The field goes on: what it read as so far no longer holds.
+                m_cut.read = false;
+                if (!TextRoom(m_text, static_cast<std::size_t>(q - p)))
+                    return;
+                m_text.append(p, q);
+            }
             if (q == end)
                 return;
-            Field(m_text.data(), m_text.data() + m_text.size());
-            EndField();
+            CutField();
             p = q;
         }
         while (!Halted()) {
@@ -1056,9 +1076,13 @@ private:
                 while (q != end && !isBlank(*q))
                     ++q;
             if (q == end) {
-                // The field may go on in the next text.
-                if (TextRoom(m_text, static_cast<std::size_t>(q - p)))
+                // The field may go on in the next text. What it reads as so far is kept with
+                // it: a field that the next blank or the element's end closes is not read again.
+                if (TextRoom(m_text, static_cast<std::size_t>(q - p))) {
                     m_text.assign(p, q);
+                    const bool all = parsed && res.ptr == end;
+                    m_cut = {all ? v : std::numeric_limits<double>::quiet_NaN(), all && res.ec == std::errc(), true};
+                }
                 return;
             }
             Value(a, whole ? v : std::numeric_limits<double>::quiet_NaN(), whole && res.ec == std::errc());
@@ -1066,9 +1090,21 @@ private:
         }
     }
 
+    // The field waiting in m_text ends: its value is taken, read from its text unless the
+    // text is what it was read from before.
+    void CutField()
+    {
+        if (m_cut.read)
+            Value(m_cut.value, m_cut.number);
+        else
+            Field(m_text.data(), m_text.data() + m_text.size());
+        EndField();
+    }
+
     // The field waiting in m_text is taken: it lets go of its text.
     void EndField()
     {
+        m_cut.read = false;
         const std::size_t before = HeapBytesOf(m_text);
         if (before > (std::size_t{1} << 16))
             m_text = std::string();
@@ -1105,10 +1141,8 @@ private:
             if (depth != m_keyDepth)
                 return;
             m_keyDepth = 0;
-            if (m_key && m_key->array() && !m_text.empty()) {
-                Field(m_text.data(), m_text.data() + m_text.size());
-                EndField();
-            }
+            if (m_key && m_key->array() && !m_text.empty())
+                CutField();
             m_key = nullptr;
             return;
         }
@@ -1257,7 +1291,12 @@ private:
     int m_depth = 0;        // open elements
     int m_groupDepth = 0;   // open groups
     std::string m_text;     // an array field cut at the end of a text
-    std::string m_decoded;  // an attribute's value with its escaped ampersands decoded
+    // What m_text reads as, while it holds the field as it was read (Field's value and kind).
+    struct {
+        double value = 0;
+        bool number = false;
+        bool read = false;
+    } m_cut;
     std::string m_carry;    // a character cut at the end of a block
     std::string m_head;     // the first bytes, until the rule for the encoding is known
     bool m_decided = false; // whether it is known
@@ -1499,8 +1538,11 @@ bool XMLReadModul::leaveGroup()
 
 bool XMLReadModul::readString(std::string_view key, std::string& value)
 {
-    std::string comment;
-    return readString(key, comment, value);
+    const Key* k = m_impl->findKey(key, Tag::String);
+    if (k == nullptr)
+        return false;
+    value = detail::fromDocumentForm(k->text);
+    return true;
 }
 
 bool XMLReadModul::readString(std::string_view key, std::string& comment, std::string& value)

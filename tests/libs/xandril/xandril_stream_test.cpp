@@ -427,3 +427,39 @@ TEST(XandrilStream, AnArrayGrowsOnlyAsFarAsItsSourceLetsIt)
                   1);
     }
 }
+
+// A long attribute value is asked for before the reader copies it: a value beyond the budget
+// stops the parse before it is held, in a group's name as in a key's attributes. Values within
+// it read as written, escaped ampersands anywhere in them decoded.
+TEST(XandrilStream, LongAttributesAreAskedForBeforeTheyAreCopied)
+{
+    const std::string longText(3'000'000, 'a');
+    const std::uint64_t budget = 2'000'000;
+    const struct {
+        const char* what;
+        std::string element;
+    } rows[] = {
+        {"a group's name", "<group name=\"" + longText + "\"/>"},
+        {"a key's comment", "<string key=\"Name\" comment=\"" + longText + "\">x</string>"},
+        {"a key's min", "<int key=\"N\" min=\"" + longText + "\">1</int>"},
+        {"a key's key", "<string key=\"" + longText + "\">x</string>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Blocks blocks("<xandril>" + row.element + "</xandril>", {1 << 20}, budget);
+        XMLReadModul reader;
+        EXPECT_THROW(reader.readFromSource(blocks, "lang"), XMLReadStopped);
+        EXPECT_GT(blocks.largestAsked, longText.size()) << "asked for before the copy was made";
+    }
+
+    Blocks fits("<xandril><group name=\"&amp;a&amp;&amp;b&amp;\"><string key=\"K&amp;\" comment=\"" + longText +
+                    "&amp;\">x</string></group></xandril>",
+                {1 << 20});
+    XMLReadModul reader;
+    reader.readFromSource(fits, "passt");
+    ASSERT_TRUE(reader.enterGroup("&a&&b&"));
+    std::string comment, value;
+    ASSERT_TRUE(reader.readString("K&", comment, value));
+    EXPECT_EQ(value, "x");
+    EXPECT_EQ(comment, longText + "&");
+}

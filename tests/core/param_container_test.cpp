@@ -298,6 +298,7 @@ TEST(ParamContainerGrowth, KeptBytesCoverWhatTheAllocatorHolds)
         {"16 pairs: the index made", 16, 6, 3},
         {"1,000 pairs with long texts", 1000, 40, 100},
         {"5,000 short pairs", 5000, 8, 2},
+        {"65,536 short pairs: the index split just now", 65536, 8, 2},
         {"100,000 short pairs: the index split in parts", 100000, 8, 2},
     };
     for (const auto& c : cases) {
@@ -309,19 +310,25 @@ TEST(ParamContainerGrowth, KeptBytesCoverWhatTheAllocatorHolds)
             pairs.emplace_back(key, std::string(c.valueBytes, 'v'));
         }
         std::size_t kept = 0;
-        const std::size_t before = test_support::HeapInUse();
-        {
-            ParamContainer record;
+        bool peaksCoverKept = true, allAdded = true;
+        ParamContainer record;
+        const std::ptrdiff_t held = test_support::HeapKeptBy([&] {
             for (const auto& [key, value] : pairs) {
                 const HeapGrowth growth = record.GrowthOfAdd(key, value);
-                EXPECT_GE(growth.peak, growth.kept);
+                peaksCoverKept = peaksCoverKept && growth.peak >= growth.kept;
                 kept += growth.kept;
-                ASSERT_TRUE(record.AddKeyValue(key, value));
+                allAdded = record.AddKeyValue(key, value) && allAdded;
             }
-            const std::size_t held = test_support::HeapInUse() - before;
-            EXPECT_GE(static_cast<double>(kept), static_cast<double>(held));
-            EXPECT_LE(static_cast<double>(kept), 1.6 * static_cast<double>(held));
-        }
+        });
+        ASSERT_TRUE(allAdded);
+        EXPECT_TRUE(peaksCoverKept);
+        // held is glibc's chunks in either build, so the count may pass it only where it rounds
+        // up: it takes each bucket list an eighth longer than the prime the library picks. The
+        // lists are at most a fifth of a record (just after the split, every part with room for
+        // four times its keys), so the count lies within 3% above.
+        EXPECT_GE(static_cast<double>(kept), static_cast<double>(held));
+        EXPECT_LE(static_cast<double>(kept), 1.03 * static_cast<double>(held));
+        test_support::OnOwnThread([&] { record = ParamContainer(); }); // the heap whole for the next case
     }
 }
 

@@ -144,13 +144,11 @@ struct Key {
 
     Array* array() const { return more && more->array ? &*more->array : nullptr; }
 
-    const std::string* attribute(std::string_view name) const
+    // The value of min, max or count as written; null where the element has none.
+    const std::string* attribute(Attribute a) const
     {
-        if (more)
-            for (int i = 0; i < 3; ++i)
-                if (name == kAttributeNames[static_cast<int>(Attribute::Min) + i])
-                    return (more->written >> i & 1) ? &more->attributes[i] : nullptr;
-        return nullptr;
+        const int i = static_cast<int>(a) - static_cast<int>(Attribute::Min);
+        return more && (more->written >> i & 1) ? &more->attributes[i] : nullptr;
     }
 };
 
@@ -380,7 +378,7 @@ struct XMLReadModul::Impl {
         if (k == nullptr || !k->array())
             return nullptr;
         const Array& a = *k->array();
-        if (const std::string* c = k->attribute("count")) {
+        if (const std::string* c = k->attribute(Attribute::Count)) {
             const auto declared = parseNumber<long long>(*c);
             if (!declared || *declared < 0 || *declared > INT_MAX ||
                 static_cast<unsigned long long>(*declared) > a.textBytes / 2 + 1 ||
@@ -923,7 +921,7 @@ private:
     // lets the reader grow.
     void Reserve()
     {
-        const std::string* c = m_key->attribute("count");
+        const std::string* c = m_key->attribute(Attribute::Count);
         if (c == nullptr)
             return;
         const auto declared = parseNumber<long long>(*c);
@@ -1571,9 +1569,9 @@ bool XMLReadModul::readInt(std::string_view key, std::string& comment, int& valu
     const auto v = parseNumber<int>(k->text);
     std::optional<int> lo;
     std::optional<int> hi;
-    if (const std::string* a = k->attribute("min"); a && !(lo = parseNumber<int>(*a)))
+    if (const std::string* a = k->attribute(Attribute::Min); a && !(lo = parseNumber<int>(*a)))
         return false;
-    if (const std::string* a = k->attribute("max"); a && !(hi = parseNumber<int>(*a)))
+    if (const std::string* a = k->attribute(Attribute::Max); a && !(hi = parseNumber<int>(*a)))
         return false;
     if (!v)
         return false;

@@ -763,24 +763,40 @@ private:
         return found;
     }
 
-    // Sets out to an attribute's value. Without entity substitution the parser hands an
-    // escaped ampersand on as "&#38;", which is decoded where the copy stands.
+    // An attribute's value as the parser hands it: without entity substitution an escaped
+    // ampersand comes as "&#38;".
+    static constexpr std::string_view kAmpersand = "&#38;";
+
+    // The length of the value once its escaped ampersands are decoded.
+    static std::size_t DecodedLength(std::string_view value)
+    {
+        std::size_t length = value.size();
+        for (std::size_t at = value.find(kAmpersand); at != std::string_view::npos;
+             at = value.find(kAmpersand, at + kAmpersand.size()))
+            length -= kAmpersand.size() - 1;
+        return length;
+    }
+
+    // Sets out to an attribute's value, its escaped ampersands decoded; out takes no more room
+    // than the decoded value needs.
     static void AssignValue(std::string& out, std::string_view value)
     {
         out.clear();
         // Most comments are empty: no copy.
         if (value.empty())
             return;
-        out.append(value.data(), value.size());
-        if (std::memchr(out.data(), '&', out.size()) == nullptr)
+        if (std::memchr(value.data(), '&', value.size()) == nullptr) {
+            out.append(value.data(), value.size());
             return;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[kept++] = out[i];
-            if (out.compare(i, 5, "&#38;") == 0)
-                i += 4;
         }
-        out.resize(kept);
+        out.reserve(DecodedLength(value));
+        std::size_t from = 0;
+        for (std::size_t at = value.find(kAmpersand); at != std::string_view::npos;
+             at = value.find(kAmpersand, from)) {
+            out.append(value.data() + from, at + 1 - from); // up to the ampersand itself
+            from = at + kAmpersand.size();
+        }
+        out.append(value.data() + from, value.size() - from);
     }
 
     // Whether the parse may hold the copies of the attributes in which (bits of Attribute) that
@@ -793,7 +809,7 @@ private:
         std::size_t bytes = 0;
         for (std::size_t i = 0; i < kAttributes; ++i)
             if (asked >> i & 1)
-                bytes += platform::HeapBytesOfCopy(found[static_cast<Attribute>(i)]);
+                bytes += platform::HeapBytesOfCopy(DecodedLength(found[static_cast<Attribute>(i)]));
         return MayHold(bytes);
     }
 

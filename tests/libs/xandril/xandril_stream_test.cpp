@@ -430,7 +430,8 @@ TEST(XandrilStream, AnArrayGrowsOnlyAsFarAsItsSourceLetsIt)
 
 // A long attribute value is asked for before the reader copies it: a value beyond the budget
 // stops the parse before it is held, in a group's name as in a key's attributes. Values within
-// it read as written, escaped ampersands anywhere in them decoded.
+// it read as written, escaped ampersands anywhere in them decoded, and take the room of what
+// they read as (a value of escaped ampersands fits where its escaped text would not).
 TEST(XandrilStream, LongAttributesAreAskedForBeforeTheyAreCopied)
 {
     const std::string longText(3'000'000, 'a');
@@ -452,14 +453,17 @@ TEST(XandrilStream, LongAttributesAreAskedForBeforeTheyAreCopied)
         EXPECT_GT(blocks.largestAsked, longText.size()) << "asked for before the copy was made";
     }
 
-    Blocks fits("<xandril><group name=\"&amp;a&amp;&amp;b&amp;\"><string key=\"K&amp;\" comment=\"" + longText +
-                    "&amp;\">x</string></group></xandril>",
-                {1 << 20});
+    std::string ampersands;
+    for (int i = 0; i < 1'000'000; ++i)
+        ampersands += "&amp;";
+    Blocks fits("<xandril><group name=\"&amp;a&amp;&amp;b&amp;\"><string key=\"K&amp;\" comment=\"" + ampersands +
+                    "x\">x</string></group></xandril>",
+                {1 << 20}, budget);
     XMLReadModul reader;
     reader.readFromSource(fits, "passt");
     ASSERT_TRUE(reader.enterGroup("&a&&b&"));
     std::string comment, value;
     ASSERT_TRUE(reader.readString("K&", comment, value));
     EXPECT_EQ(value, "x");
-    EXPECT_EQ(comment, longText + "&");
+    EXPECT_EQ(comment, std::string(1'000'000, '&') + "x");
 }

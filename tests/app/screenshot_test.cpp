@@ -71,16 +71,24 @@ TEST(VelmontScreenshot, AProjectThatCannotBeOpenedEndsTheProgramAfterItsMessage)
     const QString picture = home.filePath(QStringLiteral("velmont.png"));
 
     // $0 the program, $1 the missing project. The box's caption is "Fehler"; Enter presses its
-    // OK button. The script's status is the program's.
+    // OK button, and the script says so. A search meets windows that come and go while the
+    // program starts, and then fails: it is asked again until the box stands (90 s at most; the
+    // program is ended when it never does). The script's status is the program's.
     const QString script = QStringLiteral(
         "\"$0\" \"$1\" & pid=$!; "
-        "timeout 90 xdotool search --sync --onlyvisible --name '^Fehler$' windowfocus --sync; xdotool key Return; "
+        "for i in $(seq 180); do "
+        "wid=$(xdotool search --onlyvisible --name '^Fehler$' 2>/dev/null | head -n 1); "
+        "[ -n \"$wid\" ] && break; sleep 0.5; "
+        "done; "
+        "if [ -n \"$wid\" ] && timeout 30 xdotool windowfocus --sync \"$wid\" && xdotool key Return; "
+        "then echo answered; else kill $pid; fi; "
         "wait $pid");
     QProcess velmont;
     StartOnVirtualScreen(velmont, xvfbRun, home, picture,
                          {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral(ORVANTA_VELMONT),
                           home.filePath(QStringLiteral("fehlt.pxml"))});
     ASSERT_TRUE(velmont.waitForFinished(120000));
+    EXPECT_TRUE(velmont.readAllStandardOutput().contains("answered"));
     EXPECT_EQ(velmont.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(velmont.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(picture));

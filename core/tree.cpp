@@ -198,7 +198,10 @@ void DisposeObject(Inserter* object)
 
 std::string NormalizePath(std::string path)
 {
-    if (!path.empty() && path.front() == ':')
+    // Most names are tidy already: they stay as they are, without a copy.
+    if (path.empty() || IsValidPath(path))
+        return path;
+    if (path.front() == ':')
         path.erase(0, 1);
     std::string out;
     out.reserve(path.size());

@@ -1413,7 +1413,7 @@ private:
         BusyGuard busy;
         if (!object)
             return false;
-        const std::string path = object->GetName();
+        const std::string& path = object->GetName();
         if (!IsValidPath(path))
             return false;
         // One walk down the path answers both questions: what stands at exactly the path, and

@@ -203,6 +203,18 @@ std::string_view trimmed(std::string_view s)
 template <typename T>
 std::optional<T> parseNumber(std::string_view text)
 {
+    if constexpr (std::is_integral_v<T>) {
+        // Most values are a few digits alone: read without the general conversion. Fewer
+        // digits than the type holds cannot overflow it.
+        if (!text.empty() && text.size() <= static_cast<std::size_t>(std::numeric_limits<T>::digits10)) {
+            T value = 0;
+            std::size_t i = 0;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+                value = static_cast<T>(value * 10 + (text[i] - '0'));
+            if (i == text.size())
+                return value;
+        }
+    }
     text = trimmed(text);
     T value{};
     std::from_chars_result res{};

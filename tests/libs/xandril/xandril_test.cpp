@@ -421,6 +421,59 @@ TEST(XandrilKeys, MissingKeysWrongKindsAndBadNumbersLeaveOutputsUnchanged)
     EXPECT_FALSE(empty.leaveGroup());
 }
 
+// A whole number is read when it is one within int, with blanks around it allowed; anything
+// else leaves the outputs as they were. The value, min and max follow the same rule, at every
+// length up to and beyond the digits an int always holds.
+TEST(XandrilKeys, WholeNumbersAreReadExactlyWithinInt)
+{
+    struct Row {
+        const char* text;
+        bool read;
+        int value;
+    };
+    const Row rows[] = {
+        {"0", true, 0},
+        {"000000007", true, 7},
+        {"999999999", true, 999999999},
+        {"1000000000", true, 1000000000},
+        {"2147483647", true, INT_MAX},
+        {"2147483648", false, 0},
+        {"-2147483648", true, INT_MIN},
+        {"0000000000042", true, 42},
+        {" 12\t", true, 12},
+        {"12 ", true, 12},
+        {"+5", false, 0},
+        {"1 2", false, 0},
+        {"12a", false, 0},
+        {"12345678x", false, 0},
+        {"", false, 0},
+    };
+    std::string body;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string text = rows[i].text;
+        body += "<int key=\"v" + std::to_string(i) + "\">" + text + "</int>";
+        body += "<int key=\"m" + std::to_string(i) + "\" min=\"" + text + "\" max=\"" + text + "\">3</int>";
+    }
+    TempDir dir;
+    const std::string path = dir.file("numbers.xml");
+    WriteFile(path, document(body));
+    XMLReadModul reader;
+    reader.readFromFile(path);
+    ASSERT_TRUE(reader.enterGroup("G"));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::string("'") + row.text + "'");
+        std::string comment = "c";
+        int value = -7, min = -8, max = -9;
+        EXPECT_EQ(reader.readInt("v" + std::to_string(i), comment, value), row.read);
+        EXPECT_EQ(value, row.read ? row.value : -7);
+        value = -7;
+        // Blanks in an attribute value are normalised to spaces by the parser.
+        EXPECT_EQ(reader.readInt("m" + std::to_string(i), comment, value, min, max), row.read);
+        EXPECT_EQ(std::tie(value, min, max), row.read ? std::make_tuple(3, row.value, row.value) : std::make_tuple(-7, -8, -9));
+    }
+}
+
 // Attributes are told by name in any order; the first of each name counts, one of a namespace
 // or of another name is passed over, and escaped ampersands read as themselves.
 TEST(XandrilKeys, AttributesAreReadByNameWhereverTheyStand)

@@ -72,16 +72,17 @@ TEST(VelmontScreenshot, AProjectThatCannotBeOpenedEndsTheProgramAfterItsMessage)
 
     // $0 the program, $1 the missing project. The box's caption is "Fehler"; Enter presses its
     // OK button, and the script says so. A search meets windows that come and go while the
-    // program starts, and then fails: it is asked again until the box stands (90 s at most; the
-    // program is ended when it never does). The script's status is the program's.
+    // program starts, and then fails: it is asked again until the box stands, for 80 s at most
+    // and only while the program runs; a program still running without one is ended. All of it
+    // ends well within the test's wait. The script's status is the program's.
     const QString script = QStringLiteral(
-        "\"$0\" \"$1\" & pid=$!; "
-        "for i in $(seq 180); do "
+        "\"$0\" \"$1\" & pid=$!; end=$(($(date +%s) + 80)); wid=; "
+        "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
         "wid=$(xdotool search --onlyvisible --name '^Fehler$' 2>/dev/null | head -n 1); "
         "[ -n \"$wid\" ] && break; sleep 0.5; "
         "done; "
-        "if [ -n \"$wid\" ] && timeout 30 xdotool windowfocus --sync \"$wid\" && xdotool key Return; "
-        "then echo answered; else kill $pid; fi; "
+        "if [ -n \"$wid\" ] && timeout 10 xdotool windowfocus --sync \"$wid\" && xdotool key Return; "
+        "then echo answered; else kill $pid 2>/dev/null; fi; "
         "wait $pid");
     QProcess velmont;
     StartOnVirtualScreen(velmont, xvfbRun, home, picture,

@@ -422,8 +422,8 @@ TEST(XandrilKeys, MissingKeysWrongKindsAndBadNumbersLeaveOutputsUnchanged)
 }
 
 // A whole number is read when it is one within int, with blanks around it allowed; anything
-// else leaves the outputs as they were. The value, min and max follow the same rule, at every
-// length up to and beyond the digits an int always holds.
+// else leaves the outputs as they were. The value, min and max follow the same rule, short, at
+// the digits an int always holds and beyond them.
 TEST(XandrilKeys, WholeNumbersAreReadExactlyWithinInt)
 {
     struct Row {
@@ -439,6 +439,7 @@ TEST(XandrilKeys, WholeNumbersAreReadExactlyWithinInt)
         {"2147483647", true, INT_MAX},
         {"2147483648", false, 0},
         {"-2147483648", true, INT_MIN},
+        {"-5", true, -5},
         {"0000000000042", true, 42},
         {" 12\t", true, 12},
         {"12 ", true, 12},

@@ -962,7 +962,18 @@ public:
     void PrefetchPlace(std::string_view path)
     {
         const auto [parentPath, name] = SplitLastLevel(path);
-        if (TreeNode* parent = parentPath.empty() ? &m_root : GetNodeByName(parentPath, false, false))
+        TreeNode* parent = &m_root;
+        if (!parentPath.empty()) {
+            // A loader files many objects into one group: the group found last is asked for
+            // again only once its path differs or a node left or moved (then it may be gone).
+            if (!m_prefetchParent || m_prefetchRemovals != m_removals || parentPath != m_prefetchPath) {
+                m_prefetchPath.assign(parentPath);
+                m_prefetchParent = GetNodeByName(parentPath, false, false);
+                m_prefetchRemovals = m_removals;
+            }
+            parent = m_prefetchParent;
+        }
+        if (parent)
             parent->PrefetchChild(name);
     }
     // As AddInserter, but only an entry at exactly the path is replaced (never asking the
@@ -1710,6 +1721,10 @@ private:
     // Counts the removals and moves of nodes (a deletion, a clear, a move): a step that lets
     // others act sees whether nodes went or moved meanwhile.
     std::uint64_t m_removals = 0;
+    // The group PrefetchPlace found last, its path, and m_removals then.
+    TreeNode* m_prefetchParent = nullptr;
+    std::string m_prefetchPath;
+    std::uint64_t m_prefetchRemovals = 0;
     std::vector<T*>* m_replacedSink = nullptr;
     // A whole detached tree: its top-level nodes with everything below them, the root's name
     // index and the objects. Frees the nodes, children before their parents (a payload still

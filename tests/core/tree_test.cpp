@@ -393,6 +393,42 @@ TEST_F(TreeTest, DeleteInsertersDropsEmptiedGroupsAndDeletesEachObjectOnce)
     ExpectAllDeletedOnce({"A:B:1", "A:B:2", "A:C:3", "D"});
 }
 
+// A loader asks for the place of each object before it files it; the group found is kept for
+// the next ask. However the group goes, the next ask must not reach into it (under the
+// sanitizer a read of the freed group fails the test).
+TEST_F(TreeTest, APlaceAskedForAfterItsGroupWentIsLookedUpAgain)
+{
+    struct Row {
+        const char* how;
+        std::function<void(PlainTree&)> remove;
+    };
+    const Row rows[] = {
+        {"deleted", [](PlainTree& t) { t.DeleteInserters("G"); }},
+        {"emptied", [](PlainTree& t) { t.DeleteInserters("G:a"); }},
+        {"replaced by an object", [this](PlainTree& t) { ASSERT_TRUE(t.AddInserter(Make("G"))); }},
+        {"cleared", [](PlainTree& t) { t.ClearTree(); }},
+        {"moved below another",
+         [this](PlainTree& t) {
+             ASSERT_TRUE(t.AddInserter(Make("H:x")));
+             ASSERT_TRUE(t.MoveNode(t.GetNodeByName("G", false, false), t.GetNodeByName("H:x", false, false)));
+             t.DeleteInserters("H");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        tree = std::make_unique<PlainTree>();
+        ASSERT_TRUE(tree->AddInserter(Make("G:a")));
+        tree->PrefetchPlace("G:b");
+        row.remove(*tree);
+        tree->PrefetchPlace("G:c");
+        // A new group of the same path is found and filed into.
+        ASSERT_TRUE(tree->AddInserter(Make("G:d")));
+        tree->PrefetchPlace("G:e");
+        ASSERT_TRUE(tree->AddInserter(Make("G:e")));
+        EXPECT_EQ(ChildNames(tree->GetNodeByName("G", false, false)), (std::vector<std::string>{"d", "e"}));
+    }
+}
+
 TEST_F(TreeTest, DeleteNodeReportsChildrenBeforeParents)
 {
     Fill({"A:B:1", "A:B:2", "A:3", "E:4"});

@@ -1142,6 +1142,8 @@ public:
                 if (m_handler)
                     m_handler->OnNodeRemoved(parent, node);
             }
+            // Counted again as the node goes: a handler above may have looked it up meanwhile.
+            ++m_removals;
             if (m_nodeSink)
                 m_nodeSink->push_back(node);
             else
@@ -1162,6 +1164,7 @@ public:
             return false;
         node->SetName(newName);
         RenameObjects(node);
+        m_prefetchParent = nullptr; // its path may now name another group, or none
         if (m_handler)
             m_handler->OnUpdateNode(node);
         return true;

@@ -395,7 +395,8 @@ TEST_F(TreeTest, DeleteInsertersDropsEmptiedGroupsAndDeletesEachObjectOnce)
 
 // A loader asks for the place of each object before it files it; the group found is kept for
 // the next ask. However the group goes, the next ask must not reach into it (under the
-// sanitizer a read of the freed group fails the test).
+// sanitizer a read of the freed group fails the test), and a group of the same path made
+// afterwards is found.
 TEST_F(TreeTest, APlaceAskedForAfterItsGroupWentIsLookedUpAgain)
 {
     struct Row {
@@ -407,6 +408,18 @@ TEST_F(TreeTest, APlaceAskedForAfterItsGroupWentIsLookedUpAgain)
         {"emptied", [](PlainTree& t) { t.DeleteInserters("G:a"); }},
         {"replaced by an object", [this](PlainTree& t) { ASSERT_TRUE(t.AddInserter(Make("G"))); }},
         {"cleared", [](PlainTree& t) { t.ClearTree(); }},
+        {"handed over whole",
+         [this](PlainTree& t) {
+             t.SetEventHandler(&rec);
+             rec.handlesAll = true;
+             std::vector<ns_tree::NodeBase*> nodes;
+             std::vector<Inserter*> objects;
+             t.DetachAll(nodes, objects);
+             for (ns_tree::NodeBase* node : nodes)
+                 delete node;
+             t.SetEventHandler(nullptr);
+             rec.handlesAll = false;
+         }},
         {"moved below another",
          [this](PlainTree& t) {
              ASSERT_TRUE(t.AddInserter(Make("H:x")));

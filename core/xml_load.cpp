@@ -21,11 +21,19 @@ std::uintptr_t HeapEnd()
     return reinterpret_cast<std::uintptr_t>(::sbrk(0));
 }
 
+// Where the advice starts: the heap's start, or its end when its start is not known.
+std::uintptr_t FirstToAdvise()
+{
+    const std::uintptr_t start = platform::HeapStart();
+    return start != 0 ? start : HeapEnd();
+}
+
 } // namespace
 
 LargeLoadHeap::LargeLoadHeap()
-    // What the heap holds so far is in use already: only what it grows by is advised.
-    : m_advised(platform::RoundUpTo(HeapEnd(), platform::kHugePageBytes))
+    // Not only what the heap grows by: what an earlier load held and gave back (a project
+    // closed) lies within the heap, and the load fills that first.
+    : m_advised(FirstToAdvise())
 {
     Grow();
 }
@@ -62,7 +70,7 @@ void LargeLoadHeap::Advise()
         Grow();
         return;
     }
-    platform::AdviseHugePages(m_advised, end);
+    platform::AdviseEmptyHugePages(m_advised, end);
     m_advised = std::max(m_advised, end & ~(platform::kHugePageBytes - 1));
 }
 

@@ -13,10 +13,12 @@
 namespace calc {
 
 // While a large file is read, the allocator's heap grows ahead of the load in large steps, each
-// advised for huge pages before the load touches it: the many small objects a load keeps (a
-// spectrum, its tree node, its points) then fault fresh memory a huge page at a time instead of
-// page by page, which is most of what a first load of many small objects costs. The allocator's
-// settings stay as they are. Ends with the load.
+// advised for huge pages before the load touches it, and so are the parts of the heap that hold
+// nothing as the load starts (what a closed project gave back): the many small objects a load
+// keeps (a spectrum, its tree node, its points) then fault fresh memory a huge page at a time
+// instead of page by page, which is most of what a load of many small objects costs. Huge pages
+// that hold something are not advised. The allocator's settings stay as they are. Ends with the
+// load.
 class LargeLoadHeap {
 public:
     // Files from this size on grow the heap so.
@@ -26,8 +28,8 @@ public:
     LargeLoadHeap(const LargeLoadHeap&) = delete;
     LargeLoadHeap& operator=(const LargeLoadHeap&) = delete;
 
-    // Advises what the heap grew by since the last call; grows it by a step once the load has
-    // used the last one up.
+    // Advises what the heap grew by since the last call (the first call: the whole heap); grows
+    // it by a step once the load has used the last one up.
     void Advise();
 
 private:

@@ -4,6 +4,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace platform {
 
 char* MapHugePages(std::size_t bytes)
@@ -62,6 +69,62 @@ void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end)
     end &= ~(kHugePageBytes - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void AdviseEmptyHugePages(std::uintptr_t begin, std::uintptr_t end)
+{
+    end &= ~(kHugePageBytes - 1);
+    if (end <= begin)
+        return; // also what rounding begin up could wrap
+    begin = RoundUpTo(begin, kHugePageBytes);
+    if (end <= begin)
+        return;
+    constexpr std::size_t kPagesPerHuge = kHugePageBytes / kPageBytes;
+    // The residence of the pages of a few huge pages at a time; a run of empty ones is marked
+    // at once.
+    constexpr std::size_t kHugePerAsk = 64;
+    std::vector<unsigned char> resident(kHugePerAsk * kPagesPerHuge);
+    std::uintptr_t run = 0; // the first empty huge page of the current run, 0: none
+    const auto endRun = [&](std::uintptr_t at) {
+        if (run != 0)
+            ::madvise(reinterpret_cast<void*>(run), at - run, MADV_HUGEPAGE);
+        run = 0;
+    };
+    for (std::uintptr_t at = begin; at < end;) {
+        const std::size_t huge = std::min<std::size_t>(kHugePerAsk, (end - at) / kHugePageBytes);
+        // One question for a few huge pages; where part of them is not mapped, one for each.
+        const bool asked = ::mincore(reinterpret_cast<void*>(at), huge * kHugePageBytes, resident.data()) == 0;
+        for (std::size_t h = 0; h < huge; ++h, at += kHugePageBytes) {
+            const bool mapped = asked || ::mincore(reinterpret_cast<void*>(at), kHugePageBytes, resident.data()) == 0;
+            const auto first = resident.begin() + static_cast<std::ptrdiff_t>(asked ? h * kPagesPerHuge : 0);
+            if (mapped && std::none_of(first, first + kPagesPerHuge, [](unsigned char r) { return (r & 1) != 0; })) {
+                if (run == 0)
+                    run = at;
+            } else {
+                endRun(at);
+            }
+        }
+    }
+    endRun(end);
+}
+
+std::uintptr_t HeapStart()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::uintptr_t start = 0;
+    while (std::getline(maps, line)) {
+        // Address range, permissions, offset, device, inode, then the name: "[heap]" exactly
+        // (a file of that name ends its path the same way).
+        std::istringstream fields(line);
+        std::string range, skipped, name;
+        if (!(fields >> range >> skipped >> skipped >> skipped >> skipped >> name) || name != "[heap]")
+            continue;
+        const std::uintptr_t begin = std::strtoull(range.c_str(), nullptr, 16);
+        if (start == 0 || begin < start)
+            start = begin;
+    }
+    return start;
 }
 
 void ReturnFreedMemory()

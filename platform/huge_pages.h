@@ -34,6 +34,16 @@ void UnmapPages(char* memory, std::size_t bytes);
 // as huge pages from then on. Memory that is not mapped is left as it is.
 void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end);
 
+// Marks the whole huge pages within [begin, end) that hold no page (never touched, or all given
+// back) for huge pages, as AdviseHugePages does; a huge page that holds some is left as it is:
+// its next faults come page by page anyway, and marked, the system could later fill all of it.
+// Memory that is not mapped is left as it is.
+void AdviseEmptyHugePages(std::uintptr_t begin, std::uintptr_t end);
+
+// Where the heap the allocator grows (the program break's area) begins; 0 when the process
+// has none.
+std::uintptr_t HeapStart();
+
 // Gives the heap's freed pages back to the system (malloc_trim). Under AddressSanitizer the
 // sanitizer's allocator holds the memory and glibc's heap was never set up: a first trim from
 // two threads at once races in that setup, so nothing is done there.

@@ -1,18 +1,23 @@
 // Memory mapped for huge pages: every size is whole pages that are all usable; from a huge page
 // on it starts on one and leaves nothing of the larger mapping it was cut from; a remap keeps
-// the bytes; the huge-page mark covers the whole huge pages within a range and nothing beside.
+// the bytes; the huge-page mark covers the whole huge pages within a range and nothing beside,
+// or only those that hold no page; the heap's start is found.
 #include "platform/huge_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,6 +61,17 @@ Area AreaOf(const void* address)
         }
     }
     return area;
+}
+
+// Whether this kernel takes huge-page marks (one built without huge pages refuses them).
+bool TakesMarks()
+{
+    void* probe = ::mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    const bool takes = ::madvise(probe, kPageBytes, MADV_HUGEPAGE) == 0;
+    ::munmap(probe, kPageBytes);
+    return takes;
 }
 
 TEST(HugePages, EverySizeIsWholePagesOfItsOwnAndFromAHugePageOnStartsOnOne)
@@ -120,15 +136,12 @@ TEST(HugePages, ARemapKeepsTheBytesAsItGrowsAndShrinks)
 
 TEST(HugePages, TheMarkCoversTheWholeHugePagesWithinARangeOnly)
 {
+    if (!TakesMarks())
+        GTEST_SKIP() << "no huge pages in this kernel";
     constexpr std::size_t kMapped = 8 * kHugePageBytes;
     void* mapped = ::mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
     char* start = static_cast<char*>(mapped);
-    if (::madvise(start, kPageBytes, MADV_HUGEPAGE) != 0) {
-        ::munmap(mapped, kMapped);
-        GTEST_SKIP() << "no huge pages in this kernel";
-    }
-    ::madvise(start, kPageBytes, MADV_NOHUGEPAGE);
     char* base = reinterpret_cast<char*>(platform::RoundUpTo(reinterpret_cast<std::uintptr_t>(start), kHugePageBytes));
 
     // From inside the second huge page to just beyond the fifth's start: the third and fourth.
@@ -152,6 +165,120 @@ TEST(HugePages, TheMarkCoversTheWholeHugePagesWithinARangeOnly)
     EXPECT_TRUE(AreaOf(memory).huge);
     EXPECT_TRUE(AreaOf(memory + 3 * kHugePageBytes - 1).huge);
     platform::UnmapPages(memory, 3 * kHugePageBytes);
+}
+
+// Only huge pages that hold no page are marked: one with a page touched is left, one whose
+// pages were all given back counts as empty, and a huge page that is not mapped is passed over.
+// The residence is asked for many huge pages at once; a hole makes it ask for each.
+TEST(HugePages, OnlyHugePagesThatHoldNothingAreMarked)
+{
+    struct Case {
+        const char* name;
+        std::size_t hugePages; // marked from just before the first one to the end of the last one
+        std::size_t touched;   // holds a page
+        std::size_t hole;      // not mapped; hugePages for none
+        // The marked runs, as [first, end) in huge pages; every other huge page is not marked.
+        std::vector<std::pair<std::size_t, std::size_t>> marked;
+    };
+    const Case cases[] = {
+        {"one question", 8, 2, 8, {{0, 2}, {3, 8}}},
+        {"a hole", 8, 2, 6, {{0, 2}, {3, 6}, {7, 8}}},
+        {"beyond the first question", 70, 66, 70, {{0, 66}, {67, 70}}},
+    };
+    if (!TakesMarks())
+        GTEST_SKIP() << "no huge pages in this kernel";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t mappedBytes = (c.hugePages + 2) * kHugePageBytes;
+        void* mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        char* start = static_cast<char*>(mapped);
+        char* base =
+            reinterpret_cast<char*>(platform::RoundUpTo(reinterpret_cast<std::uintptr_t>(start), kHugePageBytes));
+        const auto at = [&](std::size_t huge) { return base + huge * kHugePageBytes; };
+
+        at(c.touched)[kPageBytes] = 1;
+        // Huge page 4 held pages and gave them all back.
+        at(4)[0] = 1;
+        at(4)[kHugePageBytes - 1] = 1;
+        ASSERT_EQ(::madvise(at(4), kHugePageBytes, MADV_DONTNEED), 0);
+        if (c.hole < c.hugePages) {
+            ASSERT_EQ(::munmap(at(c.hole), kHugePageBytes), 0);
+        }
+        // From inside the huge page before base, which is not whole.
+        platform::AdviseEmptyHugePages(reinterpret_cast<std::uintptr_t>(base) - 1,
+                                       reinterpret_cast<std::uintptr_t>(at(c.hugePages)));
+
+        std::size_t run = 0;
+        for (std::size_t h = 0; h < c.hugePages; ++h) {
+            if (h == c.hole)
+                continue;
+            SCOPED_TRACE(h);
+            while (run < c.marked.size() && c.marked[run].second <= h)
+                ++run;
+            const bool inRun = run < c.marked.size() && c.marked[run].first <= h;
+            const Area area = AreaOf(at(h));
+            EXPECT_EQ(area.huge, inRun);
+            if (inRun) {
+                EXPECT_EQ(area.begin, reinterpret_cast<std::uintptr_t>(at(c.marked[run].first)));
+                EXPECT_EQ(area.end, reinterpret_cast<std::uintptr_t>(at(c.marked[run].second)));
+            }
+        }
+        EXPECT_FALSE(AreaOf(at(c.hugePages)).huge);
+        EXPECT_EQ(at(c.touched)[kPageBytes], 1);
+        if (c.hole < c.hugePages) {
+            EXPECT_FALSE(Mapped(at(c.hole)));
+            ::munmap(start, static_cast<std::size_t>(at(c.hole) - start));
+            ::munmap(at(c.hole + 1), static_cast<std::size_t>(start + mappedBytes - at(c.hole + 1)));
+        } else {
+            ::munmap(mapped, mappedBytes);
+        }
+    }
+}
+
+// Where the kernel says the program break's area began (start_brk, field 47 of
+// /proc/self/stat) and where the break stands now.
+std::pair<std::uintptr_t, std::uintptr_t> BreakArea()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which ends at the last ')'; the first of them is 3.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 47 && fields >> field; ++i) {
+    }
+    unsigned long long startBrk = 0;
+    fields >> startBrk;
+    return {static_cast<std::uintptr_t>(startBrk), reinterpret_cast<std::uintptr_t>(::sbrk(0))};
+}
+
+TEST(HugePages, TheHeapStartsWhereTheBreakAreaBegins)
+{
+    auto [startBrk, brk] = BreakArea();
+    ASSERT_NE(startBrk, 0u);
+    // An allocator that never moves the break (a sanitizer's): the test grows it by a few pages
+    // of its own, which nothing else then uses, and gives them back.
+    const bool grown = brk == startBrk;
+    constexpr std::size_t kGrown = 3 * kPageBytes;
+    if (grown) {
+        ASSERT_NE(::sbrk(static_cast<std::intptr_t>(kGrown)), reinterpret_cast<void*>(-1));
+        brk = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    }
+    // The heap's mapping is the one that holds the break area's first byte.
+    const std::uintptr_t expected = AreaOf(reinterpret_cast<const void*>(startBrk)).begin;
+    EXPECT_NE(expected, 0u);
+    EXPECT_EQ(platform::HeapStart(), expected);
+
+    // Split into three mappings by a different mark on a page in its middle: still the first.
+    const std::uintptr_t middle = platform::RoundUpTo(startBrk, kPageBytes) + kPageBytes;
+    if (middle + 2 * kPageBytes <= brk) {
+        ASSERT_EQ(::madvise(reinterpret_cast<void*>(middle), kPageBytes, MADV_RANDOM), 0);
+        EXPECT_NE(AreaOf(reinterpret_cast<const void*>(middle)).begin, expected);
+        EXPECT_EQ(platform::HeapStart(), expected);
+        ::madvise(reinterpret_cast<void*>(middle), kPageBytes, MADV_NORMAL);
+    }
+    if (grown)
+        ::sbrk(-static_cast<std::intptr_t>(kGrown));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace calc {
 // keeps (a spectrum, its tree node, its points) then fault fresh memory a huge page at a time
 // instead of page by page, which is most of what a load of many small objects costs. Huge pages
 // that hold something are not advised. The allocator's settings stay as they are. Ends with the
-// load.
+// load; the marks stay.
 class LargeLoadHeap {
 public:
     // Files from this size on grow the heap so.

@@ -87,7 +87,7 @@ void AdviseEmptyHugePages(std::uintptr_t begin, std::uintptr_t end)
     std::uintptr_t run = 0; // the first empty huge page of the current run, 0: none
     const auto endRun = [&](std::uintptr_t at) {
         if (run != 0)
-            ::madvise(reinterpret_cast<void*>(run), at - run, MADV_HUGEPAGE);
+            AdviseHugePages(run, at);
         run = 0;
     };
     for (std::uintptr_t at = begin; at < end;) {

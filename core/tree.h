@@ -1722,7 +1722,8 @@ private:
     ObjectList m_objects;
     EventHandler* m_handler = nullptr;
     // Counts the removals and moves of nodes (a deletion, a clear, a move): a step that lets
-    // others act sees whether nodes went or moved meanwhile.
+    // others act sees whether nodes went or moved meanwhile, and so does PrefetchPlace, which
+    // keeps the group it found last while the count stands.
     std::uint64_t m_removals = 0;
     // The group PrefetchPlace found last, its path, and m_removals then.
     TreeNode* m_prefetchParent = nullptr;

@@ -73,8 +73,10 @@ TEST(VelmontScreenshot, AProjectThatCannotBeOpenedEndsTheProgramAfterItsMessage)
     // $0 the program, $1 the missing project. The box's caption is "Fehler"; Enter presses its
     // OK button, and the script says so. A search meets windows that come and go while the
     // program starts, and then fails: it is asked again until the box stands, for 80 s at most
-    // and only while the program runs; a program still running without one is ended. All of it
-    // ends well within the test's wait. The script's status is the program's.
+    // and only while the program runs; a program still running without one is ended. After
+    // Enter it has 15 s to end; one still running then is ended and the script says 0, which
+    // the test refuses. All of it ends within the test's wait. Otherwise the script's status
+    // is the program's.
     const QString script = QStringLiteral(
         "\"$0\" \"$1\" & pid=$!; end=$(($(date +%s) + 80)); wid=; "
         "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
@@ -83,6 +85,9 @@ TEST(VelmontScreenshot, AProjectThatCannotBeOpenedEndsTheProgramAfterItsMessage)
         "done; "
         "if [ -n \"$wid\" ] && timeout 10 xdotool windowfocus --sync \"$wid\" && xdotool key Return; "
         "then echo answered; else kill $pid 2>/dev/null; fi; "
+        "end=$(($(date +%s) + 15)); "
+        "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do sleep 0.2; done; "
+        "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 0; fi; "
         "wait $pid");
     QProcess velmont;
     StartOnVirtualScreen(velmont, xvfbRun, home, picture,

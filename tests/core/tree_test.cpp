@@ -46,7 +46,12 @@ public:
     {
         log.push_back("+" + node->GetPath() + "<" + (previous ? previous->GetName() : ""));
     }
-    void OnDeleteNode(Node* node) override { log.push_back("-" + node->GetPath()); }
+    void OnDeleteNode(Node* node) override
+    {
+        log.push_back("-" + node->GetPath());
+        if (onDeleteNode)
+            onDeleteNode();
+    }
     void OnUpdateNode(Node* node) override { log.push_back("~" + node->GetPath()); }
     bool CanReplace(Inserter* object) override
     {
@@ -66,6 +71,7 @@ public:
     bool allowReplace = true;
     bool handlesAll = false;
     std::function<void()> onDeleteAll;
+    std::function<void()> onDeleteNode;
 };
 
 using Log = std::vector<std::string>;
@@ -405,6 +411,15 @@ TEST_F(TreeTest, APlaceAskedForAfterItsGroupWentIsLookedUpAgain)
     };
     const Row rows[] = {
         {"deleted", [](PlainTree& t) { t.DeleteInserters("G"); }},
+        {"deleted while a handler asks for a place in it",
+         [this](PlainTree& t) {
+             t.SetEventHandler(&rec);
+             rec.onDeleteNode = [&t] { t.PrefetchPlace("G:x"); };
+             t.DeleteInserters("G");
+             rec.onDeleteNode = nullptr;
+             t.SetEventHandler(nullptr);
+             rec.Take();
+         }},
         {"emptied", [](PlainTree& t) { t.DeleteInserters("G:a"); }},
         {"replaced by an object", [this](PlainTree& t) { ASSERT_TRUE(t.AddInserter(Make("G"))); }},
         {"cleared", [](PlainTree& t) { t.ClearTree(); }},

@@ -9,6 +9,7 @@
 #include "core/disposal.h"
 #include "core/load_stream.h"
 #include "core/tree.h"
+#include "platform/huge_pages.h"
 
 #include <memory>
 #include <optional>
@@ -83,7 +84,7 @@ public:
             gone.nodes.reserve(m_filed.size());
             TakeBack(*tree, gone);
         }
-        std::vector<T*>().swap(m_filed);
+        FiledList().swap(m_filed);
         m_bulk.reset();
         DisposeLater(std::move(gone));
         return false;
@@ -107,7 +108,7 @@ private:
             m_load.PumpEvents();
         }
         tree.SetNodeSink(nullptr);
-        std::vector<T*>().swap(m_filed);
+        FiledList().swap(m_filed);
         // What the user had comes back in its order.
         for (T* object : m_replaced) {
             if (replacedByTheLoad.count(object) != 0 || !tree.AddInserterStrict(object))
@@ -119,7 +120,9 @@ private:
 
     LoadStream& m_load;
     TreeT* m_tree;
-    std::vector<T*> m_filed;
+    // A load of many objects grows it by moving: from a huge page on, a mapping of its own.
+    using FiledList = std::vector<T*, platform::HugePageAllocator<T*>>;
+    FiledList m_filed;
     std::vector<T*> m_replaced;
     std::size_t m_expected;
     bool m_startedEmpty = false;

@@ -13,6 +13,7 @@
 // compiles this template (they all link Corvane), so IsTreeBusy() is true while any tree
 // operation anywhere is under way, also when operations nest.
 #include "platform/heap_bytes.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -322,7 +323,8 @@ private:
         m_count.shrink_to_fit();
     }
 
-    std::vector<Node*> m_slots;
+    // A list of a large group or tree grows by moving: from a huge page on, a mapping of its own.
+    std::vector<Node*, platform::HugePageAllocator<Node*>> m_slots;
     std::vector<std::size_t> m_count; // 1-based count tree over the places, while there are holes
     std::size_t m_holes = 0;
 };

@@ -46,6 +46,7 @@ void LargeLoadHeap::Grow()
     // giving it back raises the allocator's mapping threshold above the step, as any block of
     // that size given back does, and the second then comes from the heap. No allocator setting
     // is changed: one (mallopt) would end the threshold's rise for the rest of the process.
+    const std::uintptr_t before = HeapEnd();
     for (int i = 0; i < 2; ++i) {
         void* block = std::malloc(kHeapStep);
         // Mappings lie above the heap's end.
@@ -54,6 +55,10 @@ void LargeLoadHeap::Grow()
         if (fromHeap) {
             m_grown = HeapEnd();
             Advise();
+            // The huge pages the step's start and end cut are never marked whole; the load,
+            // which fills the step from its start on, would fault each of their pages alone.
+            // (After the advice: an empty huge page it marked comes whole.)
+            platform::PrefaultCutHugePages(before, m_grown);
             return;
         }
     }

@@ -17,8 +17,9 @@ namespace calc {
 // nothing as the load starts (what a closed project gave back): the many small objects a load
 // keeps (a spectrum, its tree node, its points) then fault fresh memory a huge page at a time
 // instead of page by page, which is most of what a load of many small objects costs. Huge pages
-// that hold something are not advised. The allocator's settings stay as they are. Ends with the
-// load; the marks stay.
+// that hold something are not advised. The huge pages a step's ends cut cannot be advised whole:
+// their parts in the step are faulted in with one call as the step is made. The allocator's
+// settings stay as they are. Ends with the load; the marks stay.
 class LargeLoadHeap {
 public:
     // Files from this size on grow the heap so.

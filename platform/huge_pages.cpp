@@ -108,6 +108,28 @@ void AdviseEmptyHugePages(std::uintptr_t begin, std::uintptr_t end)
     endRun(end);
 }
 
+void PrefaultPages(std::uintptr_t begin, std::uintptr_t end)
+{
+    end &= ~(kPageBytes - 1);
+    if (end <= begin)
+        return; // also what rounding begin up could wrap
+    begin = RoundUpTo(begin, kPageBytes);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+void PrefaultCutHugePages(std::uintptr_t begin, std::uintptr_t end)
+{
+    if (end <= begin)
+        return;
+    const std::uintptr_t firstWhole = RoundUpTo(begin, kHugePageBytes);
+    const std::uintptr_t lastCut = end & ~(kHugePageBytes - 1);
+    PrefaultPages(begin, std::min(firstWhole, end));
+    // Where the range lies within one huge page, the first call covered all of it.
+    if (lastCut >= firstWhole)
+        PrefaultPages(lastCut, end);
+}
+
 std::uintptr_t HeapStart()
 {
     std::ifstream maps("/proc/self/maps");

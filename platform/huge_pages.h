@@ -3,8 +3,12 @@
 // huge pages, so that fresh memory is faulted in 2 MiB at a time instead of page by page (most
 // of what filling it costs). The marks are only a hint: without huge pages the memory works
 // the same, faulted page by page.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
 
 namespace platform {
 
@@ -30,6 +34,48 @@ char* RemapHugePages(char* memory, std::size_t oldBytes, std::size_t newBytes);
 // Gives back bytes (whole pages) from memory on (a mapping from above or its tail).
 void UnmapPages(char* memory, std::size_t bytes);
 
+// An allocator for vectors that grow large: a block from a huge page on is a mapping of its own
+// (MapHugePages), so that a vector that grows by moving fills its new block a huge page at a
+// time instead of faulting page by page; smaller blocks come from the heap.
+template <class T>
+struct HugePageAllocator {
+    using value_type = T;
+    // What the heap's blocks are aligned for.
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+
+    HugePageAllocator() = default;
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+        void* memory = bytes >= kHugePageBytes ? MapHugePages(bytes) : std::malloc(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t n) noexcept
+    {
+        const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+        if (bytes >= kHugePageBytes)
+            UnmapPages(reinterpret_cast<char*>(memory), bytes);
+        else
+            std::free(memory);
+    }
+
+    // Every block can be given back through any of them.
+    template <class U>
+    friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&)
+    {
+        return true;
+    }
+};
+
 // Marks the whole huge pages within [begin, end) for huge pages: pages not yet faulted in come
 // as huge pages from then on. Memory that is not mapped is left as it is.
 void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end);
@@ -39,6 +85,17 @@ void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end);
 // its next faults come page by page anyway, and marked, the system could later fill all of it.
 // Memory that is not mapped is left as it is.
 void AdviseEmptyHugePages(std::uintptr_t begin, std::uintptr_t end);
+
+// Faults the whole pages within [begin, end) in, writable, with one call: much cheaper than a
+// fault for each page where the memory is about to be written page by page anyway. What the
+// pages hold stays as it is; memory that is not mapped, or a system without the call, is left
+// as it is.
+void PrefaultPages(std::uintptr_t begin, std::uintptr_t end);
+
+// Faults in the parts of [begin, end) that lie in huge pages the range covers only partly (at
+// most one at each end): memory about to be filled from its start on, whose whole huge pages
+// were marked for huge pages, would otherwise fault each page of those on its own.
+void PrefaultCutHugePages(std::uintptr_t begin, std::uintptr_t end);
 
 // Where the heap the allocator grows (the program break's area) begins; 0 when the process
 // has none.

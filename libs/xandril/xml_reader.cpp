@@ -17,6 +17,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -110,66 +111,91 @@ struct Array {
     std::vector<double> values; // every field; one that is no number is NaN
     std::size_t textBytes = 0;  // the length of its text
     bool numbers = true;        // every field a number within the doubles
-
-    // No fields; the room of the fields stays.
-    void Empty()
-    {
-        values.clear();
-        textBytes = 0;
-        numbers = true;
-    }
 };
 
-// What only some keys have: the attributes min, max and count as written (the first of each
-// name, in the order of Attribute::Min, Max, Count), and an array's fields. Kept apart, so
-// that the many keys without them stay small and a group's keys take one allocation of the
-// small sizes the allocator keeps at hand.
-struct KeyMore {
-    std::string attributes[3];
-    std::uint8_t written = 0; // bit i: attributes[i] was written
-    std::optional<Array> array;
-};
+// The fields a key element keeps of its attributes: key, comment, min, max and count, in the
+// order of Attribute.
+constexpr int kKeyFields = 5;
 
-// A key element of a group: its key, comment, text (not for arrays) and the rest.
+// A key element of a group: its text (not for arrays), and the attributes it has (as they
+// read, the first of each name), which stand one after the other in its group's characters
+// from `at` on. The attributes of all keys of a group take one allocation, and a short text
+// none, so that the many small groups of a load allocate little for each.
 struct Key {
-    // Provided, so that making a key in its group's vector does not first zero all of it.
-    Key() noexcept {}
-
-    Tag tag = Tag::Other;
-    bool hasComment = false;
-    std::string key;
-    std::string comment;
     std::string text;
-    std::unique_ptr<KeyMore> more;
+    std::size_t at = 0;
+    std::uint32_t lengths[kKeyFields] = {}; // of the attributes; 0 for one it does not have
+    std::uint32_t array = 0;                // 1 + the index of its fields in its group's arrays; 0: no array
+    Tag tag = Tag::Other;
+    std::uint8_t written = 0;               // bit i: attribute i (of Attribute) was written
+};
 
-    Array* array() const { return more && more->array ? &*more->array : nullptr; }
+// Characters one after the other, in room that grows (not zeroed).
+struct Chars {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
 
-    // The value of min, max or count as written; null where the element has none.
-    const std::string* attribute(Attribute a) const
-    {
-        const int i = static_cast<int>(a) - static_cast<int>(Attribute::Min);
-        return more && (more->written >> i & 1) ? &more->attributes[i] : nullptr;
-    }
+std::size_t HeapBytesOf(const Chars& chars)
+{
+    return chars.capacity == 0 ? 0 : HeapBytes(chars.capacity);
+}
+
+// The keys of a group. Kept apart, so that the groups that hold only groups stay small.
+struct Keys {
+    std::vector<Key> keys;
+    Chars chars;               // the attributes of its keys
+    std::vector<Array> arrays; // the fields of its array keys
 };
 
 struct Group {
     bool hasName = false;
     std::string name;
     std::vector<std::unique_ptr<Group>> groups;
-    std::vector<Key> keys;
+    std::unique_ptr<Keys> keys; // null until its first key
 };
 
-// What a key takes on the heap beyond its slot in its group.
-std::size_t heldBy(const Key& key)
+// The attribute a (Key to Count) of a key as it reads, empty when it has none.
+std::string_view fieldOf(const Keys& group, const Key& key, Attribute a)
 {
-    std::size_t bytes = HeapBytesOf(key.key) + HeapBytesOf(key.comment) + HeapBytesOf(key.text);
-    if (key.more) {
-        bytes += HeapBytes(sizeof(KeyMore));
-        for (const std::string& value : key.more->attributes)
-            bytes += HeapBytesOf(value);
-        if (key.more->array)
-            bytes += HeapBytesOf(key.more->array->values);
+    std::size_t at = key.at;
+    for (int i = 0; i < static_cast<int>(a); ++i)
+        at += key.lengths[i];
+    return {group.chars.data.get() + at, key.lengths[static_cast<int>(a)]};
+}
+
+// A key found in a group, for the readers.
+struct KeyIn {
+    const Keys* group = nullptr;
+    const Key* key = nullptr;
+
+    explicit operator bool() const { return key != nullptr; }
+    std::string_view text() const { return key->text; }
+    const Array* array() const { return key->array != 0 ? &group->arrays[key->array - 1] : nullptr; }
+    // The value of min, max or count as written; none where the element has none.
+    std::optional<std::string_view> attribute(Attribute a) const
+    {
+        if (!(key->written >> static_cast<int>(a) & 1))
+            return std::nullopt;
+        return fieldOf(*group, *key, a);
     }
+    std::string comment() const
+    {
+        const auto written = attribute(Attribute::Comment);
+        return written ? detail::fromDocumentForm(*written) : std::string();
+    }
+};
+
+// What the keys of a group take on the heap, with their storage.
+std::size_t heldBy(const Keys& keys)
+{
+    std::size_t bytes =
+        HeapBytes(sizeof(Keys)) + HeapBytesOf(keys.keys) + HeapBytesOf(keys.chars) + HeapBytesOf(keys.arrays);
+    for (const Key& key : keys.keys)
+        bytes += HeapBytesOf(key.text);
+    for (const Array& array : keys.arrays)
+        bytes += HeapBytesOf(array.values);
     return bytes;
 }
 
@@ -177,9 +203,7 @@ std::size_t heldBy(const Key& key)
 std::size_t heldBy(const Group& group)
 {
     std::size_t bytes = HeapBytes(sizeof(Group)) + HeapBytesOf(group.name) + HeapBytesOf(group.groups) +
-                        HeapBytesOf(group.keys);
-    for (const Key& key : group.keys)
-        bytes += heldBy(key);
+                        (group.keys ? heldBy(*group.keys) : 0);
     for (const auto& child : group.groups)
         bytes += heldBy(*child);
     return bytes;
@@ -333,26 +357,24 @@ struct XMLReadModul::Impl {
     }
 
     // The first key element of the current group with that key.
-    Key* findKey(std::string_view key)
+    KeyIn findKey(std::string_view key)
     {
         if (frames.empty())
-            return nullptr;
+            return {};
         const std::string_view want = detail::toDocumentForm(key, scratch);
-        for (Key& k : frames.back().group->keys)
-            if (k.key == want)
-                return &k;
-        return nullptr;
+        const Keys* keys = frames.back().group->keys.get();
+        if (keys == nullptr)
+            return {};
+        for (const Key& k : keys->keys)
+            if (k.lengths[0] == want.size() && fieldOf(*keys, k, Attribute::Key) == want)
+                return {keys, &k};
+        return {};
     }
 
-    Key* findKey(std::string_view key, Tag tag)
+    KeyIn findKey(std::string_view key, Tag tag)
     {
-        Key* k = findKey(key);
-        return k != nullptr && k->tag == tag ? k : nullptr;
-    }
-
-    static std::string comment(const Key& key)
-    {
-        return key.hasComment ? detail::fromDocumentForm(key.comment) : std::string();
+        const KeyIn k = findKey(key);
+        return k && k.key->tag == tag ? k : KeyIn{};
     }
 
     void enter(Group* group) { frames.push_back(Frame{group, {}, 0}); }
@@ -370,35 +392,35 @@ struct XMLReadModul::Impl {
     template <typename T>
     bool readNumber(Tag tag, std::string_view key, std::string& comment, T& value)
     {
-        const Key* k = findKey(key, tag);
-        if (k == nullptr)
+        const KeyIn k = findKey(key, tag);
+        if (!k)
             return false;
-        const auto v = parseNumber<T>(k->text);
+        const auto v = parseNumber<T>(k.text());
         if (!v)
             return false;
-        comment = this->comment(*k);
+        comment = k.comment();
         value = *v;
         return true;
     }
 
     // The array of the key when every field is a number and the count it declares (if any) is
-    // right; null otherwise. A count is checked against the text: every number takes a
+    // right; none otherwise. A count is checked against the text: every number takes a
     // character and a blank, so a declared count beyond that is refused however large it is.
-    const Key* numbers(std::string_view key)
+    KeyIn numbers(std::string_view key)
     {
-        const Key* k = findKey(key, Tag::Doubles);
-        if (k == nullptr || !k->array())
-            return nullptr;
-        const Array& a = *k->array();
-        if (const std::string* c = k->attribute(Attribute::Count)) {
+        const KeyIn k = findKey(key, Tag::Doubles);
+        if (!k || !k.array())
+            return {};
+        const Array& a = *k.array();
+        if (const auto c = k.attribute(Attribute::Count)) {
             const auto declared = parseNumber<long long>(*c);
             if (!declared || *declared < 0 || *declared > INT_MAX ||
                 static_cast<unsigned long long>(*declared) > a.textBytes / 2 + 1 ||
                 static_cast<std::size_t>(*declared) != a.values.size())
-                return nullptr;
+                return {};
         }
         if (!a.numbers || a.values.size() > INT_MAX)
-            return nullptr;
+            return {};
         return k;
     }
 };
@@ -456,8 +478,7 @@ public:
         // told what the document holds.
         m_text = std::string();
         m_spare.reset();
-        m_spareMores.clear();
-        m_spareArrays.clear();
+        m_spareFields.clear();
         m_held = heldBy(*m_root);
         if (!Tell())
             throw XMLReadStopped("reading XML file '" + name + "' was stopped");
@@ -789,6 +810,14 @@ private:
         return length;
     }
 
+    // The length of an attribute's value once decoded, without a search for the many values
+    // without an ampersand.
+    static std::size_t ValueLength(std::string_view value)
+    {
+        return value.empty() || std::memchr(value.data(), '&', value.size()) == nullptr ? value.size()
+                                                                                         : DecodedLength(value);
+    }
+
     // Sets out to an attribute's value, its escaped ampersands decoded; out takes no more room
     // than the decoded value needs.
     static void AssignValue(std::string& out, std::string_view value)
@@ -797,11 +826,36 @@ private:
         // Most comments are empty: no copy.
         if (value.empty())
             return;
+        out.reserve(ValueLength(value));
+        AppendValue(out, value);
+    }
+
+    // Copies an attribute's value to out, its escaped ampersands decoded; the length copied.
+    // One pass without a call: most values are a few characters.
+    static std::size_t CopyValue(char* out, std::string_view value)
+    {
+        const char* p = value.data();
+        const char* const end = p + value.size();
+        char* o = out;
+        while (p != end) {
+            const char c = *p++;
+            *o++ = c;
+            if (c == '&' && static_cast<std::size_t>(end - p) >= kAmpersand.size() - 1 &&
+                std::memcmp(p, kAmpersand.data() + 1, kAmpersand.size() - 1) == 0)
+                p += kAmpersand.size() - 1;
+        }
+        return static_cast<std::size_t>(o - out);
+    }
+
+    // Appends an attribute's value to out, its escaped ampersands decoded.
+    static void AppendValue(std::string& out, std::string_view value)
+    {
+        if (value.empty())
+            return;
         if (std::memchr(value.data(), '&', value.size()) == nullptr) {
             out.append(value.data(), value.size());
             return;
         }
-        out.reserve(DecodedLength(value));
         std::size_t from = 0;
         for (std::size_t at = value.find(kAmpersand); at != std::string_view::npos;
              at = value.find(kAmpersand, from)) {
@@ -884,41 +938,63 @@ private:
         if (!found.Has(Attribute::Key))
             return; // no reader finds it
         const Tag tag = m_names.TagOf(name);
-        constexpr std::uint8_t kMoreAttributes = (1u << static_cast<int>(Attribute::Min)) |
-                                                 (1u << static_cast<int>(Attribute::Max)) |
-                                                 (1u << static_cast<int>(Attribute::Count));
-        // The extra part only for a key that uses it.
-        std::unique_ptr<KeyMore> more;
-        std::size_t kept = 0; // what the kept part held, counted until the key holds it
-        if (tag == Tag::Doubles || (found.seen & kMoreAttributes) != 0)
-            more = SpareMore(tag == Tag::Doubles, parent.targetOf != 0, kept);
-        std::vector<Key>& keys = parent.group->keys;
-        if (!RoomForOneMore(keys) || !MayCopy(found, kKeyAttributes)) {
-            m_held -= std::min(m_held, kept);
+        std::unique_ptr<Keys>& held = parent.group->keys;
+        if (!held) {
+            if (!MayHold(HeapBytes(sizeof(Keys))))
+                return;
+            held = std::make_unique<Keys>();
+            m_held += HeapBytes(sizeof(Keys));
+        }
+        Keys& in = *held;
+        // Room for all the attributes it keeps is asked for before any is copied: as long as
+        // they are written, which an escaped ampersand only shortens, or for long values as long
+        // as they read.
+        const unsigned kept = found.seen & kKeyAttributes;
+        std::size_t bytes = 0;
+        for (unsigned bits = kept; bits != 0; bits &= bits - 1) {
+            const std::size_t written = found[static_cast<Attribute>(std::countr_zero(bits))].size();
+            // The parser hands no value of more than a gigabyte.
+            if (written > UINT32_MAX)
+                throw std::length_error("attribute value too long");
+            bytes += written;
+        }
+        if (bytes > kMeasuredValues) {
+            bytes = 0;
+            for (unsigned bits = kept; bits != 0; bits &= bits - 1)
+                bytes += ValueLength(found[static_cast<Attribute>(std::countr_zero(bits))]);
+        }
+        if (tag == Tag::Doubles && in.arrays.size() >= UINT32_MAX)
+            throw std::length_error("too many arrays in a group");
+        if (!RoomForOneMore(in.keys) || (tag == Tag::Doubles && !RoomForOneMore(in.arrays)) ||
+            !CharsRoom(in.chars, bytes))
             return;
-        }
-        Key& key = keys.emplace_back();
+        Key& key = in.keys.emplace_back();
+        key.at = in.chars.size;
         key.tag = tag;
-        AssignValue(key.key, found[Attribute::Key]);
-        if (found.Has(Attribute::Comment)) {
-            key.hasComment = true;
-            AssignValue(key.comment, found[Attribute::Comment]);
+        key.written = static_cast<std::uint8_t>(kept);
+        char* const start = in.chars.data.get();
+        char* out = start + in.chars.size;
+        for (unsigned bits = kept; bits != 0; bits &= bits - 1) {
+            const int i = std::countr_zero(bits);
+            const std::size_t length = CopyValue(out, found[static_cast<Attribute>(i)]);
+            key.lengths[i] = static_cast<std::uint32_t>(length);
+            out += length;
         }
-        if (more) {
-            for (int i = 0; i < 3; ++i) {
-                const auto kind = static_cast<Attribute>(static_cast<int>(Attribute::Min) + i);
-                if (found.Has(kind)) {
-                    more->written |= std::uint8_t(1u << i);
-                    AssignValue(more->attributes[i], found[kind]);
-                }
-            }
-            key.more = std::move(more);
-        }
-        m_held -= std::min(m_held, kept);
-        m_held += heldBy(key);
+        in.chars.size = static_cast<std::size_t>(out - start);
         m_key = &key;
-        if (m_key->array())
-            Reserve();
+        m_keyGroup = &in;
+        if (tag != Tag::Doubles)
+            return;
+        // Kept room for fields goes only to an array of a group a taker takes: a group that
+        // stays in the document gets no more room than it needs. The room moves from the kept
+        // storage to the group; both are counted.
+        Array& array = in.arrays.emplace_back();
+        key.array = static_cast<std::uint32_t>(in.arrays.size());
+        if (parent.targetOf != 0 && !m_spareFields.empty()) {
+            array.values = std::move(m_spareFields.back());
+            m_spareFields.pop_back();
+        }
+        Reserve();
     }
 
     // Marks the path takers of a group opened in parent.
@@ -949,10 +1025,9 @@ private:
     // lets the reader grow.
     void Reserve()
     {
-        const std::string* c = m_key->attribute(Attribute::Count);
-        if (c == nullptr)
+        if (!(m_key->written >> static_cast<int>(Attribute::Count) & 1))
             return;
-        const auto declared = parseNumber<long long>(*c);
+        const auto declared = parseNumber<long long>(fieldOf(*m_keyGroup, *m_key, Attribute::Count));
         if (!declared || *declared <= 0 || *declared > INT_MAX)
             return;
         const std::uint64_t size = m_source.Size();
@@ -961,7 +1036,7 @@ private:
         const std::uint64_t left = (size > m_read ? size - m_read : 0) + m_out.size();
         const std::uint64_t room = left / 2 + 1 + kPiece;
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(*declared), room));
-        std::vector<double>& values = m_key->array()->values;
+        std::vector<double>& values = OpenArray().values;
         if (values.capacity() >= count)
             return; // kept room, counted with its key
         const std::size_t now = HeapBytesOf(values);
@@ -989,7 +1064,7 @@ private:
     // Makes room for one more field of the open array; false when the source refused it.
     bool Grow()
     {
-        std::vector<double>& values = m_key->array()->values;
+        std::vector<double>& values = OpenArray().values;
         const std::size_t capacity = values.capacity();
         const std::size_t now = HeapBytesOf(values);
         std::size_t next = std::max(kFirstCapacity, 2 * capacity);
@@ -1025,6 +1100,27 @@ private:
         return text.size() + more <= text.capacity() || GrowText(text, more);
     }
 
+    // Makes room for more characters, as TextRoom does.
+    bool CharsRoom(Chars& chars, std::size_t more)
+    {
+        return chars.size + more <= chars.capacity || GrowChars(chars, more);
+    }
+
+    [[gnu::cold, gnu::noinline]] bool GrowChars(Chars& chars, std::size_t more)
+    {
+        const std::size_t now = HeapBytesOf(chars);
+        const std::size_t next = std::max({chars.size + more, 2 * chars.capacity, kFirstChars});
+        if (!MayHold(HeapBytes(next)))
+            return false;
+        std::unique_ptr<char[]> grown(new char[next]);
+        if (chars.size != 0)
+            std::memcpy(grown.get(), chars.data.get(), chars.size);
+        chars.data = std::move(grown);
+        chars.capacity = next;
+        Grew(now, HeapBytesOf(chars));
+        return true;
+    }
+
     // TextRoom when the text must move: kept out of the handlers that run per piece.
     [[gnu::cold, gnu::noinline]] bool GrowText(std::string& text, std::size_t more)
     {
@@ -1040,7 +1136,7 @@ private:
 
     // A field's value: the number it reads as (0 or an infinity beyond the doubles, then no
     // number within them), or NaN when it is no number.
-    void Value(double v, bool number) { Value(*m_key->array(), v, number); }
+    void Value(double v, bool number) { Value(OpenArray(), v, number); }
     // The same for the open array a, which a caller converting many fields looks up once.
     void Value(Array& a, double v, bool number)
     {
@@ -1065,7 +1161,7 @@ private:
     // rest.
     void ArrayText(const char* p, std::size_t length)
     {
-        Array& a = *m_key->array();
+        Array& a = OpenArray();
         a.textBytes += length;
         const char* const end = p + length;
         if (!m_text.empty()) {
@@ -1143,7 +1239,7 @@ private:
     {
         if (m_key == nullptr || m_depth != m_keyDepth)
             return;
-        if (m_key->array()) {
+        if (m_key->array != 0) {
             ArrayText(text, length);
             return;
         }
@@ -1167,9 +1263,10 @@ private:
             if (depth != m_keyDepth)
                 return;
             m_keyDepth = 0;
-            if (m_key && m_key->array() && !m_text.empty())
+            if (m_key && m_key->array != 0 && !m_text.empty())
                 CutField();
             m_key = nullptr;
+            m_keyGroup = nullptr;
             return;
         }
         if (m_open.empty())
@@ -1220,23 +1317,36 @@ private:
         Tell();
     }
 
-    // A taken group's storage stays for the next group: its keys' room and the extra parts of
-    // its keys, so that a load of many small groups does not allocate them again for each.
-    // What is kept is counted as held while it waits.
+    // A taken group's storage stays for the next group: the room of its keys, their characters
+    // and its arrays, and the room of its small arrays' fields, so that a load of many small
+    // groups does not allocate them again for each. What is kept is counted as held while it
+    // waits.
     void Keep(std::unique_ptr<Group> group)
     {
-        for (Key& key : group->keys)
-            if (key.more)
-                KeepMore(std::move(key.more));
-        group->keys.clear();
+        if (Keys* keys = group->keys.get()) {
+            for (Array& array : keys->arrays)
+                KeepFields(std::move(array.values));
+            keys->arrays.clear();
+            keys->keys.clear();
+            if (HeapBytesOf(keys->chars) > kKeptChars)
+                keys->chars = Chars();
+            else
+                keys->chars.size = 0;
+        }
         group->groups.clear();
         group->name = std::string();
         group->hasName = false;
         if (m_spare)
             m_held -= std::min(m_held, m_spareBytes);
         m_spare = std::move(group);
-        m_spareBytes = HeapBytes(sizeof(Group)) + HeapBytesOf(m_spare->keys) + HeapBytesOf(m_spare->groups);
+        m_spareBytes = HeapBytes(sizeof(Group)) + Room(*m_spare);
         m_held += m_spareBytes;
+    }
+
+    // What an emptied group's storage holds beyond the group itself.
+    static std::size_t Room(const Group& group)
+    {
+        return HeapBytesOf(group.groups) + (group.keys ? heldBy(*group.keys) : 0);
     }
 
     // A group to fill: the kept one or a new one; room is what the kept one's storage holds
@@ -1248,55 +1358,23 @@ private:
             return std::make_unique<Group>();
         m_held -= std::min(m_held, m_spareBytes);
         m_spareBytes = 0;
-        room = HeapBytesOf(m_spare->keys) + HeapBytesOf(m_spare->groups);
+        room = Room(*m_spare);
         return std::move(m_spare);
     }
 
-    // A key's extra part, emptied, for the next key that needs one (a few are kept). A small
-    // array keeps its room, so that the next array key fills it without allocating.
-    void KeepMore(std::unique_ptr<KeyMore> more)
+    // The room of a small array's fields, emptied, for the next array of a taken group (a few
+    // are kept); a larger one goes.
+    void KeepFields(std::vector<double> values)
     {
-        const bool array = more->array && more->array->values.capacity() <= kKeptFields;
-        std::vector<std::unique_ptr<KeyMore>>& kept = array ? m_spareArrays : m_spareMores;
-        if (kept.size() >= kSpareMores)
+        if (values.capacity() == 0 || values.capacity() > kKeptFields || m_spareFields.size() >= kSpareFields)
             return;
-        for (std::string& attribute : more->attributes)
-            attribute = std::string();
-        more->written = 0;
-        if (array)
-            more->array->Empty();
-        else
-            more->array.reset();
-        m_held += SpareBytes(*more);
-        kept.push_back(std::move(more));
+        values.clear();
+        m_held += HeapBytesOf(values);
+        m_spareFields.push_back(std::move(values));
     }
 
-    // A kept extra part for a key, or a new one; kept is what it held as it was kept. Kept room
-    // for fields goes only to an array key of a group a taker takes, and stays for those: a group
-    // that stays in the document gets no more room than it needs.
-    std::unique_ptr<KeyMore> SpareMore(bool array, bool taken, std::size_t& kept)
-    {
-        const bool room = array && taken;
-        std::vector<std::unique_ptr<KeyMore>>& from = room && !m_spareArrays.empty() ? m_spareArrays : m_spareMores;
-        std::unique_ptr<KeyMore> more;
-        kept = 0;
-        if (from.empty()) {
-            more = std::make_unique<KeyMore>();
-        } else {
-            more = std::move(from.back());
-            from.pop_back();
-            kept = SpareBytes(*more);
-        }
-        if (array && !more->array)
-            more->array.emplace();
-        return more;
-    }
-
-    // What a kept extra part holds.
-    static std::size_t SpareBytes(const KeyMore& more)
-    {
-        return HeapBytes(sizeof(KeyMore)) + (more.array ? HeapBytesOf(more.array->values) : 0);
-    }
+    // The fields of the open array key.
+    Array& OpenArray() { return m_keyGroup->arrays[m_key->array - 1]; }
 
     XMLReadModul& m_reader;
     XMLReadModul::Impl& m_impl;
@@ -1306,13 +1384,16 @@ private:
     std::unique_ptr<Group> m_root;
     std::vector<Open> m_open;
     std::vector<XMLReadModul::Impl::Frame> m_takerFrames; // see End
-    static constexpr std::size_t kSpareMores = 8;  // kept extra parts, of each kind
+    static constexpr std::size_t kSpareFields = 8;  // kept rooms of fields
     static constexpr std::size_t kKeptFields = 512; // the most fields whose room is kept
+    static constexpr std::size_t kKeptChars = std::size_t{1} << 16; // the most room of characters kept
+    static constexpr std::size_t kFirstChars = 32; // a group's first room for characters
+    static constexpr std::size_t kMeasuredValues = 256; // values longer in all are measured first
     std::unique_ptr<Group> m_spare; // see Keep
     std::size_t m_spareBytes = 0;   // what it holds
-    std::vector<std::unique_ptr<KeyMore>> m_spareMores;  // without an array
-    std::vector<std::unique_ptr<KeyMore>> m_spareArrays; // with an array's room
+    std::vector<std::vector<double>> m_spareFields; // see KeepFields
     Key* m_key = nullptr;   // the key element open directly in a group
+    Keys* m_keyGroup = nullptr; // its group's keys
     int m_keyDepth = 0;     // its element depth; 0 when none is open
     int m_depth = 0;        // open elements
     int m_groupDepth = 0;   // open groups
@@ -1564,21 +1645,20 @@ bool XMLReadModul::leaveGroup()
 
 bool XMLReadModul::readString(std::string_view key, std::string& value)
 {
-    const Key* k = m_impl->findKey(key, Tag::String);
-    if (k == nullptr)
+    const KeyIn k = m_impl->findKey(key, Tag::String);
+    if (!k)
         return false;
-    value = detail::fromDocumentForm(k->text);
+    value = detail::fromDocumentForm(k.text());
     return true;
 }
 
 bool XMLReadModul::readString(std::string_view key, std::string& comment, std::string& value)
 {
-    Impl& d = *m_impl;
-    const Key* k = d.findKey(key, Tag::String);
-    if (k == nullptr)
+    const KeyIn k = m_impl->findKey(key, Tag::String);
+    if (!k)
         return false;
-    std::string text = detail::fromDocumentForm(k->text);
-    comment = Impl::comment(*k);
+    std::string text = detail::fromDocumentForm(k.text());
+    comment = k.comment();
     value = std::move(text);
     return true;
 }
@@ -1590,20 +1670,19 @@ bool XMLReadModul::readInt(std::string_view key, std::string& comment, int& valu
 
 bool XMLReadModul::readInt(std::string_view key, std::string& comment, int& value, int& min, int& max)
 {
-    Impl& d = *m_impl;
-    const Key* k = d.findKey(key, Tag::Int);
-    if (k == nullptr)
+    const KeyIn k = m_impl->findKey(key, Tag::Int);
+    if (!k)
         return false;
-    const auto v = parseNumber<int>(k->text);
+    const auto v = parseNumber<int>(k.text());
     std::optional<int> lo;
     std::optional<int> hi;
-    if (const std::string* a = k->attribute(Attribute::Min); a && !(lo = parseNumber<int>(*a)))
+    if (const auto a = k.attribute(Attribute::Min); a && !(lo = parseNumber<int>(*a)))
         return false;
-    if (const std::string* a = k->attribute(Attribute::Max); a && !(hi = parseNumber<int>(*a)))
+    if (const auto a = k.attribute(Attribute::Max); a && !(hi = parseNumber<int>(*a)))
         return false;
     if (!v)
         return false;
-    comment = Impl::comment(*k);
+    comment = k.comment();
     value = *v;
     if (lo)
         min = *lo;
@@ -1621,24 +1700,24 @@ bool XMLReadModul::read1DDoubleArray(std::string_view key, std::string& comment,
 {
     values = nullptr;
     count = 0;
-    const Key* k = m_impl->numbers(key);
-    if (k == nullptr)
+    const KeyIn k = m_impl->numbers(key);
+    if (!k)
         return false;
-    const std::vector<double>& read = k->array()->values;
+    const std::vector<double>& read = k.array()->values;
     values = new double[read.size()];
     std::copy(read.begin(), read.end(), values);
     count = static_cast<int>(read.size());
-    comment = Impl::comment(*k);
+    comment = k.comment();
     return true;
 }
 
 bool XMLReadModul::read1DDoubleArray(std::string_view key, std::string& comment, std::vector<double>& values)
 {
-    const Key* k = m_impl->numbers(key);
-    if (k == nullptr)
+    const KeyIn k = m_impl->numbers(key);
+    if (!k)
         return false;
-    values = k->array()->values;
-    comment = Impl::comment(*k);
+    values = k.array()->values;
+    comment = k.comment();
     return true;
 }
 
@@ -1651,34 +1730,35 @@ bool XMLReadModul::read1DDoubleArrayFields(std::string_view key, std::vector<dou
                                            const ArrayWatch& watch)
 {
     values.clear();
-    const Key* k = m_impl->findKey(key, Tag::Doubles);
-    if (k == nullptr || !k->array())
+    const KeyIn k = m_impl->findKey(key, Tag::Doubles);
+    if (!k || !k.array())
         return false;
-    if (watch && !watch(k->array()->textBytes, k->array()->textBytes)) {
+    const Array& array = *k.array();
+    if (watch && !watch(array.textBytes, array.textBytes)) {
         values = std::vector<double>();
         return false;
     }
-    values = k->array()->values;
+    values = array.values;
     return true;
 }
 
 bool XMLReadModul::viewArrayFields(std::string_view key, std::span<const double>& values)
 {
     values = {};
-    const Key* k = m_impl->findKey(key, Tag::Doubles);
-    if (k == nullptr || !k->array())
+    const KeyIn k = m_impl->findKey(key, Tag::Doubles);
+    if (!k || !k.array())
         return false;
-    values = k->array()->values;
+    values = k.array()->values;
     return true;
 }
 
 bool XMLReadModul::countArrayFields(std::string_view key, std::size_t& count)
 {
     count = 0;
-    const Key* k = m_impl->findKey(key, Tag::Doubles);
-    if (k == nullptr || !k->array())
+    const KeyIn k = m_impl->findKey(key, Tag::Doubles);
+    if (!k || !k.array())
         return false;
-    count = k->array()->values.size();
+    count = k.array()->values.size();
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Memory mapped for huge pages: every size is whole pages that are all usable; from a huge page
 // on it starts on one and leaves nothing of the larger mapping it was cut from; a remap keeps
 // the bytes; the huge-page mark covers the whole huge pages within a range and nothing beside,
-// or only those that hold no page; the heap's start is found.
+// or only those that hold no page; the heap's start is found; the parts of huge pages a range
+// cuts are faulted in and nothing else; a vector that grows large moves into huge pages.
 #include "platform/huge_pages.h"
 
 #include <gtest/gtest.h>
@@ -63,15 +64,21 @@ Area AreaOf(const void* address)
     return area;
 }
 
-// Whether this kernel takes huge-page marks (one built without huge pages refuses them).
-bool TakesMarks()
+// Whether this kernel takes the advice for a page (one built without huge pages refuses their
+// marks; faulting a range in with one call, MADV_POPULATE_WRITE, came with Linux 5.14).
+bool Takes(int advice)
 {
     void* probe = ::mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (probe == MAP_FAILED)
         return false;
-    const bool takes = ::madvise(probe, kPageBytes, MADV_HUGEPAGE) == 0;
+    const bool takes = ::madvise(probe, kPageBytes, advice) == 0;
     ::munmap(probe, kPageBytes);
     return takes;
+}
+
+bool TakesMarks()
+{
+    return Takes(MADV_HUGEPAGE);
 }
 
 TEST(HugePages, EverySizeIsWholePagesOfItsOwnAndFromAHugePageOnStartsOnOne)
@@ -282,3 +289,85 @@ TEST(HugePages, TheHeapStartsWhereTheBreakAreaBegins)
 }
 
 } // namespace
+
+TEST(HugePages, OnlyThePartsOfHugePagesARangeCutsAreFaultedIn)
+{
+    constexpr std::size_t kPagesPerHuge = kHugePageBytes / kPageBytes;
+    struct Case {
+        const char* name;
+        std::size_t begin; // bytes from a huge page boundary
+        std::size_t end;
+        // The pages then resident, as [first, end) runs; every other page is not.
+        std::vector<std::pair<std::size_t, std::size_t>> resident;
+    };
+    const Case cases[] = {
+        {"cut at both ends", 3 * kPageBytes + 100, 2 * kHugePageBytes + 5 * kPageBytes + 7,
+         {{4, kPagesPerHuge}, {2 * kPagesPerHuge, 2 * kPagesPerHuge + 5}}},
+        {"within one huge page", 10 * kPageBytes, 20 * kPageBytes, {{10, 20}}},
+        {"whole huge pages only", kHugePageBytes, 3 * kHugePageBytes, {}},
+        {"cut at the end only", 0, kHugePageBytes + 3 * kPageBytes, {{kPagesPerHuge, kPagesPerHuge + 3}}},
+        {"cut ends of neighbouring huge pages", 3 * kPageBytes, kHugePageBytes + 5 * kPageBytes,
+         {{3, kPagesPerHuge}, {kPagesPerHuge, kPagesPerHuge + 5}}},
+        {"empty", 5 * kPageBytes, 5 * kPageBytes, {}},
+    };
+    if (!Takes(MADV_POPULATE_WRITE))
+        GTEST_SKIP() << "no faulting of a range in one call in this kernel";
+    constexpr std::size_t kHuge = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A plain mapping (not marked), so that every page faults in on its own.
+        const std::size_t mappedBytes = (kHuge + 1) * kHugePageBytes;
+        void* mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        char* base = reinterpret_cast<char*>(
+            platform::RoundUpTo(reinterpret_cast<std::uintptr_t>(mapped), kHugePageBytes));
+        ASSERT_EQ(::madvise(base, kHuge * kHugePageBytes, MADV_NOHUGEPAGE), 0);
+        // A page written before keeps what it holds.
+        base[10 * kPageBytes + 1] = 42;
+
+        platform::PrefaultCutHugePages(reinterpret_cast<std::uintptr_t>(base + c.begin),
+                                       reinterpret_cast<std::uintptr_t>(base + c.end));
+
+        std::vector<unsigned char> resident(kHuge * kPagesPerHuge);
+        ASSERT_EQ(::mincore(base, kHuge * kHugePageBytes, resident.data()), 0);
+        for (std::size_t page = 0; page < resident.size(); ++page) {
+            bool expected = page == 10;
+            for (const auto& [first, end] : c.resident)
+                expected |= page >= first && page < end;
+            ASSERT_EQ((resident[page] & 1) != 0, expected) << "page " << page;
+        }
+        EXPECT_EQ(base[10 * kPageBytes + 1], 42);
+        ::munmap(mapped, mappedBytes);
+    }
+}
+
+// A vector that grows past a huge page moves into a mapping of its own that starts on a huge
+// page and is marked for huge pages; its elements stay as they were through every move, also
+// back into the heap.
+TEST(HugePages, AVectorThatGrowsLargeMovesIntoHugePages)
+{
+    std::vector<std::uint64_t, platform::HugePageAllocator<std::uint64_t>> values;
+    constexpr std::size_t kLarge = 3 * kHugePageBytes / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < kLarge; ++i) {
+        values.push_back(i * 7 + 1);
+        if (values.size() == values.capacity()) {
+            for (std::size_t j = 0; j < values.size(); j += 4099)
+                ASSERT_EQ(values[j], j * 7 + 1) << "after a move to " << values.capacity();
+        }
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(values.data());
+    EXPECT_EQ(at % kHugePageBytes, 0u);
+    const Area area = AreaOf(values.data());
+    EXPECT_EQ(area.begin, at) << "a mapping of its own";
+    if (TakesMarks()) {
+        EXPECT_TRUE(area.huge);
+    }
+
+    values.resize(100);
+    values.shrink_to_fit();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(values[i], i * 7 + 1);
+    EXPECT_FALSE(Mapped(reinterpret_cast<const char*>(at))) << "the large mapping was given back";
+
+    EXPECT_THROW(values.get_allocator().allocate(SIZE_MAX / 4), std::bad_array_new_length);
+}

@@ -72,6 +72,9 @@ TEST(XandrilStrings, RoundTripExactlyAsNamesCommentsAndValues)
         {"control last of sixteen", "abcdefghijklmno\x1f"},
         {"umlaut across two words", "abcdefg\xC3\xBC"},
         {"DEL, tilde and blanks stay as they are", "\x7f~ abcdefgh~\x7f"},
+        {"ampersands first, last and in a row", "&a&&b&"},
+        // Long attributes are measured before they are copied.
+        {"ampersands in long attributes", std::string(150, 'x') + "&&#38;&" + std::string(150, '&')},
     };
 
     TempDir dir;

@@ -753,10 +753,16 @@ private:
     static void onText(void* ctx, const xmlChar* text, int length)
     {
         Parse& p = of(ctx);
-        // Most texts are the blanks between elements, outside any key.
+        // Most texts are the blanks between elements, outside any key: they return before the
+        // guarded part, which saves and restores the registers.
         if (p.m_key == nullptr || p.m_stopped || p.m_error)
             return;
-        p.Guarded([&] { p.Text(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
+        p.GuardedText(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    }
+
+    [[gnu::noinline]] void GuardedText(const char* text, std::size_t length)
+    {
+        Guarded([&] { Text(text, length); });
     }
 
     // The first value of each attribute of the layout on an element, as the parser hands it.

@@ -102,19 +102,6 @@ std::size_t NameHash(std::string_view name)
     return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
 }
 
-void* AllocateNameTable(std::size_t bytes)
-{
-    return bytes >= platform::kHugePageBytes ? platform::MapHugePages(bytes) : std::calloc(bytes, 1);
-}
-
-void FreeNameTable(void* table, std::size_t bytes)
-{
-    if (bytes >= platform::kHugePageBytes)
-        platform::UnmapPages(static_cast<char*>(table), bytes);
-    else
-        std::free(table);
-}
-
 BusyGuard::BusyGuard()
 {
     if (t_depth++ == 0)

@@ -332,11 +332,6 @@ private:
 // The hash of a name in a node's name table: keyed with a number drawn once per process, so
 // that no file can choose names whose entries pile up in one run of a table.
 std::size_t NameHash(std::string_view name);
-// Zeroed memory for a name table of that many bytes, null without memory: a large table on
-// huge pages, so that lookups spread over all of it do not each miss the processor's cache of
-// page addresses. Given back with FreeNameTable.
-void* AllocateNameTable(std::size_t bytes);
-void FreeNameTable(void* table, std::size_t bytes);
 
 // The children of a node by name: an open-addressing table of the nodes (linear probing, at
 // most three quarters full), each slot with its name's hash beside the node, so that a lookup
@@ -458,13 +453,14 @@ private:
         ~Table() { Release(); }
 
         std::size_t Capacity() const { return cells ? mask + 1 : 0; }
-        // Zeroed memory (AllocateNameTable).
+        // Zeroed memory; a large table on huge pages, so that lookups spread over all of it do
+        // not each miss the processor's cache of page addresses.
         static Table Make(std::size_t capacity)
         {
             if (capacity > SIZE_MAX / sizeof(Slot))
                 throw std::bad_alloc();
             Table table;
-            table.cells = static_cast<Slot*>(AllocateNameTable(capacity * sizeof(Slot)));
+            table.cells = static_cast<Slot*>(platform::AllocateBlock(capacity * sizeof(Slot), true));
             if (!table.cells)
                 throw std::bad_alloc();
             table.mask = capacity - 1;
@@ -473,7 +469,7 @@ private:
         void Release()
         {
             if (cells)
-                FreeNameTable(cells, Capacity() * sizeof(Slot));
+                platform::FreeBlock(cells, Capacity() * sizeof(Slot));
             cells = nullptr;
             mask = 0;
         }

@@ -63,6 +63,21 @@ void UnmapPages(char* memory, std::size_t bytes)
         ::munmap(memory, RoundUpTo(bytes, kPageBytes));
 }
 
+void* AllocateBlock(std::size_t bytes, bool zeroed)
+{
+    if (bytes >= kHugePageBytes)
+        return MapHugePages(bytes);
+    return zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+}
+
+void FreeBlock(void* block, std::size_t bytes)
+{
+    if (bytes >= kHugePageBytes)
+        UnmapPages(static_cast<char*>(block), bytes);
+    else
+        std::free(block);
+}
+
 void AdviseHugePages(std::uintptr_t begin, std::uintptr_t end)
 {
     begin = RoundUpTo(begin, kHugePageBytes);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -34,9 +33,15 @@ char* RemapHugePages(char* memory, std::size_t oldBytes, std::size_t newBytes);
 // Gives back bytes (whole pages) from memory on (a mapping from above or its tail).
 void UnmapPages(char* memory, std::size_t bytes);
 
-// An allocator for vectors that grow large: a block from a huge page on is a mapping of its own
-// (MapHugePages), so that a vector that grows by moving fills its new block a huge page at a
-// time instead of faulting page by page; smaller blocks come from the heap.
+// A block of at least bytes for what grows large: from a huge page on a mapping of its own
+// (MapHugePages, zeroed), so that filling it faults a huge page at a time instead of page by
+// page; a smaller one from the heap, zeroed when asked. Null without memory. Given back with
+// FreeBlock and the same bytes.
+void* AllocateBlock(std::size_t bytes, bool zeroed);
+void FreeBlock(void* block, std::size_t bytes);
+
+// An allocator for vectors that grow large: its blocks are AllocateBlock's, so that a vector
+// that grows by moving fills its new block a huge page at a time.
 template <class T>
 struct HugePageAllocator {
     using value_type = T;
@@ -53,20 +58,12 @@ struct HugePageAllocator {
     {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_array_new_length();
-        const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
-        void* memory = bytes >= kHugePageBytes ? MapHugePages(bytes) : std::malloc(bytes);
+        void* memory = AllocateBlock(std::max<std::size_t>(n * sizeof(T), 1), false);
         if (!memory)
             throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, std::size_t n) noexcept
-    {
-        const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
-        if (bytes >= kHugePageBytes)
-            UnmapPages(reinterpret_cast<char*>(memory), bytes);
-        else
-            std::free(memory);
-    }
+    void deallocate(T* memory, std::size_t n) noexcept { FreeBlock(memory, std::max<std::size_t>(n * sizeof(T), 1)); }
 
     // Every block can be given back through any of them.
     template <class U>

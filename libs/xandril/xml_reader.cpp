@@ -824,18 +824,6 @@ private:
                                                                                          : DecodedLength(value);
     }
 
-    // Sets out to an attribute's value, its escaped ampersands decoded; out takes no more room
-    // than the decoded value needs.
-    static void AssignValue(std::string& out, std::string_view value)
-    {
-        out.clear();
-        // Most comments are empty: no copy.
-        if (value.empty())
-            return;
-        out.reserve(ValueLength(value));
-        AppendValue(out, value);
-    }
-
     // Copies an attribute's value to out, its escaped ampersands decoded; the length copied.
     // One pass without a call: most values are a few characters.
     static std::size_t CopyValue(char* out, std::string_view value)
@@ -853,22 +841,16 @@ private:
         return static_cast<std::size_t>(o - out);
     }
 
-    // Appends an attribute's value to out, its escaped ampersands decoded.
-    static void AppendValue(std::string& out, std::string_view value)
+    // Sets out to an attribute's value, its escaped ampersands decoded; out takes no more room
+    // than the decoded value needs.
+    static void AssignValue(std::string& out, std::string_view value)
     {
+        out.clear();
+        // Most comments are empty: no copy.
         if (value.empty())
             return;
-        if (std::memchr(value.data(), '&', value.size()) == nullptr) {
-            out.append(value.data(), value.size());
-            return;
-        }
-        std::size_t from = 0;
-        for (std::size_t at = value.find(kAmpersand); at != std::string_view::npos;
-             at = value.find(kAmpersand, from)) {
-            out.append(value.data() + from, at + 1 - from); // up to the ampersand itself
-            from = at + kAmpersand.size();
-        }
-        out.append(value.data() + from, value.size() - from);
+        out.resize(ValueLength(value));
+        CopyValue(out.data(), value);
     }
 
     // Whether the parse may hold the copies of the attributes in which (bits of Attribute) that
